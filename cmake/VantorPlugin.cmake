@@ -1,0 +1,53 @@
+# The plug-in's shared code target and the product settings every deliverable shares.
+juce_add_plugin(Vantor
+    PRODUCT_NAME "Vantor"
+    COMPANY_NAME "Orbiquelle"
+    VERSION 2.1.1
+    PLUGIN_MANUFACTURER_CODE Orbq
+    PLUGIN_CODE Vntr
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    NEEDS_WEB_BROWSER TRUE
+    NEEDS_CURL TRUE
+    FORMATS ${VANTOR_FORMATS})
+
+target_compile_definitions(Vantor
+    PUBLIC
+        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        DONT_SET_USING_JUCE_NAMESPACE=1)
+
+target_include_directories(Vantor PUBLIC "${CMAKE_SOURCE_DIR}")
+
+target_link_libraries(Vantor
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_basics
+        juce::juce_dsp
+        juce::juce_cryptography
+        juce::juce_gui_extra
+        juce::juce_gui_basics
+        juce::juce_graphics
+        juce::juce_data_structures
+        juce::juce_events
+        juce::juce_core
+    PUBLIC
+        PkgConfig::VANTOR_CODECS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags
+        juce::juce_recommended_warning_flags)
+
+# Everything that links the shared code (tests, benchmarks, tools) sees the same module headers and macros.
+function(vantor_link_core target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Vantor,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vantor,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE Vantor)
+endfunction()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_core/juce_core.h>
+
+namespace vantor::test
+{
+
+// Each test process gets its own HOME and XDG folders, so tests never touch the user's files.
+struct TestEnvironment
+{
+    static void isolateHome();
+    static void removeHome();
+    static juce::File home();
+};
+
+// Runs the message loop until the condition holds or the time runs out; true when it held.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Runs the message loop for the given time.
+void pumpFor (int milliseconds);
+
+// A folder removed with its contents when the object goes.
+class ScopedTempFolder
+{
+public:
+    ScopedTempFolder();
+    ~ScopedTempFolder();
+    const juce::File& get() const { return folder; }
+    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+} // namespace vantor::test
