@@ -1,0 +1,67 @@
+#include "state/FolderMapping.h"
+
+namespace
+{
+const juce::String separator = juce::File::getSeparatorString();
+
+juce::String lastPiece (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf (separator, false, false);
+}
+
+juce::String parentOf (const juce::String& path)
+{
+    const auto slash = path.lastIndexOf (separator);
+    if (slash < 0)
+        return path;
+    if (slash == 0)
+        return separator;
+    return path.substring (0, slash);
+}
+} // namespace
+
+FolderMapping makeFolderMapping (const juce::File& oldPath, const juce::File& newPath)
+{
+    auto oldText = oldPath.getFullPathName();
+    auto newText = newPath.getFullPathName();
+
+    if (oldText.isEmpty() || newText.isEmpty() || lastPiece (oldText) != lastPiece (newText))
+        return {};
+
+    while (lastPiece (oldText) == lastPiece (newText))
+    {
+        const auto oldParent = parentOf (oldText);
+        const auto newParent = parentOf (newText);
+        if (oldParent == oldText || newParent == newText)
+            break;
+        oldText = oldParent;
+        newText = newParent;
+    }
+
+    return { oldText, newText };
+}
+
+juce::File applyFolderMapping (const FolderMapping& mapping, const juce::File& path)
+{
+    if (! mapping.isValid() || ! juce::File::isAbsolutePath (mapping.to))
+        return {};
+
+    const auto text = path.getFullPathName();
+    if (text == mapping.from)
+        return juce::File (mapping.to);
+
+    const auto prefix = mapping.from.endsWith (separator) ? mapping.from : mapping.from + separator;
+    if (! text.startsWith (prefix))
+        return {};
+
+    auto rest = text.substring (prefix.length());
+    while (rest.startsWith (separator))
+        rest = rest.substring (1);
+
+    return juce::File (mapping.to).getChildFile (rest);
+}
+
+juce::File inFolder (const juce::File& folder, const juce::File& file)
+{
+    return folder.getChildFile (file.getFileName());
+}
