@@ -1,0 +1,155 @@
+#pragma once
+
+#include "engine/ApproximatelyEqual.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// A breakpoint curve of N points joined by linear or power-law segments. Used as a gain
+// envelope over time and as a lookup curve from an amount to a setting. Pure value type:
+// no allocation, safe to copy into a voice and to evaluate on any thread.
+template <std::size_t N>
+struct MSEGEnvelope
+{
+    static_assert (N >= 2, "an envelope needs at least one segment");
+
+    struct Point
+    {
+        double time = 0.0;
+        float value = 0.0f;
+        double curve = 1.0; // exponent of the segment starting here
+    };
+
+    std::array<Point, N> points {};
+
+    static constexpr int numPoints = static_cast<int> (N);
+
+    // -1 before point 0, i inside [time(i), time(i+1)), N-1 at or after the last point.
+    int findSegment (double x) const noexcept
+    {
+        if (x < points[0].time)
+            return -1;
+
+        for (int i = 0; i < numPoints - 1; ++i)
+            if (x < points[(std::size_t) i + 1].time)
+                return i;
+
+        return numPoints - 1;
+    }
+
+    float valueAt (double x) const noexcept
+    {
+        float value = 1.0f;
+        renderRange (&value, 1, x, x);
+        return value;
+    }
+
+    // Multiplies buffer[k] by the value at startTime + k * (endTime - startTime) / numSamples.
+    void renderRange (float* buffer, std::uint64_t numSamples, double startTime, double endTime) const noexcept
+    {
+        if (numSamples == 0)
+            return;
+
+        const int first = findSegment (startTime);
+        const int last = findSegment (endTime);
+        const double step = (endTime - startTime) / (double) numSamples;
+        std::uint64_t pos = 0;
+
+        for (int s = first; s <= last && pos < numSamples; ++s)
+        {
+            if (s == -1)
+            {
+                std::uint64_t count;
+
+                if (numSamples == 1 || last == -1)
+                    count = numSamples; // the whole range lies before the first point
+                else
+                    count = std::min (numSamples, truncatedCount ((std::min (endTime, points[0].time) - startTime) / step));
+
+                multiply (buffer, 0, count, points[0].value);
+                pos = count;
+                continue;
+            }
+
+            if (s == numPoints - 1)
+            {
+                multiply (buffer, pos, numSamples - pos, points[N - 1].value);
+                return;
+            }
+
+            const Point& p = points[(std::size_t) s];
+            const Point& q = points[(std::size_t) s + 1];
+            const double h = q.time - p.time;
+
+            if (approximatelyEqual (h, 0.0))
+                continue;
+
+            const double u = std::max (startTime, p.time);
+            std::uint64_t count;
+
+            if (s == last)
+                count = numSamples - pos;
+            else if (numSamples == 1)
+                count = 1;
+            else
+                count = std::min (numSamples - pos, truncatedCount ((std::min (endTime, q.time) - u) / step));
+
+            if (count == 0)
+                continue;
+
+            const double offset = u - p.time;
+
+            for (std::uint64_t j = 0; j < count; ++j)
+                buffer[pos + j] *= (float) segmentValue (p, q, h, offset + (double) j * step);
+
+            pos += count;
+        }
+    }
+
+    // On a four-point shape envelope: the times between its breakpoints, in seconds.
+    double getAttackTime() const noexcept requires (N >= 4) { return points[1].time; }
+    double getHoldTime() const noexcept requires (N >= 4) { return points[2].time - points[1].time; }
+    double getDecayTime() const noexcept requires (N >= 4) { return points[3].time - points[2].time; }
+
+private:
+    static std::uint64_t truncatedCount (double samples) noexcept
+    {
+        return samples > 0.0 ? (std::uint64_t) samples : 0;
+    }
+
+    static void multiply (float* buffer, std::uint64_t from, std::uint64_t count, float value) noexcept
+    {
+        for (std::uint64_t k = from; k < from + count; ++k)
+            buffer[k] *= value;
+    }
+
+    static double segmentValue (const Point& p, const Point& q, double h, double t) noexcept
+    {
+        // Rounding in the sample positions may step a hair outside the segment; the
+        // power law has no value there (the log of a negative number).
+        t = std::clamp (t, 0.0, h);
+        const double from = p.value;
+        const double to = q.value;
+
+        if (approximatelyEqual (p.curve, 1.0))
+            return from + t * (to - from) / h;
+
+        const double c = std::max (p.curve, 1e-6);
+
+        if (to > from)
+            return from + (to - from) * std::exp (c * std::log (t / h));
+
+        return to + (from - to) * std::exp (c * std::log (1.0 - t / h));
+    }
+};
+
+// One allocation holding the reference counts and the points.
+template <std::size_t N>
+std::shared_ptr<MSEGEnvelope<N>> makeSharedEnvelope (const std::array<typename MSEGEnvelope<N>::Point, N>& points)
+{
+    return std::make_shared<MSEGEnvelope<N>> (MSEGEnvelope<N> { points });
+}
