@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "engine/Object.h"
+
+// The process-wide pool for work that views start (onset detection, pictures). Every holder
+// calls getInstance once when it is made and release once when it goes; the first creates the
+// pool and the last deletes it. Holders remove their own jobs before they let go.
+class UIProcessingThreadPool : public Object
+{
+public:
+    static UIProcessingThreadPool* getInstance();
+    static void release();
+
+    // For tests: the number of holders.
+    static int getUserCount();
+
+    juce::String getTypeName() const override { return "UIProcessingThreadPool"; }
+
+    juce::ThreadPool pool;
+
+private:
+    UIProcessingThreadPool();
+    ~UIProcessingThreadPool() override = default;
+};
