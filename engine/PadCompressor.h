@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Feed-forward peak compressor with a soft knee and make-up gain. The level detector reads
+// channel 0; the gain applies to every channel. Plain value type, allocation-free.
+class PadCompressor
+{
+public:
+    struct Settings
+    {
+        float threshold = -17.5f; // dB
+        float ratio = 6.0f;       // input dB per output dB above the threshold
+        float attack = 0.002f;    // seconds
+        float release = 0.01f;    // seconds
+        float makeup = 1.0f;      // linear gain
+        float knee = 6.0f;        // dB, full width
+    };
+
+    PadCompressor() = default;
+
+    void updateKnee() noexcept;
+    void setThreshold (float thresholdDb) noexcept;
+    void setRatio (float newRatio) noexcept;
+    void setParameters (const Settings& newSettings) noexcept;
+    void prepare (double newSampleRate) noexcept;
+
+    // The static gain curve for a linear level.
+    float gainForLevel (float level) const noexcept;
+
+    // Compresses the region in place.
+    void process (const juce::AudioSourceChannelInfo& info) noexcept;
+
+    float getMaxGain() const noexcept { return maxGain; }
+    float getMaxGainReduction() const noexcept { return maxGainReduction; }
+    const Settings& getSettings() const noexcept { return settings; }
+    float getKneeLower() const noexcept { return kneeLower; }
+    float getKneeUpper() const noexcept { return kneeUpper; }
+
+private:
+    Settings settings;
+    double sampleRate = 0.0;
+    float envelope = 0.0f;
+    float maxGainReduction = 0.0f;
+    float maxGain = 0.0f;
+    float kneeUpper = 1.0f;
+    float kneeLower = 1.0f;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <complex>
+
+// RBJ band-shelf (peaking) filter for one or two channels, direct form II, processed in
+// place. A parameter change glides linearly in parameter space over the smoothing length,
+// with the coefficients recomputed every chunk of at most 32 samples while it glides.
+// Frequencies are kept below 0.49 x the sample rate, where the design stays stable.
+class BandShelfFilter
+{
+public:
+    static constexpr int maxChannels = 2;
+    static constexpr int smoothingChunk = 32;
+
+    struct Parameters
+    {
+        double sampleRate = 44100.0;
+        double frequency = 1000.0; // centre, Hz
+        double gainDb = 0.0;
+        double bandwidth = 1.0;    // octaves
+
+        bool operator== (const Parameters&) const = default;
+    };
+
+    // Normalised by a0.
+    struct Coefficients
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+
+    static double clampFrequency (double frequency, double sampleRate) noexcept;
+    static Coefficients design (const Parameters& parameters) noexcept;
+    static std::complex<double> response (const Coefficients& coefficients, double frequency, double sampleRate) noexcept;
+
+    // Sets the channel count (1 or 2) and the smoothing length; clears everything.
+    void prepare (int numChannels, int smoothingSamples) noexcept;
+
+    // The first parameters after prepare or reset take effect at once; later ones glide.
+    void setParameters (const Parameters& parameters) noexcept;
+
+    // Clears the filter state and any glide in progress.
+    void reset() noexcept;
+
+    // Filters min(channelCount, getNumChannels()) channels in place.
+    void process (int numSamples, float* const* channels, int channelCount = maxChannels) noexcept;
+
+    int getNumChannels() const noexcept { return numChannels; }
+    int getSmoothingSamples() const noexcept { return smoothingSamples; }
+    bool isSmoothing() const noexcept { return remaining > 0; }
+    const Parameters& getTargetParameters() const noexcept { return target; }
+    const Parameters& getCurrentParameters() const noexcept { return current; }
+    const Coefficients& getCoefficients() const noexcept { return coefficients; }
+
+private:
+    struct State
+    {
+        double w1 = 0.0, w2 = 0.0;
+    };
+
+    void run (int start, int count, float* const* channels, int channelCount) noexcept;
+
+    int numChannels = 1;
+    int smoothingSamples = 0;
+    int remaining = 0;
+    bool hasParameters = false;
+    Parameters current;
+    Parameters target;
+    Coefficients coefficients;
+    std::array<State, maxChannels> states {};
+};

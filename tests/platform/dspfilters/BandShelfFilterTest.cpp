@@ -1,0 +1,133 @@
+#include "platform/dspfilters/BandShelfFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+double responseDb (const BandShelfFilter::Parameters& p, double frequency)
+{
+    return 20.0 * std::log10 (std::abs (BandShelfFilter::response (BandShelfFilter::design (p), frequency, p.sampleRate)));
+}
+
+bool isStable (const BandShelfFilter::Coefficients& c)
+{
+    return std::abs (c.a2) < 1.0 && std::abs (c.a1) < 1.0 + c.a2;
+}
+
+// Peak amplitude of the last quarter of a filtered sine, in dB.
+double measuredGainDb (BandShelfFilter& filter, double sampleRate, double frequency)
+{
+    std::vector<float> samples (8192);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (float) (0.25 * std::sin (2.0 * std::numbers::pi * frequency * (double) i / sampleRate));
+
+    float* channels[] { samples.data() };
+    filter.process ((int) samples.size(), channels, 1);
+
+    float peak = 0.0f;
+    for (std::size_t i = samples.size() * 3 / 4; i < samples.size(); ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+
+    return 20.0 * std::log10 (peak / 0.25);
+}
+} // namespace
+
+TEST (BandShelfFilter, ResponseAtTheCentreIsTheGain)
+{
+    const BandShelfFilter::Parameters cases[] = {
+        { 44100.0, 400.0, -8.5, 3.5 },
+        { 44100.0, 850.0, 10.0, 1.5 },
+        { 48000.0, 4000.0, -17.0, 3.5 },
+        { 96000.0, 100.0, 6.0, 0.4 },
+        { 22050.0, 10000.0, 3.0, 1.0 },
+    };
+
+    for (const auto& p : cases)
+        EXPECT_NEAR (responseDb (p, p.frequency), p.gainDb, 0.1) << p.frequency << " Hz at " << p.sampleRate;
+
+    // Far from a narrow band the filter is flat.
+    EXPECT_NEAR (responseDb ({ 44100.0, 4000.0, 10.0, 0.5 }, 20.0), 0.0, 0.05);
+
+    // The processed signal agrees with the designed response.
+    BandShelfFilter filter;
+    filter.prepare (1, 0);
+    filter.setParameters ({ 44100.0, 1000.0, -12.0, 1.0 });
+    EXPECT_NEAR (measuredGainDb (filter, 44100.0, 1000.0), -12.0, 0.1);
+}
+
+TEST (BandShelfFilter, FrequenciesAtOrAboveHalfTheRateAreKeptBelowIt)
+{
+    for (const double frequency : { 22050.0, 30000.0, 1.0e6 })
+    {
+        const BandShelfFilter::Parameters p { 44100.0, frequency, 10.0, 1.5 };
+        EXPECT_TRUE (isStable (BandShelfFilter::design (p))) << frequency;
+        EXPECT_NEAR (responseDb (p, 0.49 * 44100.0), 10.0, 0.1) << "centred at the limit";
+    }
+
+    // No frequency or band width makes the design fall apart.
+    for (const auto& p : { BandShelfFilter::Parameters { 44100.0, 0.0, 6.0, 1.0 },
+                           BandShelfFilter::Parameters { 44100.0, -5.0, 6.0, 1.0 },
+                           BandShelfFilter::Parameters { 44100.0, 1000.0, 6.0, 0.0 } })
+    {
+        const auto c = BandShelfFilter::design (p);
+        EXPECT_TRUE (std::isfinite (c.b0) && std::isfinite (c.a1) && std::isfinite (c.a2));
+    }
+}
+
+TEST (BandShelfFilter, ParametersGlideLinearlyOverTheSmoothingLength)
+{
+    BandShelfFilter filter;
+    filter.prepare (2, 4410);
+    EXPECT_EQ (filter.getNumChannels(), 2);
+
+    const BandShelfFilter::Parameters from { 44100.0, 400.0, 0.0, 3.5 };
+    const BandShelfFilter::Parameters to { 44100.0, 800.0, -10.0, 1.5 };
+
+    filter.setParameters (from); // the first parameters take effect at once
+    EXPECT_FALSE (filter.isSmoothing());
+    filter.setParameters (to);
+    EXPECT_TRUE (filter.isSmoothing());
+
+    std::vector<float> left (2205, 0.0f), right (2205, 0.0f);
+    float* channels[] { left.data(), right.data() };
+
+    filter.process (2205, channels);
+    EXPECT_NEAR (filter.getCurrentParameters().frequency, 600.0, 1e-9);
+    EXPECT_NEAR (filter.getCurrentParameters().gainDb, -5.0, 1e-9);
+    EXPECT_NEAR (filter.getCurrentParameters().bandwidth, 2.5, 1e-9);
+
+    filter.process (2205, channels);
+    EXPECT_FALSE (filter.isSmoothing());
+    EXPECT_EQ (filter.getCurrentParameters(), to);
+    EXPECT_EQ (filter.getCoefficients().a1, BandShelfFilter::design (to).a1);
+
+    // After a reset the next parameters apply at once.
+    filter.reset();
+    filter.setParameters (from);
+    EXPECT_FALSE (filter.isSmoothing());
+    EXPECT_EQ (filter.getCoefficients().a1, BandShelfFilter::design (from).a1);
+}
+
+TEST (BandShelfFilter, ChannelsAreFilteredIndependently)
+{
+    BandShelfFilter filter;
+    filter.prepare (2, 0);
+    filter.setParameters ({ 44100.0, 1000.0, 12.0, 1.0 });
+
+    std::vector<float> left (64, 0.0f), right (64, 0.0f);
+    left[0] = 1.0f;
+    float* channels[] { left.data(), right.data() };
+    filter.process (64, channels);
+
+    EXPECT_NE (left[5], 0.0f);
+    for (float v : right)
+        EXPECT_EQ (v, 0.0f);
+
+    BandShelfFilter mono;
+    mono.prepare (1, 0);
+    EXPECT_EQ (mono.getNumChannels(), 1);
+}
