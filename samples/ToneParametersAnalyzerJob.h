@@ -1,0 +1,25 @@
+#pragma once
+
+#include "samples/AnalysisJob.h"
+
+// Finds the frequency range a sample occupies from a decaying peak-hold spectrum.
+class ToneParametersAnalyzerJob : public AnalysisJob<ToneParametersAnalyzerJob>
+{
+public:
+    struct Result
+    {
+        double lowFrequency = 40.0;
+        double lowMidFrequency = 400.0;
+        double highMidFrequency = 4000.0;
+        double highFrequency = 10000.0;
+    };
+
+    ToneParametersAnalyzerJob (AnalysisRange range, double rate, Result previous);
+
+    JobStatus runJob() override;
+
+    // How the range is cut into frames: (start offset, length) of each.
+    static std::vector<std::pair<int, int>> frames (int count);
+
+    Result result;
+};
