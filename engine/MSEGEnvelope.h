@@ -116,9 +116,11 @@ struct MSEGEnvelope
     double getDecayTime() const noexcept requires (N >= 4) { return points[3].time - points[2].time; }
 
 private:
+    // The integer part of a sample count, where a count that rounding left a hair below a
+    // whole number (a breakpoint on a sample time) counts as that whole number.
     static std::uint64_t truncatedCount (double samples) noexcept
     {
-        return samples > 0.0 ? (std::uint64_t) samples : 0;
+        return samples > 0.0 ? (std::uint64_t) (samples + 1e-7) : 0;
     }
 
     static void multiply (float* buffer, std::uint64_t from, std::uint64_t count, float value) noexcept
