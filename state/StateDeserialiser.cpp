@@ -1,0 +1,100 @@
+#include "state/StateDeserialiser.h"
+
+#include "engine/PadParameters.h"
+#include "state/StateIdentifiers.h"
+#include "state/StateSerialiser.h"
+
+namespace ids = StateIdentifiers;
+
+StateDeserialiser::StateDeserialiser (const juce::ValueTree& doc, LocationPlaceholders folders)
+    : document (doc), placeholders (std::move (folders))
+{
+}
+
+juce::ValueTree StateDeserialiser::makeParameterNode (int pad, const juce::Identifier& name, float value)
+{
+    if (pad < 0 || pad > 15)
+        return {};
+
+    return juce::ValueTree (ids::PARAM, { { ids::id, makePadParameterId (pad, name) }, { ids::value, (double) value } });
+}
+
+juce::ValueTree StateDeserialiser::buildParameterTree (const juce::ValueTree& state)
+{
+    juce::ValueTree flat (ids::parameters);
+
+    auto append = [&flat] (juce::ValueTree node)
+    {
+        if (node.isValid())
+            flat.appendChild (node, nullptr);
+    };
+
+    for (auto sound : state.getChildWithName (ids::sounds))
+    {
+        const int slot = sound.getProperty (ids::slot, -1);
+        auto parameters = sound.getChildWithName (ids::parameters);
+        if (! parameters.isValid())
+            continue;
+
+        if (parameters.getNumChildren() > 0)
+        {
+            float mute = 0.0f, solo = 0.0f;
+
+            for (const auto& element : parameters)
+            {
+                const auto type = element.getType();
+                auto number = [&element] (const juce::Identifier& property) { return (float) (double) element.getProperty (property); };
+
+                if (type == ids::volume)           append (makeParameterNode (slot, ids::volume, number (ids::db)));
+                else if (type == ids::shape)       append (makeParameterNode (slot, ids::shape, number (ids::macro)));
+                else if (type == ids::compression) append (makeParameterNode (slot, ids::compression, number (ids::macro)));
+                else if (type == ids::tuning)      append (makeParameterNode (slot, ids::tuning, number (ids::ct)));
+                else if (type == ids::pan)         append (makeParameterNode (slot, ids::reserved0, PadParameters::textToPan (element.getProperty (ids::position).toString())));
+                else if (type == ids::tone)        append (makeParameterNode (slot, ids::reserved1, number (ids::macro)));
+                else if (type == ids::mute)        mute = 1.0f;
+                else if (type == ids::solo)        solo = 1.0f;
+            }
+
+            append (makeParameterNode (slot, ids::mute, mute));
+            append (makeParameterNode (slot, ids::solo, solo));
+
+            for (const auto& reserved : PadParameters::getReservedIdentifiers())
+                append (makeParameterNode (slot, reserved, 0.0f));
+        }
+
+        sound.removeChild (parameters, nullptr);
+    }
+
+    return flat;
+}
+
+juce::ValueTree StateDeserialiser::deserialise() const
+{
+    auto content = document.getChildWithName (ids::state);
+    if (! content.isValid())
+        content = document.getChildWithName (ids::kit);
+    if (! content.isValid())
+        content = document.getChildWithName (ids::fragment);
+    if (! content.isValid())
+        return {};
+
+    auto copy = content.createCopy();
+
+    for (auto sound : copy.getChildWithName (ids::sounds))
+    {
+        const auto compatibility = sound.getChildWithName (ids::parameters)
+                                       .getChildWithName (ids::shape)
+                                       .getProperty (ids::compatibility)
+                                       .toString();
+        if (compatibility.isNotEmpty())
+            sound.setProperty (ids::shapeCompatibility, compatibility, nullptr);
+    }
+
+    copy.appendChild (buildParameterTree (copy), nullptr);
+
+    StateSerialiser::rewriteLocationAttributes (copy, StateSerialiser::makeLocationAttributePattern(),
+                                                [this] (const juce::Identifier& name, juce::var value) {
+                                                    return juce::var (placeholders.fromDocument (name, value.toString()));
+                                                });
+    return copy;
+}
