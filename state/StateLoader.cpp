@@ -1,0 +1,490 @@
+#include "state/StateLoader.h"
+
+#include "engine/LogLine.h"
+#include "mapping/MappingPresets.h"
+#include "state/LoadStatus.h"
+#include "state/StateDeserialiser.h"
+#include "state/StateIdentifiers.h"
+#include "state/StateLocationResolver.h"
+#include "state/StateSerialiser.h"
+
+namespace ids = StateIdentifiers;
+
+namespace
+{
+const juce::String newerVersionOpening ("The project you are trying to open was created with a newer version: ");
+const juce::String notRecognised ("The file you tried to load was not recognized.");
+const juce::String invalidFormat ("Invalid project format");
+
+juce::ValueTree getOrAppendChild (juce::ValueTree& parent, const juce::Identifier& type)
+{
+    auto child = parent.getChildWithName (type);
+    if (! child.isValid())
+    {
+        child = juce::ValueTree (type);
+        parent.appendChild (child, nullptr);
+    }
+    return child;
+}
+
+void appendCopiesOfChildren (juce::ValueTree& target, const juce::ValueTree& source)
+{
+    for (const auto& child : source)
+        target.appendChild (child.createCopy(), nullptr);
+}
+
+// Every attribute of target that source lacks is removed, then every attribute of source is set.
+void makeAttributesEqual (juce::ValueTree& target, const juce::ValueTree& source)
+{
+    for (int i = target.getNumProperties(); --i >= 0;)
+    {
+        const auto name = target.getPropertyName (i);
+        if (! source.hasProperty (name))
+            target.removeProperty (name, nullptr);
+    }
+
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+        target.setProperty (name, source.getProperty (name), nullptr);
+    }
+}
+
+// The list children ("auxiliaryPadMap", "importHistory"): the target takes the restored list, or an empty one.
+void copyList (juce::ValueTree& target, const juce::ValueTree& restored, const juce::Identifier& type)
+{
+    auto list = getOrAppendChild (target, type);
+    list.removeAllChildren (nullptr);
+
+    const auto source = restored.getChildWithName (type);
+    if (source.isValid())
+    {
+        makeAttributesEqual (list, source);
+        list.removeAllChildren (nullptr);
+        appendCopiesOfChildren (list, source);
+    }
+}
+
+// Splits at ":", where a ":" inside double quotes does not split.
+juce::StringArray splitParameterId (const juce::String& id)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (id, ":", "\"");
+    return tokens;
+}
+
+// The kit entry's URL: the kit file's URL with the "kit:" scheme, "/", and the escaped entry path.
+juce::String makeKitEntryLocation (const juce::String& kitFileUrl, const juce::String& entryPath)
+{
+    auto kitUrl = kitFileUrl.startsWith ("file:") ? "kit:" + kitFileUrl.substring (5) : kitFileUrl;
+    return kitUrl + "/" + juce::URL::addEscapeChars (entryPath, false).replace ("%2F", "/");
+}
+} // namespace
+
+StateLoader::StateLoader (juce::ValueTree targetTree, StateLocationResolver* locationResolver, Options loaderOptions)
+    : target (std::move (targetTree)), resolver (locationResolver), options (loaderOptions)
+{
+    upgradeSteps = { [this] (const juce::ValueTree& t) { return upgradeFromVersion0 (t); },
+                     [this] (const juce::ValueTree& t) { return upgradeFromVersion1 (t); },
+                     [this] (const juce::ValueTree& t) { return upgradeFromVersion2 (t); },
+                     [this] (const juce::ValueTree& t) { return upgradeFromVersion3 (t); },
+                     [this] (const juce::ValueTree& t) { return upgradeFromVersion4 (t); } };
+}
+
+void StateLoader::setLoadStatus (std::shared_ptr<LoadStatus> status)
+{
+    loadStatus = std::move (status);
+}
+
+bool StateLoader::refuse (int code, const juce::String& message)
+{
+    error = LoadError (code, message);
+    return false;
+}
+
+juce::ValueTree StateLoader::treeFromXml (const juce::XmlElement& xml)
+{
+    juce::ValueTree tree (xml.getTagName());
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        tree.setProperty (xml.getAttributeName (i), xml.getAttributeValue (i), nullptr);
+
+    for (const auto* child : xml.getChildIterator())
+        if (! child->isTextElement())
+            tree.appendChild (treeFromXml (*child), nullptr);
+
+    return tree;
+}
+
+bool StateLoader::restoreState (juce::InputStream& stream, std::shared_ptr<Kit> kit)
+{
+    // Kit manifests and clipboard fragments come from outside: a document is a few kilobytes per pad,
+    // so anything near this size is refused before it is read into memory and parsed.
+    juce::MemoryBlock bytes;
+    const auto remaining = stream.getNumBytesRemaining();
+    if (remaining <= maxDocumentBytes)
+        stream.readIntoMemoryBlock (bytes, (ssize_t) (maxDocumentBytes + 1));
+
+    if (remaining > maxDocumentBytes || (juce::int64) bytes.getSize() > maxDocumentBytes)
+    {
+        VANTOR_LOG (2) << "state document too large";
+        return refuse (2, invalidFormat);
+    }
+
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+
+    // The program never writes a document type declaration; one in a document only serves entity expansion.
+    if (text.contains ("<!DOCTYPE"))
+    {
+        VANTOR_LOG (2) << "state document has a document type declaration";
+        return refuse (2, invalidFormat);
+    }
+
+    juce::XmlDocument parser (text);
+    const auto xml = parser.getDocumentElement();
+    if (xml == nullptr)
+    {
+        VANTOR_LOG (2) << "state is no valid xml document";
+        return refuse (2, invalidFormat);
+    }
+
+    return restoreState (treeFromXml (*xml), std::move (kit));
+}
+
+bool StateLoader::restoreState (const juce::ValueTree& tree, std::shared_ptr<Kit> kit)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto restored = tree;
+
+    if (loadStatus != nullptr)
+        loadStatus->reset();
+
+    if (options.checkRoot)
+    {
+        if (! restored.isValid() || ! (restored.hasType (ids::vantor) || restored.hasType (ids::Vantor)))
+        {
+            VANTOR_LOG (2) << "invalid root or root type";
+            return refuse (2, notRecognised);
+        }
+
+        const auto creator = restored.getProperty (ids::creator).toString();
+        const int major = restored.getProperty (ids::version, 0);
+        if (major > 5)
+        {
+            VANTOR_LOG (2) << "Invalid file type or version" << restored.getType().toString() << major;
+            return refuse (3, newerVersionOpening + creator + ". Yours is " + StateSerialiser::programVersionText + ".");
+        }
+
+        const int minor = restored.getProperty (ids::minorVersion, 0);
+        if (major == 5 && minor > 1)
+        {
+            VANTOR_LOG (2) << "Minor version difference";
+            error = LoadError (0, newerVersionOpening + creator + ". Some features won't be available.");
+            error.markAsWarning();
+        }
+
+        version = { major, minor };
+
+        for (int from = restored.getProperty (ids::version, -1); from != 5; from = restored.getProperty (ids::version, -1))
+        {
+            if (from < 0 || from > 4)
+                return refuse (3, "The project you are trying to open was created with an unrecognized version ("
+                                      + creator + "). " + "Yours is " + StateSerialiser::programVersionText + ".");
+
+            restored = upgradeSteps[(size_t) from] (restored);
+        }
+
+        restored = StateDeserialiser (restored).deserialise();
+    }
+
+    // A document without content would empty every pad, map and record of the target: refuse it.
+    if (! restored.isValid())
+    {
+        VANTOR_LOG (2) << "document holds no state";
+        return refuse (2, notRecognised);
+    }
+
+    // Only a full state carries the identity of an instance; kits and fragments never change it.
+    if (restored.hasType (ids::state) && restored.hasProperty (ids::instanceId))
+        target.setProperty (ids::instanceId, restored.getProperty (ids::instanceId), nullptr);
+
+    target.removeChild (target.getChildWithName (ids::parameters), nullptr);
+    const auto parameters = restored.getChildWithName (ids::parameters);
+    target.appendChild (parameters.isValid() ? parameters.createCopy() : juce::ValueTree (ids::parameters), nullptr);
+
+    copySounds (restored, kit);
+    copyMappings (restored);
+    copyList (target, restored, ids::auxiliaryPadMap);
+
+    for (const auto& type : { ids::kit, ids::meta, ids::viewState })
+    {
+        auto record = getOrAppendChild (target, type);
+        makeAttributesEqual (record, restored.getChildWithName (type));
+    }
+
+    copyList (target, restored, ids::importHistory);
+
+    if (loadStatus != nullptr)
+        loadStatus->checkPadsLoaded();
+
+    return true;
+}
+
+void StateLoader::copySounds (const juce::ValueTree& restored, const std::shared_ptr<Kit>& kit)
+{
+    auto targetSounds = getOrAppendChild (target, ids::sounds);
+    targetSounds.removeAllChildren (nullptr);
+
+    const bool olderThanCurrent = version.major > 0 && version < StateVersion::current();
+    const auto restoredSounds = restored.getChildWithName (ids::sounds);
+
+    for (const auto& stored : restoredSounds)
+    {
+        if (! stored.hasType (ids::sound))
+            continue;
+
+        auto sound = stored.createCopy();
+
+        if (olderThanCurrent && ! sound.hasProperty (ids::shapeCompatibility))
+            sound.setProperty (ids::shapeCompatibility, "5.0", nullptr);
+
+        if (options.convertInternalExternal && kit != nullptr && resolver != nullptr)
+        {
+            const auto internal = sound.getProperty (ids::internal).toString();
+            const auto external = sound.getProperty (ids::external).toString();
+
+            if (internal.isNotEmpty())
+                sound.setProperty (ids::location, makeKitEntryLocation (resolver->getKitFileUrl (kit), internal), nullptr);
+            if (external.isNotEmpty())
+                sound.setProperty (ids::location, resolver->getKitRelativeLocation (kit, external), nullptr);
+        }
+
+        sound.removeProperty (ids::external, nullptr);
+        sound.removeProperty (ids::internal, nullptr);
+
+        if (resolver != nullptr && sound.hasProperty (ids::location))
+            sound.setProperty (ids::location, resolver->normaliseLocation (sound.getProperty (ids::location).toString(), kit), nullptr);
+
+        const int slot = sound.getProperty (ids::slot, -1);
+        if (slot >= 0 && slot <= 15)
+            targetSounds.appendChild (sound, nullptr);
+    }
+
+    if (options.restoreMultiOut)
+        targetSounds.setProperty (ids::multiOut, (bool) restoredSounds.getProperty (ids::multiOut, false), nullptr);
+}
+
+void StateLoader::copyMappings (const juce::ValueTree& restored)
+{
+    const auto generalMidi = restored.getChildWithName (ids::generalMidiMapping);
+
+    if (options.restoreGeneralMidiMapping)
+    {
+        auto targetGeneralMidi = getOrAppendChild (target, ids::generalMidiMapping);
+        targetGeneralMidi.removeAllChildren (nullptr);
+        appendCopiesOfChildren (targetGeneralMidi, generalMidi);
+    }
+    else
+    {
+        target.removeChild (target.getChildWithName (ids::generalMidiMapping), nullptr);
+    }
+
+    auto mapping = getOrAppendChild (target, ids::mapping);
+
+    if (options.restoreMapping)
+    {
+        const auto restoredMapping = restored.getChildWithName (ids::mapping);
+        makeAttributesEqual (mapping, restoredMapping);
+        mapping.removeAllChildren (nullptr);
+        appendCopiesOfChildren (mapping, restoredMapping);
+    }
+    else if (mapping.getProperty (ids::preset).toString() == ids::generalMidiMapping.toString())
+    {
+        if (generalMidi.isValid())
+        {
+            mapping.removeAllChildren (nullptr);
+            appendCopiesOfChildren (mapping, generalMidi);
+        }
+        else
+        {
+            mapping.removeProperty (ids::preset, nullptr);
+        }
+    }
+}
+
+void StateLoader::recordConversion (int fromVersion, juce::ValueTree root)
+{
+    auto history = getOrAppendChild (root, ids::importHistory);
+    history.appendChild (juce::ValueTree (ids::conversion, { { ids::version, fromVersion } }), nullptr);
+    root.setProperty (ids::version, fromVersion + 1, nullptr);
+}
+
+juce::ValueTree StateLoader::upgradeFromVersion0 (const juce::ValueTree& document) const
+{
+    auto root = document.createCopy();
+
+    // Pads were keyed by MIDI note, the first pad on note 36.
+    auto sounds = getOrAppendChild (root, ids::sounds);
+    for (auto sound : sounds)
+    {
+        if (! sound.hasType (ids::sound))
+            continue;
+
+        const int slot = (int) sound.getProperty (ids::note, 0) - 36;
+        sound.removeProperty (ids::note, nullptr);
+        sound.setProperty (ids::slot, slot, nullptr);
+
+        const auto sampled = sound.getChildWithName (ids::sampled);
+        if (sampled.isValid())
+        {
+            sound.setProperty (ids::url, sampled.getProperty (ids::url), nullptr);
+            sound.removeChild (sampled, nullptr);
+        }
+    }
+
+    auto parameters = root.getChildWithName (ids::VantorParams);
+    const auto oldViewState = parameters.getChildWithName (ids::ViewState);
+    if (oldViewState.isValid())
+    {
+        const int note = oldViewState.getProperty (ids::selectedSlot, 0);
+        parameters.removeChild (oldViewState, nullptr);
+        getOrAppendChild (root, ids::ViewState).setProperty (ids::selectedSlot, note - 36, nullptr);
+    }
+
+    juce::Array<juce::ValueTree> rangeParameters;
+    for (auto parameter : parameters)
+    {
+        const auto tokens = splitParameterId (parameter.getProperty (ids::id).toString());
+        if (tokens.size() != 2)
+            continue;
+
+        parameter.setProperty (ids::id, juce::String (tokens[0].getIntValue() - 36) + ":" + tokens[1], nullptr);
+        if (tokens[1] == ids::sampleStart.toString() || tokens[1] == ids::sampleEnd.toString())
+            rangeParameters.add (parameter);
+    }
+
+    for (const auto& parameter : rangeParameters)
+        parameters.removeChild (parameter, nullptr);
+
+    auto history = getOrAppendChild (root, ids::importHistory);
+    getOrAppendChild (history, ids::conversion).setProperty (ids::version, 0, nullptr);
+    root.setProperty (ids::version, 1, nullptr);
+    return root;
+}
+
+juce::ValueTree StateLoader::upgradeFromVersion1 (const juce::ValueTree& document) const
+{
+    auto root = document.createCopy();
+    root.appendChild (makeChromaticMapping(), nullptr);
+    recordConversion (1, root);
+    return root;
+}
+
+juce::ValueTree StateLoader::upgradeFromVersion2 (const juce::ValueTree& document) const
+{
+    auto root = document.createCopy();
+
+    // The tone parameter changed meaning; its old values are reset to neutral.
+    for (auto parameter : root.getChildWithName (ids::VantorParams))
+        if (parameter.getProperty (ids::id).toString().endsWith (":" + ids::reserved1.toString()))
+            parameter.setProperty (ids::value, 0.5, nullptr);
+
+    recordConversion (2, root);
+    return root;
+}
+
+juce::ValueTree StateLoader::upgradeFromVersion3 (const juce::ValueTree& document) const
+{
+    auto root = document.createCopy();
+    recordConversion (3, root);
+
+    auto sounds = root.getChildWithName (ids::sounds);
+    if (! sounds.isValid())
+        return root;
+
+    const auto flatParameters = document.getChildWithName (ids::VantorParams);
+    if (flatParameters.isValid())
+    {
+        StateSerialiser::writeParameterNodes (flatParameters, sounds, nullptr);
+        root.removeChild (root.getChildWithName (ids::VantorParams), nullptr);
+    }
+
+    const auto oldViewState = root.getChildWithName (ids::ViewState);
+    if (oldViewState.isValid())
+    {
+        juce::ValueTree viewState (ids::viewState);
+        viewState.copyPropertiesAndChildrenFrom (oldViewState, nullptr);
+        root.appendChild (viewState, nullptr);
+        root.removeChild (oldViewState, nullptr);
+    }
+
+    for (auto sound : sounds)
+    {
+        const auto url = sound.getProperty (ids::url).toString();
+        sound.setProperty (ids::location, resolver != nullptr ? resolver->upgradeLegacyLocation (url) : url, nullptr);
+        sound.removeProperty (ids::url, nullptr);
+        sound.removeProperty (ids::module, nullptr);
+        sound.removeProperty (ids::color, nullptr);
+
+        const auto killGroup = sound.getChildWithName (ids::killGroup);
+        if (killGroup.isValid())
+        {
+            juce::ValueTree chokeGroup (ids::chokeGroup);
+            chokeGroup.copyPropertiesAndChildrenFrom (killGroup, nullptr);
+            sound.appendChild (chokeGroup, nullptr);
+            sound.removeChild (killGroup, nullptr);
+        }
+    }
+
+    const auto gmMapping = root.getChildWithName (ids::gmMapping);
+    if (gmMapping.isValid())
+    {
+        juce::ValueTree generalMidi (ids::generalMidiMapping);
+        generalMidi.copyPropertiesAndChildrenFrom (gmMapping, nullptr);
+        root.appendChild (generalMidi, nullptr);
+        root.removeChild (gmMapping, nullptr);
+    }
+
+    juce::ValueTree wrapped (ids::vantor);
+    wrapped.setProperty (ids::version, 4, nullptr);
+    if (root.hasProperty (ids::creator))
+        wrapped.setProperty (ids::creator, root.getProperty (ids::creator), nullptr);
+
+    root.removeProperty (ids::version, nullptr);
+    root.removeProperty (ids::creator, nullptr);
+
+    juce::ValueTree state (ids::state);
+    state.copyPropertiesAndChildrenFrom (root, nullptr);
+    wrapped.appendChild (state, nullptr);
+    return wrapped;
+}
+
+juce::ValueTree StateLoader::upgradeFromVersion4 (const juce::ValueTree& document) const
+{
+    auto root = document.createCopy();
+    recordConversion (4, root);
+
+    auto content = root.getChildWithName (ids::state);
+    if (! content.isValid())
+        content = root.getChildWithName (ids::kit);
+
+    // Every pad now chokes its own previous voice, as pads did before groups were stored.
+    for (auto sound : content.getChildWithName (ids::sounds))
+    {
+        const int slot = sound.getProperty (ids::slot, -1);
+        if (slot == -1)
+        {
+            // One broken sound must not cost the whole document; the loader drops it later.
+            VANTOR_LOG (2) << "sound without slot skipped";
+            continue;
+        }
+
+        getOrAppendChild (sound, ids::chokeGroup).appendChild (juce::ValueTree (ids::item, { { ids::index, slot } }), nullptr);
+    }
+
+    if (content.hasType (ids::state) && content.getChildWithName (ids::kit).isValid())
+        content.getChildWithName (ids::kit).setProperty (ids::modified, true, nullptr);
+
+    return root;
+}
