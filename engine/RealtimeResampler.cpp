@@ -1,0 +1,182 @@
+#include "engine/RealtimeResampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+RealtimeResampler::RealtimeResampler (juce::AudioSource* inputSource, int channels)
+    : input (inputSource), numChannels (std::clamp (channels, 1, maxChannels))
+{
+}
+
+void RealtimeResampler::setResamplingRatio (double samplesInPerOutputSample) noexcept
+{
+    ratio = std::isfinite (samplesInPerOutputSample) ? std::max (0.0, samplesInPerOutputSample) : 1.0;
+}
+
+void RealtimeResampler::flushBuffers() noexcept
+{
+    held = 0;
+    subSampleOffset = 0.0;
+    filterStates.fill ({});
+}
+
+void RealtimeResampler::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    // Room for a whole block at four times the speed; faster blocks come in pieces.
+    const int capacity = std::max (1, samplesPerBlockExpected) * 4 + 32;
+    buffer.setSize (numChannels, capacity, false, true, false);
+    buffer.clear();
+    flushBuffers();
+
+    if (input != nullptr)
+        input->prepareToPlay (capacity, sampleRate * std::max (ratio, 1e-3));
+}
+
+void RealtimeResampler::releaseResources()
+{
+    if (input != nullptr)
+        input->releaseResources();
+
+    buffer.setSize (numChannels, 0);
+    flushBuffers();
+}
+
+RealtimeResampler::Filter RealtimeResampler::makeLowPass (double proportionalCutoff) noexcept
+{
+    // Two-pole Butterworth through the bilinear transform, cutoff as a fraction of the rate.
+    const double n = 1.0 / std::tan (std::numbers::pi * std::max (0.001, proportionalCutoff));
+    const double nSquared = n * n;
+    const double norm = 1.0 / (1.0 + std::numbers::sqrt2 * n + nSquared);
+
+    Filter f;
+    f.b0 = (float) norm;
+    f.b1 = (float) (2.0 * norm);
+    f.b2 = (float) norm;
+    f.a1 = (float) (2.0 * norm * (1.0 - nSquared));
+    f.a2 = (float) (norm * (1.0 - std::numbers::sqrt2 * n + nSquared));
+    return f;
+}
+
+void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) const noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = samples[i];
+        const float y = filter.b0 * x + filter.b1 * s.x1 + filter.b2 * s.x2 - filter.a1 * s.y1 - filter.a2 * s.y2;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = std::abs (y) < 1e-15f ? 0.0f : y;
+        samples[i] = y;
+    }
+}
+
+void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    const int n = info.numSamples;
+    const int capacity = buffer.getNumSamples();
+    const int channels = std::min (numChannels, info.buffer->getNumChannels());
+
+    if (n <= 0)
+        return;
+
+    if (input == nullptr || capacity < 8)
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    // One output sample must fit: it needs floor(offset + ratio) + 2 buffered inputs.
+    const double r = std::min (ratio, (double) capacity - 4.0);
+
+    if (r != filterRatio)
+    {
+        filter = makeLowPass (r > 1.0 ? 0.5 / r : 0.5 * r);
+        filterRatio = r;
+    }
+
+    const bool filterInput = r > 1.0001;
+    float* const* store = buffer.getArrayOfWritePointers();
+    int done = 0;
+
+    while (done < n)
+    {
+        const int fit = r > 0.0 ? (int) (((double) capacity - 3.0 - subSampleOffset) / r) : n;
+        const int m = std::min (n - done, std::max (1, fit));
+        const int needed = std::min (capacity, (int) std::floor (subSampleOffset + m * r) + 2);
+
+        if (held < needed)
+        {
+            juce::AudioSourceChannelInfo readInfo (&buffer, held, needed - held);
+            input->getNextAudioBlock (readInfo);
+
+            if (filterInput)
+                for (int channel = 0; channel < numChannels; ++channel)
+                    applyFilter (store[channel] + held, needed - held, filterStates[(std::size_t) channel]);
+
+            held = needed;
+        }
+
+        int base = 0;
+        double offset = subSampleOffset;
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const float* in = store[channel];
+            float* out = info.buffer->getWritePointer (channel, info.startSample + done);
+            int index = 0;
+            double position = subSampleOffset;
+
+            for (int i = 0; i < m; ++i)
+            {
+                const float alpha = (float) position;
+                out[i] = in[index] + alpha * (in[index + 1] - in[index]);
+                position += r;
+
+                while (position >= 1.0)
+                {
+                    ++index;
+                    position -= 1.0;
+                }
+            }
+
+            base = index;
+            offset = position;
+        }
+
+        if (channels == 0)
+        {
+            const double advanced = subSampleOffset + m * r;
+            base = (int) std::floor (advanced);
+            offset = advanced - base;
+        }
+
+        // Keep the unread input at the front.
+        base = std::min (base, held);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            std::copy (store[channel] + base, store[channel] + held, store[channel]);
+
+        held -= base;
+        subSampleOffset = offset;
+        done += m;
+    }
+
+    if (r < 0.9999)
+    {
+        for (int channel = 0; channel < channels; ++channel)
+            applyFilter (info.buffer->getWritePointer (channel, info.startSample), n, filterStates[(std::size_t) channel]);
+    }
+    else if (r <= 1.0001)
+    {
+        // Keep the filter's history on the signal, so that engaging it later does not click.
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const float* out = info.buffer->getReadPointer (channel, info.startSample);
+            auto& s = filterStates[(std::size_t) channel];
+            s.x1 = s.y1 = out[n - 1];
+            s.x2 = s.y2 = n > 1 ? out[n - 2] : out[n - 1];
+        }
+    }
+}

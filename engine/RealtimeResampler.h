@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+// Sample-rate conversion of another source by a ratio of input samples per output sample
+// (above 1 plays faster and higher), with linear interpolation and a two-pole low-pass at the
+// lower of the two rates' Nyquist frequencies. Memory is taken in prepareToPlay only:
+// flushing, changing the ratio and rendering never allocate or lock, whatever the block
+// size and ratio (a block needing more input than the buffer holds is rendered in pieces).
+class RealtimeResampler : public juce::AudioSource
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    // The input is not owned.
+    RealtimeResampler (juce::AudioSource* input, int numChannels);
+    ~RealtimeResampler() override = default;
+
+    void setResamplingRatio (double samplesInPerOutputSample) noexcept;
+    double getResamplingRatio() const noexcept { return ratio; }
+
+    // Drops buffered input and filter history; the next block starts afresh.
+    void flushBuffers() noexcept;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    // Input samples the buffer holds at most.
+    int getCapacity() const noexcept { return buffer.getNumSamples(); }
+
+private:
+    struct Filter
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    struct FilterState
+    {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    };
+
+    static Filter makeLowPass (double proportionalCutoff) noexcept;
+    void applyFilter (float* samples, int count, FilterState& state) const noexcept;
+
+    juce::AudioSource* input = nullptr;
+    int numChannels = 1;
+    double ratio = 1.0;
+    double filterRatio = 0.0;
+    double subSampleOffset = 0.0;
+    int held = 0;
+    juce::AudioBuffer<float> buffer;
+    Filter filter;
+    std::array<FilterState, maxChannels> filterStates {};
+};
