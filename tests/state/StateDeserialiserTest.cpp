@@ -2,6 +2,7 @@
 
 #include "StateFixtures.h"
 #include "engine/PadParameters.h"
+#include "state/PasteBoard.h"
 #include "state/StateDeserialiser.h"
 #include "state/StateIdentifiers.h"
 
@@ -104,4 +105,12 @@ TEST (StateDeserialiser, ParameterNodesOnlyForPads)
     const auto node = StateDeserialiser::makeParameterNode (15, ids::pan, -3.5f);
     EXPECT_EQ (node[ids::id].toString(), "15:reserved0");
     EXPECT_EQ ((double) node[ids::value], -3.5);
+}
+
+TEST (PasteBoard, OneSharedInstanceWithoutContent)
+{
+    juce::SharedResourcePointer<PasteBoard> first, second;
+    EXPECT_EQ (&first.get(), &second.get());
+    EXPECT_FALSE (first->getContent().isValid());
+    EXPECT_EQ (first->getTypeName(), "PasteBoard");
 }

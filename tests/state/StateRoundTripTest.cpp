@@ -122,3 +122,27 @@ TEST (StateRoundTrip, MeasuresWriteAndRestoreOfSixteenPads)
     RecordProperty ("restoreCallbacks", callbacks);
     EXPECT_GT (callbacks, 0);
 }
+
+TEST (StateRoundTrip, TextsSurviveTheDocument)
+{
+    const juce::String texts[] = {
+        juce::String (juce::CharPointer_UTF8 ("Kick \xf0\x9f\xa5\x81 \xc3\xa9t\xc3\xa9")),
+        "tab\there",
+        "line\r\nbreak",
+        "  leading and trailing  ",
+        "quotes ' \" and <tags> & ampersands",
+        "]]> and --> inside",
+    };
+
+    for (const auto& text : texts)
+    {
+        auto live = makeLiveState ({ 0 });
+        live.getChildWithName (ids::sounds).getChild (0).setProperty (ids::name, text, nullptr);
+        live.getChildWithName (ids::kit).setProperty (ids::label, text, nullptr);
+
+        auto target = makeLiveState ({});
+        ASSERT_TRUE (restoreInto (target, writeText (live))) << text;
+        EXPECT_EQ (target.getChildWithName (ids::sounds).getChild (0)[ids::name].toString(), text);
+        EXPECT_EQ (target.getChildWithName (ids::kit)[ids::label].toString(), text);
+    }
+}
