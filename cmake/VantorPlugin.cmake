@@ -1,3 +1,10 @@
+# The VST 2.4 deliverable and VST hosting build against our own interface headers.
+juce_set_vst2_sdk_path("${CMAKE_SOURCE_DIR}/platform/vst2")
+
+# Factory kits, mapping presets and the update helper of the build tree; each built
+# deliverable finds it through the "Vantor.registry" file written beside it.
+set(VANTOR_DATA_DIR "${CMAKE_BINARY_DIR}/data" CACHE INTERNAL "")
+
 # The plug-in's shared code target and the product settings every deliverable shares.
 juce_add_plugin(Vantor
     PRODUCT_NAME "Vantor"
@@ -10,6 +17,7 @@ juce_add_plugin(Vantor
     NEEDS_MIDI_OUTPUT FALSE
     NEEDS_WEB_BROWSER TRUE
     NEEDS_CURL TRUE
+    VST3_CATEGORIES "Instrument" "Instrument Drum Sampler"
     FORMATS ${VANTOR_FORMATS})
 
 target_compile_definitions(Vantor
@@ -20,7 +28,10 @@ target_compile_definitions(Vantor
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
-        DONT_SET_USING_JUCE_NAMESPACE=1)
+        DONT_SET_USING_JUCE_NAMESPACE=1
+        # Tests load the built modules through JUCE's hosting; the wrappers must see it too.
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_VST=1)
 
 target_include_directories(Vantor PUBLIC "${CMAKE_SOURCE_DIR}")
 
