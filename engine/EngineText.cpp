@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "platform/plugin/PluginEnvironment.h"
+#include "state/FilePath.h"
 
 namespace
 {
@@ -116,4 +117,9 @@ juce::String getFileName (const juce::String& path)
         name = name.upToLastOccurrenceOf (".", false, false);
 
     return name;
+}
+
+juce::String getFileName (const FilePath& path)
+{
+    return getFileName (path.path);
 }

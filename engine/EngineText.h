@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class FilePath;
+
 // Small texts the views share: note and drum names, sample file types, pad numbers, file names.
 
 // The wildcard list of sample files ("*.aif;*.wav;..."), sorted, without duplicates, each entry
@@ -23,3 +25,4 @@ juce::String getPadNumberText (int pad);
 // A path's last component without its extension; splits at both "\" and "/", since stored
 // paths may come from another system.
 juce::String getFileName (const juce::String& path);
+juce::String getFileName (const FilePath& path);

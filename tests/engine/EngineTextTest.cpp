@@ -4,6 +4,7 @@
 
 #include "engine/EngineText.h"
 #include "platform/plugin/PluginEnvironment.h"
+#include "state/FilePath.h"
 
 namespace
 {
@@ -96,5 +97,8 @@ TEST (EngineText, PadNumbersAndFileNames)
     };
 
     for (const auto& [path, name] : cases)
-        EXPECT_EQ (getFileName (path), juce::String (name)) << path;
+    {
+        EXPECT_EQ (getFileName (juce::String (path)), juce::String (name)) << path;
+        EXPECT_EQ (getFileName (FilePath (juce::String (path))), juce::String (name)) << path;
+    }
 }

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "engine/Object.h"
+#include "engine/Timer.h"
+#include "engine/TrackedPointer.h"
+#include "engine/UIThreadMessageChannelConsumer.h"
+#include "host/HostInterface.h"
+#include "ui/toolkit/IconLoader.h"
+
+// The plug-in processor: the one object a host, the standalone program or the kit converter
+// creates, owning the whole engine of one instance.
+class AudioProcessor : public juce::AudioProcessor,
+                       public juce::VSTCallbackHandler,
+                       public juce::VST3ClientExtensions,
+                       public Object
+{
+public:
+    static constexpr int numOutputBuses = 16;
+    static constexpr int versionCode = 0x020101;
+    static constexpr int destructionJobTimeoutMs = 1000;
+
+    // Message thread. The plug-in factory and the standalone program set both flags, the kit converter neither.
+    AudioProcessor (bool loadDefaultKit, bool startUpdateTimer);
+    ~AudioProcessor() override;
+
+    juce::String getTypeName() const override { return "AudioProcessor"; }
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& name) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    // VST 2.4 host callbacks.
+    juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override;
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override;
+
+    // VST3: the host's application object; bound on the message thread (any calling thread).
+    void setIHostApplication (Steinberg::FUnknown* hostApplication) override;
+
+    bool isMainOutputMono() const;
+
+    // State and engine parts (message thread unless noted).
+    juce::ValueTree& getState() { return stateTree; }
+    juce::ValueTree& getKitTree() { return kitTree; }
+    juce::AudioProcessorValueTreeState& getParameterState() { return parameters; }
+    std::atomic<float>* getRawParameterValue (const juce::String& id) const { return parameters.getRawParameterValue (id); }
+    juce::Value getParameterAsValue (const juce::String& id) { return parameters.getParameterAsValue (id); }
+    juce::AudioFormatManager& getFormatManager() { return *formatManager; }
+    juce::ThreadPool& getLoadingPool() { return loadingPool; }
+    juce::ThreadPool& getAnalysisPool() { return analysisPool; }
+    UIThreadMessageChannelConsumer& getUIChannelConsumer() { return uiConsumer; }
+    juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
+    juce::PropertiesFile& getSettings();
+    std::shared_ptr<Host::Interface> getHostInterface() const;
+    void setHostInterface (std::shared_ptr<Host::Interface> host);
+    Timer& getUpdateTimer() { return updateTimer; }
+
+    // Any thread: the host's name for the track that holds this instance.
+    juce::String getTrackName() const { return trackName.get(); }
+
+    // Bit n set: notes on MIDI channel n + 1 trigger pads (standalone program).
+    void setTriggerChannelMask (int mask) { triggerChannelMask.store (mask); }
+    int getTriggerChannelMask() const { return triggerChannelMask.load(); }
+
+    // Each pad parameter (not the reserved ones) back to its default, as one host gesture each.
+    void resetPadParameters (int pad);
+    void resetAllPadParameters();
+
+    // Any thread.
+    juce::Uuid getInstanceId() const;
+    // The 32 hex digits of the claimed id; empty while nothing is claimed.
+    juce::String getInstanceIdText() const { return instanceIdText.get(); }
+    // An id read from a stored state: pairs of hex digits, zero-padded to 16 bytes.
+    void setInstanceIdFromText (const juce::String& hexText);
+    // Holds the current id in the process-wide registry; another live holder gets this instance a new id.
+    void claimInstanceId();
+
+    void setHostNoteName (int note, const juce::String& name);
+
+    juce::ValueTree createInitialState();
+
+    // The folder two levels above the project kit file; empty without one. Any thread.
+    juce::String getProjectDirectory() const;
+    juce::String getProjectKitFile() const { return projectKitFile.get(); }
+    void setProjectKitFile (const juce::String& path) { projectKitFile.set (path); }
+
+    void setMissingFilesPending (bool pending) { missingFilesPending = pending; }
+    bool isMissingFilesPending() const { return missingFilesPending; }
+
+    juce::String getKitLabel() const;
+    void setKitLabel (const juce::String& label);
+
+    // Process-wide: whether host saves collect the samples into the project's kit file.
+    static std::atomic<bool>& collectSamplesInProject();
+
+private:
+    // Text replaced whole, read whole from any thread.
+    class GuardedText
+    {
+    public:
+        juce::String get() const
+        {
+            const juce::SpinLock::ScopedLockType hold (lock);
+            return text;
+        }
+
+        void set (juce::String value)
+        {
+            const juce::SpinLock::ScopedLockType hold (lock);
+            std::swap (text, value);
+        }
+
+    private:
+        mutable juce::SpinLock lock;
+        juce::String text;
+    };
+
+    static BusesProperties makeBuses();
+    void readSettings();
+    void checkForUpdates();
+    // Message thread, from the call setIHostApplication posts.
+    static void bindHostApplication (TrackedPointer<AudioProcessor> processor, const void* address, Steinberg::FUnknown* hostApplication);
+
+    mutable juce::SpinLock instanceIdLock;
+    juce::Uuid instanceId;
+    GuardedText instanceIdText;
+    GuardedText trackName;
+    juce::ValueTree stateTree;
+    juce::ValueTree kitTree { "kit" };
+    UIThreadMessageChannelConsumer uiConsumer;
+    juce::ThreadPool loadingPool { 1 };
+    juce::ThreadPool analysisPool { juce::jmax (1, juce::SystemStats::getNumCpus()) };
+    mutable juce::SpinLock hostInterfaceLock;
+    std::shared_ptr<Host::Interface> hostInterface;
+    GuardedText projectKitFile;
+    std::atomic<int> triggerChannelMask { 0xffff };
+    juce::MidiBuffer filterScratchMidi;
+    juce::AudioProcessorValueTreeState parameters;
+    juce::ApplicationProperties settings;
+    juce::SharedResourcePointer<juce::AudioFormatManager> formatManager;
+    juce::SharedResourcePointer<IconLoader> iconCache;
+    Timer updateTimer;
+    juce::ApplicationCommandManager commandManager;
+    juce::AudioProcessLoadMeasurer loadMeasurer;
+    bool missingFilesPending = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)
+};

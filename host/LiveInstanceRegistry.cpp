@@ -1,0 +1,48 @@
+#include "host/LiveInstanceRegistry.h"
+
+#include "engine/AudioProcessor.h"
+
+LiveInstanceRegistry& LiveInstanceRegistry::get()
+{
+    // Never destroyed: processors may leave it during static destruction.
+    static auto* registry = new LiveInstanceRegistry();
+    return *registry;
+}
+
+bool LiveInstanceRegistry::add (const juce::String& idText, AudioProcessor* processor)
+{
+    const std::lock_guard lock (mutex);
+    auto [entry, inserted] = instances.try_emplace (idText, processor);
+    return inserted || entry->second == processor;
+}
+
+void LiveInstanceRegistry::remove (const juce::String& idText, AudioProcessor* processor)
+{
+    const std::lock_guard lock (mutex);
+    const auto entry = instances.find (idText);
+
+    if (entry != instances.end() && entry->second == processor)
+        instances.erase (entry);
+}
+
+std::set<juce::String> LiveInstanceRegistry::liveIdsForProjectDir (const juce::String& projectDir) const
+{
+    std::set<juce::String> ids;
+    const std::lock_guard lock (mutex);
+
+    for (const auto& [id, processor] : instances)
+    {
+        const auto dir = processor->getProjectDirectory();
+        if (dir.isNotEmpty() && dir == projectDir)
+            ids.insert (id);
+    }
+
+    return ids;
+}
+
+AudioProcessor* LiveInstanceRegistry::find (const juce::String& idText) const
+{
+    const std::lock_guard lock (mutex);
+    const auto entry = instances.find (idText);
+    return entry != instances.end() ? entry->second : nullptr;
+}
