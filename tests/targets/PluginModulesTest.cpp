@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/PadParameters.h"
+
+#if defined(VANTOR_VST3_MODULE) && defined(VANTOR_VST_MODULE)
+
+namespace
+{
+// The bundle folder "Vantor.vst3" two levels above the module binary.
+juce::File vst3Bundle()
+{
+    return juce::File (VANTOR_VST3_MODULE).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& path,
+                                                  juce::String* category = nullptr)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, path);
+    if (types.size() != 1)
+        return nullptr;
+
+    EXPECT_EQ (types[0]->name, "Vantor");
+    EXPECT_EQ (types[0]->manufacturerName, "Orbiquelle");
+    EXPECT_TRUE (types[0]->version.startsWith ("2.1.1")) << types[0]->version; // VST 2.4 hosts read four parts
+    EXPECT_TRUE (types[0]->isInstrument);
+    if (category != nullptr)
+        *category = types[0]->category;
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+const char* const suffixes[] = { ": Volume", ": Shape", ": Compression", ": Tuning", ": Mute", ": Solo",
+                                 ": Pan", ": Tone", ": (reserved)", ": (reserved)", ": (reserved)", ": (reserved)" };
+const char* const identifiers[] = { "volume", "shape", "compression", "tuning", "mute", "solo",
+                                    "reserved0", "reserved1", "reserved2", "reserved3", "reserved4", "reserved5" };
+
+// Names of the first 192 parameters, pad by pad in creation order.
+void expectPadParameterNames (juce::AudioPluginInstance& instance)
+{
+    const auto& parameters = instance.getParameters();
+    ASSERT_GE (parameters.size(), 192);
+
+    for (int i = 0; i < 192; ++i)
+        EXPECT_EQ (parameters[i]->getName (64), juce::String (i / 12 + 1) + suffixes[i % 12]) << i;
+}
+
+void expectRendersABlock (juce::AudioPluginInstance& instance)
+{
+    instance.enableAllBuses();
+    instance.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+    instance.processBlock (buffer, midi);
+    instance.releaseResources();
+    EXPECT_EQ (buffer.getNumChannels(), 32);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+}
+} // namespace
+
+TEST (PluginModules, Vst3ModuleLoadsThroughJuceHosting)
+{
+    ASSERT_TRUE (vst3Bundle().isDirectory()) << vst3Bundle().getFullPathName();
+    juce::VST3PluginFormat format;
+    juce::String category;
+    auto instance = load (format, vst3Bundle().getFullPathName(), &category);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (category, "Instrument|Instrument Drum Sampler");
+
+    EXPECT_EQ (instance->getName(), "Vantor");
+    ASSERT_EQ (instance->getBusCount (false), 16);
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (instance->getBus (false, i)->getName(), "Output #" + juce::String (i + 1));
+        EXPECT_EQ (instance->getBus (false, i)->getLastEnabledLayout(), juce::AudioChannelSet::stereo());
+    }
+
+    expectPadParameterNames (*instance);
+
+    // VST3 carries each parameter id as the hash of our "<pad>:<identifier>" text.
+    const auto& parameters = instance->getParameters();
+    for (int i = 0; i < 192; ++i)
+    {
+        const auto id = juce::String (i / 12) + ":" + identifiers[i % 12];
+        const auto hashed = (juce::uint32) id.hashCode() & 0x7fffffffu;
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[i]);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), juce::String (hashed)) << id;
+    }
+
+    expectRendersABlock (*instance);
+}
+
+TEST (PluginModules, VstModuleLoadsThroughJuceHostingWithOurInterfaceHeaders)
+{
+    const juce::File module (VANTOR_VST_MODULE);
+    ASSERT_TRUE (module.existsAsFile()) << module.getFullPathName();
+    EXPECT_EQ (module.getFileName(), "Vantor.so");
+    juce::VSTPluginFormat format;
+    auto instance = load (format, module.getFullPathName());
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Vantor");
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 32);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
+    ASSERT_EQ (instance->getBusCount (false), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        // VST 2.4 has pins, not buses: the host names each bus after its first pin.
+        EXPECT_EQ (instance->getBus (false, i)->getName(), "Output #" + juce::String (i + 1) + " L");
+        EXPECT_EQ (instance->getBus (false, i)->getLastEnabledLayout(), juce::AudioChannelSet::stereo());
+    }
+
+    EXPECT_EQ (instance->getParameters().size(), 192);
+    expectPadParameterNames (*instance);
+
+    // The wrapper's value texts reach the host.
+    auto* volume = instance->getParameters()[0];
+    volume->setValue (1.0f);
+    EXPECT_EQ (volume->getCurrentValueAsText(), "+6.0 dB");
+
+    expectRendersABlock (*instance);
+}
+
+#endif
