@@ -1,0 +1,135 @@
+// Cost per sample of the pad DSP blocks a voice runs every audio block.
+
+#include "engine/PadCompressor.h"
+#include "engine/RealtimeResampler.h"
+#include "engine/ShapeEnvelope.h"
+#include "engine/ToneProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+
+void fillNoise (juce::AudioBuffer<float>& buffer)
+{
+    juce::Random random (1);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+}
+
+struct Noise : juce::AudioSource
+{
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+        {
+            float* out = info.buffer->getWritePointer (c, info.startSample);
+            for (int i = 0; i < info.numSamples; ++i)
+                out[i] = (float) ((state = state * 1664525u + 1013904223u) >> 8) * 5.96e-8f - 0.5f;
+        }
+    }
+
+    juce::uint32 state = 1;
+};
+
+void perSample (benchmark::State& state, int samplesPerIteration)
+{
+    state.SetItemsProcessed ((int64_t) state.iterations() * samplesPerIteration);
+    state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * samplesPerIteration,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                      benchmark::Counter::kIs1000);
+}
+} // namespace
+
+// The shape envelope over a block: a hold and a curved decay (amount 0.2, 0.6 s).
+static void ShapeEnvelopeBlock (benchmark::State& state)
+{
+    const auto envelope = makeShapeEnvelope (0.2, 0.6f);
+    std::vector<float> gains ((std::size_t) blockSize);
+    double t = 0.0;
+    const double step = blockSize / sampleRate;
+
+    for (auto _ : state)
+    {
+        std::fill (gains.begin(), gains.end(), 1.0f);
+        envelope.renderRange (gains.data(), (std::uint64_t) blockSize, t, t + step);
+        benchmark::DoNotOptimize (gains.data());
+        t = t + step > 0.6 ? 0.0 : t + step;
+    }
+
+    perSample (state, blockSize);
+}
+BENCHMARK (ShapeEnvelopeBlock);
+
+// The compressor on a stereo block at the default settings.
+static void CompressorBlock (benchmark::State& state)
+{
+    PadCompressor compressor;
+    compressor.prepare (sampleRate);
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        compressor.process (juce::AudioSourceChannelInfo (buffer));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    perSample (state, blockSize);
+}
+BENCHMARK (CompressorBlock);
+
+// The tone chain on a stereo block while it glides between two tones (1 ms updates, notch
+// smoothing running).
+static void ToneChainGliding (benchmark::State& state)
+{
+    ToneProcessor tone;
+    tone.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    tone.getMapping().setFrequencies (40.0, 400.0, 4000.0, 10000.0);
+    tone.getState().tone = 0.2f;
+    tone.reset();
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        // A new target every 20 ms keeps the glide running.
+        tone.process (buffer, 2, blockSize, (block++ / 2) % 2 == 0 ? 0.2f : 0.75f);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    perSample (state, blockSize);
+}
+BENCHMARK (ToneChainGliding);
+
+// The resampler on a stereo block at a ratio of input per output samples.
+static void ResamplerBlock (benchmark::State& state)
+{
+    const double ratio = (double) state.range (0) / 100.0;
+    Noise input;
+    RealtimeResampler resampler (&input, 2);
+    resampler.prepareToPlay (blockSize, sampleRate);
+    resampler.setResamplingRatio (ratio);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetLabel ("ratio " + std::to_string (ratio).substr (0, 3));
+    perSample (state, blockSize);
+}
+BENCHMARK (ResamplerBlock)->Arg (50)->Arg (100)->Arg (200);
