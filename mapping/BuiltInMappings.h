@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The built-in note layouts as new "mapping" trees for the state.
+juce::ValueTree makeChromaticMapping();  // notes 36 to 51 on pads 0 to 15
+juce::ValueTree makeWhiteKeysMapping();  // the white keys from 36 to 62 on pads 0 to 15
+
+// Appends an item {"midiNote", "slot"} to a "triggerMap" table.
+void addTriggerMapItem (juce::ValueTree& table, int note, int pad);

@@ -1,0 +1,578 @@
+#include "mapping/EventMapper.h"
+
+#include <algorithm>
+
+#include "engine/PadParameters.h"
+#include "mapping/MappingIdentifiers.h"
+#include "mapping/MappingValues.h"
+
+namespace ids = MappingIdentifiers;
+
+namespace
+{
+bool isMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+juce::String idOf (const juce::AudioProcessorParameter* parameter)
+{
+    if (auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+        return withId->paramID;
+    return {};
+}
+} // namespace
+
+void EventMapper::TreeWatcher::setTree (juce::ValueTree newTree)
+{
+    tree.removeListener (this);
+    tree = std::move (newTree);
+    tree.addListener (this);
+}
+
+EventMapper::EventMapper (juce::AudioProcessor& processorToUse,
+                          juce::AudioProcessorValueTreeState& parametersToUse,
+                          UIThreadMessageChannelConsumer& consumer)
+    : processor (&processorToUse),
+      parameters (&parametersToUse),
+      messageConsumer (&consumer),
+      padParameters (parametersToUse)
+{
+    numForeignFeedback = processor->getParameters().size();
+    foreignFeedback = std::make_unique<std::atomic<bool>[]> ((size_t) numForeignFeedback);
+    for (int i = 0; i < numForeignFeedback; ++i)
+        foreignFeedback[(size_t) i].store (false);
+
+    retired.reserve (16);
+
+    messageConsumer->addChannel (&parameterChannel);
+    messageConsumer->addChannel (&padSelectChannel);
+    messageConsumer->addChannel (&commandChannel);
+    messageConsumer->addChannel (&messageThreadWork);
+}
+
+EventMapper::~EventMapper()
+{
+    messageConsumer->removeChannel (&messageThreadWork);
+    messageConsumer->removeChannel (&commandChannel);
+    messageConsumer->removeChannel (&padSelectChannel);
+    messageConsumer->removeChannel (&parameterChannel);
+
+    parameterChannel.setTarget (nullptr);
+    padSelectChannel.setTarget (nullptr);
+    commandChannel.setTarget (nullptr);
+
+    syncParameterListeners ({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Publication
+
+template <typename T>
+void EventMapper::publish (std::shared_ptr<T>& owned, std::atomic<const T*>& shared, std::shared_ptr<T> fresh)
+{
+    shared.store (fresh.get());
+    retire (std::exchange (owned, std::move (fresh)));
+}
+
+void EventMapper::retire (std::shared_ptr<const void> object)
+{
+    if (object == nullptr)
+        return;
+
+    // Read after the new pointer was stored: a block that starts later sees the new one.
+    retired.push_back ({ std::move (object), audioEpoch.load() });
+    releaseRetired();
+}
+
+void EventMapper::releaseRetired()
+{
+    const auto now = audioEpoch.load();
+    const auto passed = [now] (const Retired& r) { return (r.epoch & 1u) == 0 || r.epoch != now; };
+
+    // Move them out first: a release may run code that retires again.
+    std::vector<Retired> released;
+    for (auto it = retired.begin(); it != retired.end();)
+    {
+        if (passed (*it))
+        {
+            released.push_back (std::move (*it));
+            it = retired.erase (it);
+        }
+        else
+            ++it;
+    }
+}
+
+void EventMapper::runMessageThreadWork()
+{
+    flushForeignFeedback();
+
+    // The views dropped the dispatcher: nobody learns any more.
+    if (assignmentDispatcher != nullptr && assignmentDispatcher.use_count() == 1)
+        setAssignmentDispatcher ({});
+
+    releaseRetired();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attaching and compiling
+
+void EventMapper::attach (juce::ValueTree mapping, juce::ValueTree generalMidi)
+{
+    mappingTree = std::move (mapping);
+    generalMidiTree = std::move (generalMidi);
+    mappingSignaler.setTree (mappingTree);
+    generalMidiSignaler.setTree (generalMidiTree);
+
+    rebuildTriggerMap();
+    rebuildParameterMap();
+    rebuildPadSelectMap();
+    rebuildCommandsMap();
+}
+
+void EventMapper::handleMappingChanged()
+{
+    rebuildTriggerMap();
+    rebuildParameterMap();
+    rebuildPadSelectMap();
+    rebuildCommandsMap();
+    mappingChanged.fire();
+}
+
+void EventMapper::rebuildTriggerMap()
+{
+    auto fresh = std::make_shared<NoteMap>();
+
+    for (const auto& item : mappingTree.getOrCreateChildWithName (ids::triggerMap, nullptr))
+    {
+        const auto note = MappingValues::readInteger (item, ids::midiNote, -1);
+        const auto pad = MappingValues::readInteger (item, ids::slot, -1);
+        if (note == -1 || pad == -1 || pad < 0 || pad >= NoteMap::numPads)
+            continue;
+
+        fresh->notes[(size_t) pad] = note;
+    }
+
+    publish (noteTable, sharedNoteTable, std::move (fresh));
+}
+
+void EventMapper::rebuildParameterMap()
+{
+    auto fresh = std::make_shared<ParameterMap> (&padParameters);
+    std::set<juce::AudioProcessorParameter*> listen;
+    std::vector<juce::AudioProcessorParameter*> due;
+    const auto previous = parameterTable;
+    const auto selected = selectedPad.load();
+
+    for (const auto& item : mappingTree.getOrCreateChildWithName (ids::parameterMap, nullptr))
+    {
+        const auto channel = MappingValues::readInteger (item, ids::channel, -1);
+        const auto controller = MappingValues::readInteger (item, ids::midiCC, -1);
+        if (channel == -1 || controller == -1)
+            continue;
+
+        if (item.hasProperty (ids::selected))
+        {
+            const auto index = PadParameterTable::indexOfIdentifier (item[ids::selected].toString());
+            if (index < 0)
+                continue;
+
+            fresh->addSelectedPadMapping (channel, controller, PadParameters::getPadParameterIdentifiers()[(size_t) index]);
+            for (int pad = 0; pad < PadParameterTable::numPads; ++pad)
+                if (auto* p = padParameters.get (pad, index))
+                    listen.insert (p);
+
+            if (auto* p = padParameters.get (selected, index))
+                due.push_back (p);
+        }
+        else
+        {
+            auto* parameter = parameters->getParameter (item[ids::id].toString());
+            if (parameter == nullptr)
+                continue;
+
+            fresh->addParameterMapping (channel, controller, parameter);
+            listen.insert (parameter);
+
+            const auto key = ParameterMap::makeKey (channel, controller);
+            const auto* before = previous != nullptr ? previous->find (key) : nullptr;
+            if (before == nullptr || (*before)->parameter != parameter)
+                due.push_back (parameter);
+        }
+    }
+
+    publish (parameterTable, sharedParameterTable, std::move (fresh));
+    syncParameterListeners (listen);
+
+    for (auto* parameter : due)
+    {
+        if (assignmentDispatcher != nullptr)
+            heldBackParameters.insert (parameter);
+        else
+            parameterChanged (idOf (parameter), parameter->getValue());
+    }
+}
+
+void EventMapper::rebuildPadSelectMap()
+{
+    auto fresh = std::make_shared<ControlChangeMap<int>>();
+
+    for (const auto& item : mappingTree.getOrCreateChildWithName (ids::padSelectMap, nullptr))
+    {
+        const auto channel = MappingValues::readInteger (item, ids::channel, -1);
+        const auto controller = MappingValues::readInteger (item, ids::midiCC, -1);
+        const auto pad = MappingValues::readInteger (item, ids::slot, -1);
+        if (channel != -1 && controller != -1 && pad != -1)
+            fresh->set (channel, controller, pad);
+    }
+
+    publish (padSelectTable, sharedPadSelectTable, std::move (fresh));
+}
+
+void EventMapper::rebuildCommandsMap()
+{
+    auto fresh = std::make_shared<ControlChangeMap<juce::Identifier>>();
+
+    for (const auto& item : mappingTree.getOrCreateChildWithName (ids::commandsMap, nullptr))
+    {
+        const auto text = item[ids::id].toString();
+        if (text.isEmpty())
+            continue;
+
+        const juce::Identifier command (text);
+
+        // An item with a program never uses its controller.
+        if (item.hasProperty (ids::midiPC))
+        {
+            const auto program = MappingValues::readInteger (item, ids::midiPC, -1);
+            if (program != -1)
+                fresh->setKey (ControlChangeMap<juce::Identifier>::makeProgramKey (program), command);
+            continue;
+        }
+
+        const auto channel = MappingValues::readInteger (item, ids::channel, -1);
+        const auto controller = MappingValues::readInteger (item, ids::midiCC, -1);
+        if (channel != -1 && controller != -1)
+            fresh->set (channel, controller, command);
+    }
+
+    publish (commandTable, sharedCommandTable, std::move (fresh));
+}
+
+void EventMapper::syncParameterListeners (const std::set<juce::AudioProcessorParameter*>& wanted)
+{
+    for (auto it = listenedParameters.begin(); it != listenedParameters.end();)
+    {
+        if (wanted.count (*it) == 0)
+        {
+            parameters->removeParameterListener (idOf (*it), this);
+            it = listenedParameters.erase (it);
+        }
+        else
+            ++it;
+    }
+
+    for (auto* parameter : wanted)
+        if (listenedParameters.insert (parameter).second)
+            parameters->addParameterListener (idOf (parameter), this);
+}
+
+void EventMapper::syncGeneralMidiMapping()
+{
+    if (mappingTree[ids::preset].toString() != ids::generalMidiMapping.toString())
+        return;
+
+    auto own = mappingTree.getOrCreateChildWithName (ids::triggerMap, nullptr);
+    const auto kits = generalMidiTree.getChildWithName (ids::triggerMap);
+
+    if (kits.isValid() && kits != own)
+        own.copyPropertiesAndChildrenFrom (kits, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Learn
+
+void EventMapper::setAssignmentDispatcher (std::weak_ptr<AssignmentDispatcher> dispatcher)
+{
+    auto strong = dispatcher.lock();
+
+    if (strong != assignmentDispatcher)
+    {
+        sharedDispatcher.store (strong.get());
+        retire (std::exchange (assignmentDispatcher, std::move (strong)));
+    }
+
+    if (assignmentDispatcher == nullptr)
+        releaseHeldBack();
+}
+
+std::shared_ptr<AssignmentDispatcher> EventMapper::getAssignmentDispatcher() const
+{
+    return assignmentDispatcher;
+}
+
+void EventMapper::releaseHeldBack()
+{
+    const auto held = std::exchange (heldBackParameters, {});
+    for (auto* parameter : held)
+        parameterChanged (idOf (parameter), parameter->getValue());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio thread
+
+bool EventMapper::isInBlockOnThisThread() const noexcept
+{
+    return audioThread.load() == juce::Thread::getCurrentThreadId();
+}
+
+void EventMapper::beginBlock() noexcept
+{
+    audioThread.store (juce::Thread::getCurrentThreadId());
+    audioEpoch.fetch_add (1); // odd: the tables loaded below stay alive until endBlock
+
+    block.noteTable = sharedNoteTable.load();
+    block.parameterTable = sharedParameterTable.load();
+    block.padSelectTable = sharedPadSelectTable.load();
+    block.commandTable = sharedCommandTable.load();
+    block.dispatcher = sharedDispatcher.load();
+    block.selectedPad = selectedPad.load();
+}
+
+void EventMapper::endBlock() noexcept
+{
+    block = {};
+    audioThread.store (nullptr);
+    audioEpoch.fetch_add (1);
+}
+
+void EventMapper::processMidi (juce::MidiBuffer& midi)
+{
+    if ((audioEpoch.load() & 1u) != 0)
+        endBlock(); // the previous block never rendered its output
+
+    beginBlock();
+
+    if (auto* dispatcher = block.dispatcher)
+    {
+        for (const auto metadata : midi)
+        {
+            const auto* data = metadata.data;
+            const auto size = metadata.numBytes;
+            const auto kind = size > 0 ? (data[0] & 0xf0) : 0;
+
+            if (kind == 0x90 && size >= 3 && data[2] != 0)
+                dispatcher->post (AssignmentDispatcher::Event::forNote (data[1]));
+            else if (kind == 0xb0 && size >= 3)
+                dispatcher->post (AssignmentDispatcher::Event::forController ((data[0] & 0x0f) + 1, data[1]));
+            else if (kind == 0xc0 && size >= 2)
+                dispatcher->post (AssignmentDispatcher::Event::forProgramChange (data[1]));
+        }
+
+        midi.clear();
+    }
+
+    for (auto& row : receivedControllers)
+        row.fill (false);
+
+    for (const auto metadata : midi)
+    {
+        const auto* data = metadata.data;
+        const auto size = metadata.numBytes;
+        if (size < 2 || data[0] >= 0xf0)
+            continue;
+
+        const auto kind = data[0] & 0xf0;
+        if (kind == 0xb0 && size >= 3)
+            handleController ((data[0] & 0x0f) + 1, data[1], data[2]);
+        else if (kind == 0xc0)
+            handleProgramChange (data[1]);
+    }
+}
+
+void EventMapper::handleController (int channel, int controller, int value)
+{
+    const auto key = ParameterMap::makeKey (channel, controller);
+
+    if (block.parameterTable != nullptr)
+    {
+        if (const auto* found = block.parameterTable->find (key))
+        {
+            const auto& mapping = **found;
+            juce::AudioProcessorParameter* parameter = nullptr;
+
+            if (mapping.kind == ParameterMapping::selectedPad)
+            {
+                parameter = padParameters.get (block.selectedPad, mapping.index);
+                receivedControllers[(size_t) channel - 1][(size_t) controller] = true;
+            }
+            else
+            {
+                parameter = mapping.parameter;
+                if (mapping.pad != block.selectedPad)
+                    block.parameterTable->forEachMessageForParameter (parameter, block.selectedPad,
+                                                                      [this] (const juce::MidiMessage& m) { markReceived (m); });
+            }
+
+            if (parameter != nullptr)
+            {
+                // Runs our own parameterChanged on this thread before it returns.
+                parameter->setValueNotifyingHost (mapping.valueFor (value));
+                parameterChannel.post (&EventMapper::dispatchParameterChange, parameter);
+            }
+            return;
+        }
+    }
+
+    if (block.commandTable != nullptr)
+    {
+        if (const auto* command = block.commandTable->find (key); command != nullptr && command->isValid() && value != 0)
+        {
+            commandChannel.post (&EventMapper::dispatchCommand, *command);
+            return;
+        }
+    }
+
+    if (value > 63 && block.padSelectTable != nullptr)
+    {
+        const auto* pad = block.padSelectTable->find (key);
+        if (pad != nullptr && *pad >= 0)
+            padSelectChannel.post (&EventMapper::dispatchPadSelect, *pad);
+    }
+}
+
+void EventMapper::handleProgramChange (int program)
+{
+    if (block.commandTable == nullptr)
+        return;
+
+    const auto* command = block.commandTable->find (ControlChangeMap<juce::Identifier>::makeProgramKey (program));
+    if (command != nullptr && command->isValid())
+        commandChannel.post (&EventMapper::dispatchCommand, *command);
+}
+
+void EventMapper::markReceived (const juce::MidiMessage& message) noexcept
+{
+    const auto* data = message.getRawData();
+    receivedControllers[(size_t) (data[0] & 0x0f)][(size_t) (data[1] & 0x7f)] = true;
+}
+
+void EventMapper::addAudioFeedback (const juce::MidiMessage& message) noexcept
+{
+    const auto* data = message.getRawData();
+    if (receivedControllers[(size_t) (data[0] & 0x0f)][(size_t) (data[1] & 0x7f)])
+        return;
+
+    // Full: dropped, like the FIFO.
+    if (numAudioFeedback < feedbackCapacity)
+        audioFeedback[(size_t) numAudioFeedback++] = message;
+}
+
+void EventMapper::renderMidiOutput (juce::MidiBuffer& midi)
+{
+    {
+        const auto scope = feedbackFifo.read (feedbackFifo.getNumReady());
+        scope.forEach ([&] (int index) { midi.addEvent (feedbackMessages[(size_t) index], 0); });
+    }
+
+    for (int i = 0; i < numAudioFeedback; ++i)
+        midi.addEvent (audioFeedback[(size_t) i], 0);
+    numAudioFeedback = 0;
+
+    if ((audioEpoch.load() & 1u) != 0)
+        endBlock();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Feedback
+
+void EventMapper::parameterChanged (const juce::String& parameterID, float)
+{
+    if (isInBlockOnThisThread())
+    {
+        if (block.parameterTable == nullptr)
+            return;
+
+        if (auto* parameter = parameters->getParameter (parameterID))
+            block.parameterTable->forEachMessageForParameter (parameter, block.selectedPad,
+                                                              [this] (const juce::MidiMessage& m) { addAudioFeedback (m); });
+        return;
+    }
+
+    auto* parameter = parameters->getParameter (parameterID);
+    if (parameter == nullptr)
+        return;
+
+    if (isMessageThread())
+    {
+        queueFeedback (parameter);
+        return;
+    }
+
+    // Host automation threads and the like: the message thread sends it with the next drain.
+    const auto index = parameter->getParameterIndex();
+    if (index >= 0 && index < numForeignFeedback)
+    {
+        foreignFeedback[(size_t) index].store (true);
+        anyForeignFeedback.store (true);
+    }
+}
+
+void EventMapper::queueFeedback (juce::AudioProcessorParameter* parameter)
+{
+    if (parameterTable == nullptr)
+        return;
+
+    parameterTable->forEachMessageForParameter (parameter, selectedPad.load(),
+                                                [this] (const juce::MidiMessage& m) { writeFeedback (m); });
+}
+
+void EventMapper::writeFeedback (const juce::MidiMessage& message)
+{
+    const auto scope = feedbackFifo.write (1);
+    if (scope.blockSize1 > 0)
+        feedbackMessages[(size_t) scope.startIndex1] = message;
+    else if (scope.blockSize2 > 0)
+        feedbackMessages[(size_t) scope.startIndex2] = message;
+}
+
+void EventMapper::flushForeignFeedback()
+{
+    if (! anyForeignFeedback.exchange (false))
+        return;
+
+    const auto& all = processor->getParameters();
+    for (int i = 0; i < numForeignFeedback; ++i)
+        if (foreignFeedback[(size_t) i].exchange (false) && i < all.size())
+            queueFeedback (all[i]);
+}
+
+void EventMapper::setSelectedPad (int pad)
+{
+    if (pad == selectedPad.load())
+        return;
+
+    selectedPad.store (pad);
+
+    if (parameterTable != nullptr)
+        parameterTable->forEachMessageForPad (pad, [this] (const juce::MidiMessage& m) { writeFeedback (m); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Channel targets
+
+void EventMapper::dispatchParameterChange (juce::AudioProcessorParameter* parameter)
+{
+    parameterSetFromMidi.fire (parameter);
+}
+
+void EventMapper::dispatchPadSelect (int pad)
+{
+    padSelectRequested.fire (pad);
+}
+
+void EventMapper::dispatchCommand (juce::Identifier command)
+{
+    commandRequested.fire (command);
+}
