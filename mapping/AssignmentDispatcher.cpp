@@ -225,6 +225,7 @@ void AssignmentDispatcher::assign (Event event)
     if (! own.isValid())
     {
         own = juce::ValueTree (ids::item);
+        own.setProperty (key, keyValue, nullptr);
         table.appendChild (own, nullptr);
     }
     else if (own == holder)

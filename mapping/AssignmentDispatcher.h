@@ -67,6 +67,8 @@ public:
     // Audio thread only: queues the event for the message thread; false when the ring is full.
     bool post (const Event& event);
 
+    int getNumPendingEvents() const noexcept { return channel.getNumPending(); }
+
     // Message thread: writes the event into the mapping for the active target.
     void assign (Event event);
 

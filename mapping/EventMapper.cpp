@@ -205,8 +205,13 @@ void EventMapper::rebuildParameterMap()
     publish (parameterTable, sharedParameterTable, std::move (fresh));
     syncParameterListeners (listen);
 
+    // One call sends every controller of a parameter, so each parameter once.
+    std::set<juce::AudioProcessorParameter*> sent;
     for (auto* parameter : due)
     {
+        if (! sent.insert (parameter).second)
+            continue;
+
         if (assignmentDispatcher != nullptr)
             heldBackParameters.insert (parameter);
         else
