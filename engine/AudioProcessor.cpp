@@ -5,33 +5,15 @@
 #include "host/ApplicationCommands.h"
 #include "host/LiveInstanceRegistry.h"
 #include "host/ProjectDirReconciler.h"
+#include "mapping/MappingPresets.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/plugin/PluginEnvironment.h"
+#include "state/StateIdentifiers.h"
+
+namespace ids = StateIdentifiers;
 
 namespace
 {
-const juce::Identifier instanceIdProperty ("instanceId");
-const juce::Identifier labelProperty ("label");
-
-// A new state maps MIDI notes 36 to 51 onto pads 0 to 15.
-juce::ValueTree makeInitialMapping()
-{
-    juce::ValueTree mapping ("mapping");
-    mapping.setProperty ("preset", "chromatic", nullptr);
-    juce::ValueTree triggers ("triggerMap");
-
-    for (int pad = 0; pad < 16; ++pad)
-    {
-        juce::ValueTree item ("item");
-        item.setProperty ("midiNote", 36 + pad, nullptr);
-        item.setProperty ("slot", pad, nullptr);
-        triggers.appendChild (item, nullptr);
-    }
-
-    mapping.appendChild (triggers, nullptr);
-    mapping.appendChild (juce::ValueTree ("parameterMap"), nullptr);
-    return mapping;
-}
 
 bool isStandalone()
 {
@@ -66,11 +48,15 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
 
     stateTree = createInitialState();
     stateTree.appendChild (kitTree, nullptr);
+    stateSignaler.setTree (stateTree);
 
     readSettings();
 
     if (formatManager->getNumKnownFormats() == 0)
         formatManager->registerBasicFormats();
+
+    // Only now, so that building the initial state does not count as an edit.
+    stateTree.addListener (&unsavedChanges);
 
     registerApplicationCommands (commandManager);
 
@@ -115,6 +101,8 @@ AudioProcessor::~AudioProcessor()
 
     if (projectDir.isNotEmpty())
         ProjectDirReconciler::schedule (projectDir);
+
+    stateTree.removeListener (&unsavedChanges);
 }
 
 void AudioProcessor::readSettings()
@@ -145,9 +133,9 @@ juce::PropertiesFile& AudioProcessor::getSettings()
 
 juce::ValueTree AudioProcessor::createInitialState()
 {
-    juce::ValueTree state ("state");
-    state.appendChild (juce::ValueTree ("sounds"), nullptr);
-    state.appendChild (makeInitialMapping(), nullptr);
+    juce::ValueTree state (ids::state);
+    state.appendChild (juce::ValueTree (ids::sounds), nullptr);
+    state.appendChild (makeChromaticMapping(), nullptr);
     state.appendChild (parameters.copyState(), nullptr);
     return state;
 }
@@ -372,8 +360,9 @@ void AudioProcessor::claimInstanceId()
             text = instanceId.toString();
         }
 
-        if (stateTree.getProperty (instanceIdProperty).toString() != text)
-            stateTree.setProperty (instanceIdProperty, text, nullptr);
+        // A fresh id is no edit of the kit.
+        if (stateTree.getProperty (ids::instanceId).toString() != text)
+            stateTree.setPropertyExcludingListener (&unsavedChanges, ids::instanceId, text, nullptr);
 
         registry.add (text, this);
     }
@@ -406,13 +395,13 @@ juce::String AudioProcessor::getKitLabel() const
     if (! kitTree.isValid())
         return {};
 
-    return kitTree.getProperty (labelProperty).toString();
+    return kitTree.getProperty (ids::label).toString();
 }
 
 void AudioProcessor::setKitLabel (const juce::String& label)
 {
-    if (kitTree.getProperty (labelProperty).toString() != label)
-        kitTree.setProperty (labelProperty, label, nullptr);
+    if (kitTree.getProperty (ids::label).toString() != label)
+        kitTree.setProperty (ids::label, label, nullptr);
 
     updateHostDisplay();
 }

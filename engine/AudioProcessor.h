@@ -11,6 +11,9 @@
 #include "engine/TrackedPointer.h"
 #include "engine/UIThreadMessageChannelConsumer.h"
 #include "host/HostInterface.h"
+#include "state/LoadError.h"
+#include "state/UnsavedChangesListener.h"
+#include "state/ValueTreeSignaler.h"
 #include "ui/toolkit/IconLoader.h"
 
 // The plug-in processor: the one object a host, the standalone program or the kit converter
@@ -74,6 +77,11 @@ public:
     std::shared_ptr<Host::Interface> getHostInterface() const;
     void setHostInterface (std::shared_ptr<Host::Interface> host);
     Timer& getUpdateTimer() { return updateTimer; }
+    ValueTreeSignaler& getStateSignaler() { return stateSignaler; }
+    UnsavedChangesListener& getUnsavedChangesListener() { return unsavedChanges; }
+
+    LoadError getLastLoadError() const { return lastLoadError; }
+    void clearLoadError() { lastLoadError = {}; }
 
     // Any thread: the host's name for the track that holds this instance.
     juce::String getTrackName() const { return trackName.get(); }
@@ -156,11 +164,14 @@ private:
     std::atomic<int> triggerChannelMask { 0xffff };
     juce::MidiBuffer filterScratchMidi;
     juce::AudioProcessorValueTreeState parameters;
+    ValueTreeSignaler stateSignaler;
     juce::ApplicationProperties settings;
     juce::SharedResourcePointer<juce::AudioFormatManager> formatManager;
     juce::SharedResourcePointer<IconLoader> iconCache;
+    UnsavedChangesListener unsavedChanges { kitTree };
     Timer updateTimer;
     juce::ApplicationCommandManager commandManager;
+    LoadError lastLoadError;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     bool missingFilesPending = false;
 

@@ -58,6 +58,13 @@ TEST (AudioProcessor, NewProcessorWithoutFlagsHoldsTheInitialState)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (7), "");
     EXPECT_FALSE (processor.getUpdateTimer().isTimerRunning());
+    EXPECT_EQ (processor.getLastLoadError().getCode(), 0);
+    EXPECT_TRUE (processor.getLastLoadError().getMessage().isEmpty());
+
+    // Building the state was no edit; the first real one is.
+    EXPECT_FALSE (processor.getUnsavedChangesListener().isModified());
+    processor.getState().getChild (0).setProperty ("touched", true, nullptr);
+    EXPECT_TRUE (processor.getUnsavedChangesListener().isModified());
 
     const auto& state = processor.getState();
     ASSERT_EQ (state.getType().toString(), "state");
@@ -77,6 +84,7 @@ TEST (AudioProcessor, NewProcessorWithoutFlagsHoldsTheInitialState)
     EXPECT_EQ (parameters.getNumChildren(), 192);
     EXPECT_EQ (parameters.getChild (0).getType().toString(), "PARAM");
     EXPECT_EQ (state.getChild (3), processor.getKitTree());
+    EXPECT_EQ (processor.getStateSignaler().getTree(), state);
     EXPECT_EQ (processor.getKitTree().getType().toString(), "kit");
 
     // A fresh copy is independent of the live tree.
@@ -260,8 +268,8 @@ TEST (AudioProcessor, InstanceIdsAreUniqueAmongLiveProcessors)
     EXPECT_TRUE (linesWith (capture, "registry: conflict on").empty());
 
     AudioProcessor second (false, false);
-    second.getKitTree().setProperty ("modified", false, nullptr);
     second.getState().setProperty ("instanceId", shared, nullptr);
+    second.getUnsavedChangesListener().setModified (false);
     second.setInstanceIdFromText (shared);
     second.claimInstanceId();
 
@@ -277,6 +285,7 @@ TEST (AudioProcessor, InstanceIdsAreUniqueAmongLiveProcessors)
     EXPECT_TRUE (minted.containsOnly ("0123456789abcdef"));
     EXPECT_EQ (second.getInstanceId().toString(), minted);
     EXPECT_EQ (second.getState()["instanceId"].toString(), minted);
+    EXPECT_FALSE (second.getUnsavedChangesListener().isModified());
     EXPECT_FALSE ((bool) second.getKitTree()["modified"]);
     EXPECT_EQ (LiveInstanceRegistry::get().find (minted), &second);
 
