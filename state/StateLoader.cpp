@@ -1,5 +1,7 @@
 #include "state/StateLoader.h"
 
+#include <cstring>
+
 #include "engine/LogLine.h"
 #include "mapping/MappingPresets.h"
 #include "state/LoadStatus.h"
@@ -73,6 +75,61 @@ juce::StringArray splitParameterId (const juce::String& id)
     return tokens;
 }
 
+// True when elements nest deeper than the limit. The parser and every tree walk recurse once per level,
+// so a crafted document of a few kilobytes could otherwise exhaust the stack.
+bool nestsDeeperThan (const char* text, int limit)
+{
+    int depth = 0;
+
+    for (auto* c = text; *c != 0; ++c)
+    {
+        if (*c != '<')
+            continue;
+
+        auto skipPast = [&c] (const char* end)
+        {
+            const auto* found = std::strstr (c, end);
+            c = found != nullptr ? found + std::strlen (end) - 1 : c + std::strlen (c) - 1;
+        };
+
+        if (std::strncmp (c, "<!--", 4) == 0)
+            skipPast ("-->");
+        else if (std::strncmp (c, "<![CDATA[", 9) == 0)
+            skipPast ("]]>");
+        else if (c[1] == '?' || c[1] == '!')
+            skipPast (">");
+        else if (c[1] == '/')
+        {
+            --depth;
+            skipPast (">");
+        }
+        else
+        {
+            char quote = 0;
+            const auto* end = c + 1;
+            for (; *end != 0; ++end)
+            {
+                if (quote != 0)
+                    quote = (*end == quote) ? 0 : quote;
+                else if (*end == '"' || *end == '\'')
+                    quote = *end;
+                else if (*end == '>')
+                    break;
+            }
+
+            if (*end == 0)
+                return false; // unterminated: the parser refuses it
+
+            if (end[-1] != '/' && ++depth > limit)
+                return true;
+
+            c = end;
+        }
+    }
+
+    return false;
+}
+
 // The kit entry's URL: the kit file's URL with the "kit:" scheme, "/", and the escaped entry path.
 juce::String makeKitEntryLocation (const juce::String& kitFileUrl, const juce::String& entryPath)
 {
@@ -137,6 +194,12 @@ bool StateLoader::restoreState (juce::InputStream& stream, std::shared_ptr<Kit> 
     if (text.contains ("<!DOCTYPE"))
     {
         VANTOR_LOG (2) << "state document has a document type declaration";
+        return refuse (2, invalidFormat);
+    }
+
+    if (nestsDeeperThan (text.toRawUTF8(), maxDocumentDepth))
+    {
+        VANTOR_LOG (2) << "state document nests too deeply";
         return refuse (2, invalidFormat);
     }
 

@@ -56,6 +56,8 @@ public:
 
     // Documents above this size are refused before they are parsed.
     static constexpr juce::int64 maxDocumentBytes = 64 * 1024 * 1024;
+    // Documents nest about eight levels; anything beyond this is refused before it is parsed.
+    static constexpr int maxDocumentDepth = 128;
 
 private:
     bool refuse (int code, const juce::String& message);

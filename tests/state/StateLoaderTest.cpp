@@ -165,6 +165,26 @@ TEST (StateLoader, RefusesOversizedDocumentsBeforeParsing)
     EXPECT_TRUE (target.isEquivalentTo (before));
 }
 
+TEST (StateLoader, RefusesDeeplyNestedDocumentsBeforeParsing)
+{
+    auto target = makeLiveState ({ 0 });
+    const auto before = target.createCopy();
+    StateLoader loader (target, nullptr, allOptions);
+
+    std::string deep ("<vantor version=\"5\"><state>");
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a x='>'>";
+    EXPECT_FALSE (restoreText (loader, juce::String (deep) + "</state></vantor>"));
+    EXPECT_EQ (loader.getStatus().getCode(), 2);
+    EXPECT_TRUE (target.isEquivalentTo (before));
+
+    // Comments, declarations, quoted ">" and self-closing elements do not count as levels.
+    juce::String shallow ("<?xml version=\"1.0\"?><!-- <a><a><a> --><vantor version=\"5\"><state label=\"a > b\">");
+    for (int i = 0; i < 100; ++i)
+        shallow << "<meta creator='<x>'/>";
+    EXPECT_TRUE (restoreText (loader, shallow + "<![CDATA[<a><a>]]></state></vantor>"));
+}
+
 TEST (StateLoader, InstanceIdComesOnlyFromStateDocuments)
 {
     const juce::String live ("00112233445566778899aabbccddeeff"), stored ("ffeeddccbbaa99887766554433221100");
