@@ -232,3 +232,28 @@ TEST (StateUpgrade, Version4SoundWithoutSlotIsSkippedNotFatal)
     EXPECT_EQ (soundOfSlot (target, 1).getChildWithName (ids::chokeGroup).getNumChildren(), 1);
     EXPECT_EQ (capture.linesContaining ("sound without slot skipped").size(), 1u);
 }
+
+TEST (StateUpgrade, Versions1And2RestoreWithTheirMappingAndNeutralTone)
+{
+    const auto v1 = restore (R"(<Vantor version="1">
+      <sounds><sound slot="3" url="file:///samples/clap.wav"/></sounds>
+      <VantorParams><PARAM id="3:reserved1" value="0.2"/><PARAM id="3:tuning" value="100"/></VantorParams>
+      <ViewState selectedSlot="3"/></Vantor>)");
+    EXPECT_EQ (soundOfSlot (v1, 3)[ids::location].toString(), "file:///samples/clap.wav");
+    EXPECT_EQ (v1.getChildWithName (ids::mapping)[ids::preset].toString(), "chromatic");
+    EXPECT_EQ (parameterValue (v1, 3, ids::reserved1), 0.5);
+    EXPECT_EQ (parameterValue (v1, 3, ids::tuning), 100.0);
+    EXPECT_EQ (conversionsOf (v1), juce::StringArray ({ "1", "2", "3" }));
+
+    const auto v2 = restore (R"(<Vantor version="2">
+      <sounds><sound slot="3" url="file:///samples/clap.wav"/></sounds>
+      <VantorParams><PARAM id="3:reserved1" value="0.2"/></VantorParams>
+      <mapping preset="whiteKeys"><triggerMap><item midiNote="60" slot="3"/></triggerMap></mapping></Vantor>)");
+    EXPECT_EQ (v2.getChildWithName (ids::mapping)[ids::preset].toString(), "whiteKeys");
+    EXPECT_EQ (v2.getChildWithName (ids::mapping).getChildWithName (ids::triggerMap).getNumChildren(), 1);
+    EXPECT_EQ (parameterValue (v2, 3, ids::reserved1), 0.5);
+
+    const auto v3 = restore (R"(<Vantor version="3"><sounds><sound slot="3" url="file:///samples/clap.wav"/></sounds>
+      <VantorParams><PARAM id="3:reserved1" value="0.2"/></VantorParams></Vantor>)");
+    EXPECT_FLOAT_EQ ((float) parameterValue (v3, 3, ids::reserved1), 0.2f) << "tone is reset only for version 2 and older";
+}
