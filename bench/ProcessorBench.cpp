@@ -1,0 +1,65 @@
+// Time to build and tear down one processor, as a host does for each new instance.
+
+#include "engine/AudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace
+{
+// A private settings folder for the whole run.
+struct SettingsFolder
+{
+    SettingsFolder()
+    {
+        folder.createDirectory();
+        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~SettingsFolder() { folder.deleteRecursively(); }
+
+    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantor-bench", "") };
+};
+
+void setUp()
+{
+    static SettingsFolder settings;
+    // The message system stays up until exit: shutting it down from a static destructor is too late.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juce);
+}
+
+// The first instance of the process also creates the shared format manager and icon cache.
+void processorConstruction (benchmark::State& state)
+{
+    setUp();
+    const bool withAnotherInstance = state.range (0) != 0;
+    std::unique_ptr<AudioProcessor> other;
+    if (withAnotherInstance)
+        other = std::make_unique<AudioProcessor> (true, true);
+
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<AudioProcessor> (true, true);
+        benchmark::DoNotOptimize (processor.get());
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
+
+void processorConstructionAndDestruction (benchmark::State& state)
+{
+    setUp();
+
+    for (auto _ : state)
+    {
+        AudioProcessor processor (true, true);
+        benchmark::DoNotOptimize (&processor);
+    }
+}
+} // namespace
+
+BENCHMARK (processorConstruction)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (20)->ReportAggregatesOnly (true);
+BENCHMARK (processorConstructionAndDestruction)->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (20)->ReportAggregatesOnly (true);
