@@ -72,9 +72,17 @@ TEST (LoadStatus, LoadedComesWithTheLastAnalysisNotWithTheLastLoad)
     pads.pads[3]->loadedFlag = true; // loaded, analyses still running: nothing brings the check back
     EXPECT_TRUE (recorder.events.isEmpty());
 
+    // An analysis round that ends while another one runs re-arms the check from inside the emission.
+    pads.pads[3]->analysed.fire();
+    EXPECT_EQ (recorder.events, juce::StringArray ({ "loaded" }));
+    EXPECT_EQ (pads.pads[3]->analysed.getNumConnections(), 1);
+    recorder.events.clear();
+    status.reset();
+
     pads.pads[3]->analysedFlag = true;
     pads.pads[3]->analysed.fire();
     EXPECT_EQ (recorder.events, juce::StringArray ({ "loaded", "analysed" })) << "one connection, one check";
+    EXPECT_EQ (pads.pads[3]->loadFailed.getNumConnections(), 1);
 
     pads.pads[3]->loadFailed.fire(); // still connected once, from the earlier checks
     EXPECT_EQ (recorder.events, juce::StringArray ({ "loaded", "analysed", "analysed" }));
