@@ -173,8 +173,15 @@ juce::ValueTree StateLoader::treeFromXml (const juce::XmlElement& xml)
     return tree;
 }
 
-bool StateLoader::restoreState (juce::InputStream& stream, std::shared_ptr<Kit> kit)
+juce::ValueTree StateLoader::readDocument (juce::InputStream& stream, DocumentRefusal* refusal)
 {
+    auto refuseWith = [refusal] (DocumentRefusal reason)
+    {
+        if (refusal != nullptr)
+            *refusal = reason;
+        return juce::ValueTree();
+    };
+
     // Kit manifests and clipboard fragments come from outside: a document is a few kilobytes per pad,
     // so anything near this size is refused before it is read into memory and parsed.
     juce::MemoryBlock bytes;
@@ -183,35 +190,43 @@ bool StateLoader::restoreState (juce::InputStream& stream, std::shared_ptr<Kit> 
         stream.readIntoMemoryBlock (bytes, (ssize_t) (maxDocumentBytes + 1));
 
     if (remaining > maxDocumentBytes || (juce::int64) bytes.getSize() > maxDocumentBytes)
-    {
-        VANTOR_LOG (2) << "state document too large";
-        return refuse (2, invalidFormat);
-    }
+        return refuseWith (DocumentRefusal::tooLarge);
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
 
     // The program never writes a document type declaration; one in a document only serves entity expansion.
     if (text.contains ("<!DOCTYPE"))
-    {
-        VANTOR_LOG (2) << "state document has a document type declaration";
-        return refuse (2, invalidFormat);
-    }
+        return refuseWith (DocumentRefusal::documentType);
 
     if (nestsDeeperThan (text.toRawUTF8(), maxDocumentDepth))
-    {
-        VANTOR_LOG (2) << "state document nests too deeply";
-        return refuse (2, invalidFormat);
-    }
+        return refuseWith (DocumentRefusal::tooDeep);
 
     juce::XmlDocument parser (text);
     const auto xml = parser.getDocumentElement();
     if (xml == nullptr)
+        return refuseWith (DocumentRefusal::notXml);
+
+    if (refusal != nullptr)
+        *refusal = DocumentRefusal::none;
+
+    return treeFromXml (*xml);
+}
+
+bool StateLoader::restoreState (juce::InputStream& stream, std::shared_ptr<Kit> kit)
+{
+    auto refusal = DocumentRefusal::none;
+    auto document = readDocument (stream, &refusal);
+
+    switch (refusal)
     {
-        VANTOR_LOG (2) << "state is no valid xml document";
-        return refuse (2, invalidFormat);
+        case DocumentRefusal::none:         return restoreState (document, std::move (kit));
+        case DocumentRefusal::tooLarge:     VANTOR_LOG (2) << "state document too large"; break;
+        case DocumentRefusal::documentType: VANTOR_LOG (2) << "state document has a document type declaration"; break;
+        case DocumentRefusal::tooDeep:      VANTOR_LOG (2) << "state document nests too deeply"; break;
+        case DocumentRefusal::notXml:       VANTOR_LOG (2) << "state is no valid xml document"; break;
     }
 
-    return restoreState (treeFromXml (*xml), std::move (kit));
+    return refuse (2, invalidFormat);
 }
 
 bool StateLoader::restoreState (const juce::ValueTree& tree, std::shared_ptr<Kit> kit)

@@ -54,6 +54,11 @@ public:
     // The XML as a tree in which every attribute is a string property.
     static juce::ValueTree treeFromXml (const juce::XmlElement& xml);
 
+    // Reads an XML document from outside (kit manifest, clipboard fragment, host state) as a tree,
+    // refusing before parsing what is too large, declares a document type or nests too deeply.
+    enum class DocumentRefusal { none, tooLarge, documentType, tooDeep, notXml };
+    static juce::ValueTree readDocument (juce::InputStream& stream, DocumentRefusal* refusal = nullptr);
+
     // Documents above this size are refused before they are parsed.
     static constexpr juce::int64 maxDocumentBytes = 64 * 1024 * 1024;
     // Documents nest about eight levels; anything beyond this is refused before it is parsed.

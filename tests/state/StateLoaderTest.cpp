@@ -370,3 +370,22 @@ TEST (StateLoader, LoadStatusIsResetAndCheckedOnlyAfterSuccess)
     EXPECT_TRUE (restoreText (loader, "<vantor version=\"5\"><state/></vantor>"));
     EXPECT_EQ (loaded, 2) << "each restore resets the status";
 }
+
+TEST (StateLoader, ReadDocumentGivesEveryAttributeAsText)
+{
+    const juce::String fragment ("<vantor version=\"5\"><fragment date=\"2026\"><sounds><sound slot=\"3\" base64:x=\"AAAA\">text</sound></sounds></fragment></vantor>");
+    juce::MemoryInputStream stream (fragment.toRawUTF8(), fragment.getNumBytesAsUTF8(), false);
+    auto refusal = StateLoader::DocumentRefusal::notXml;
+    const auto document = StateLoader::readDocument (stream, &refusal);
+
+    EXPECT_EQ (refusal, StateLoader::DocumentRefusal::none);
+    const auto sound = document.getChild (0).getChildWithName (ids::sounds).getChild (0);
+    EXPECT_TRUE (sound[ids::slot].isString());
+    EXPECT_EQ (sound["base64:x"].toString(), "AAAA") << "no attribute is decoded behind the caller's back";
+    EXPECT_EQ (sound.getNumChildren(), 0) << "text content has no place in the tree";
+
+    const juce::String typed ("<!DOCTYPE x><vantor/>");
+    juce::MemoryInputStream typedStream (typed.toRawUTF8(), typed.getNumBytesAsUTF8(), false);
+    EXPECT_FALSE (StateLoader::readDocument (typedStream, &refusal).isValid());
+    EXPECT_EQ (refusal, StateLoader::DocumentRefusal::documentType);
+}
