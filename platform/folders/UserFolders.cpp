@@ -1,6 +1,9 @@
 #include "platform/folders/UserFolders.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -48,6 +51,39 @@ juce::File UserFolders::configHome()
 juce::File UserFolders::appData()
 {
     return configHome().getChildFile ("Vantor");
+}
+
+juce::File UserFolders::privateTemporaryFolder()
+{
+    static std::mutex mutex;
+    static juce::File made;
+    std::lock_guard<std::mutex> lock (mutex);
+
+    auto isOurs = [] (const juce::File& folder)
+    {
+        struct stat info {};
+        return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+               && info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
+    };
+
+    if (made != juce::File() && isOurs (made))
+        return made;
+
+    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto named = base.getChildFile ("vantor-" + juce::String ((int) ::getuid()));
+
+    if (::mkdir (named.getFullPathName().toRawUTF8(), 0700) == 0 || isOurs (named))
+    {
+        made = named;
+        return made;
+    }
+
+    // The usual name is taken by something that is not ours: a fresh unique folder.
+    auto pattern = base.getChildFile ("vantor-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) != nullptr)
+        made = juce::File (juce::String (pattern));
+
+    return made;
 }
 
 juce::File UserFolders::documents() { return userDir ("XDG_DOCUMENTS_DIR"); }

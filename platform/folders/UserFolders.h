@@ -20,6 +20,10 @@ struct UserFolders
     static juce::File desktop();
     static juce::File downloads();
 
+    // A folder for our temporary files that only this user can enter (mode 0700), made on first
+    // use under the system's temporary folder; never a folder that someone else made or a link.
+    static juce::File privateTemporaryFolder();
+
     // One XDG user folder ("XDG_DOCUMENTS_DIR" ...) from a user-dirs.dirs text; empty when unset or malformed.
     static juce::File parseUserDir (const juce::String& userDirsText, const juce::String& key, const juce::File& homeFolder);
 };

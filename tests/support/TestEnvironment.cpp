@@ -61,9 +61,11 @@ void pumpFor (int milliseconds)
 
 ScopedTempFolder::ScopedTempFolder()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("vantor-test", "", false);
-    folder.createDirectory();
+    // Made atomically: tests run in parallel processes and must never share a folder.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("vantor-test-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) != nullptr)
+        folder = juce::File (juce::String (pattern));
 }
 
 ScopedTempFolder::~ScopedTempFolder()

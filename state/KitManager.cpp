@@ -1,0 +1,280 @@
+#include "state/KitManager.h"
+
+#include "engine/LogLine.h"
+#include "state/ApplicationFolders.h"
+#include "state/PathHelpers.h"
+#include "state/PersistentRecentFilesList.h"
+#include "state/StateIdentifiers.h"
+#include "state/StateLoader.h"
+
+namespace ids = StateIdentifiers;
+
+KitManager::KitManager()
+{
+    rescan();
+}
+
+KitManager::~KitManager() = default;
+
+juce::File KitManager::getUserKitsFolder()
+{
+    return getAppDataFile ("User Kits");
+}
+
+void KitManager::rescan()
+{
+    for (const auto& folder : getKitFolders ("Factory Kits"))
+        scanKitFolder (folder);
+
+    const auto userKits = getUserKitsFolder();
+    if (! userKits.isDirectory())
+        userKits.createDirectory();
+    scanKitFolder (userKits);
+}
+
+std::vector<std::shared_ptr<Kit>> KitManager::scanKitFolder (const juce::File& folder)
+{
+    std::vector<std::shared_ptr<Kit>> result;
+    if (folder == juce::File() || ! folder.exists())
+        return result;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+    {
+        const auto kitFile = entry.getFile();
+        if (! kitFile.getFileName().endsWithIgnoreCase (kitFileExtension) || ! isRegularFile (kitFile))
+            continue;
+
+        auto kit = std::make_shared<Kit> (kitFile);
+        const auto existing = kitsByName.find (kit->getName());
+
+        if (existing == kitsByName.end() || ! existing->second->getFile().isAChildOf (folder))
+        {
+            addKit (kit);
+            result.push_back (kit);
+        }
+        else
+        {
+            result.push_back (existing->second);
+        }
+    }
+
+    return result;
+}
+
+std::vector<std::shared_ptr<Kit>> KitManager::scanUserKits()
+{
+    return scanKitFolder (getUserKitsFolder());
+}
+
+std::vector<std::shared_ptr<Kit>> KitManager::getKits (KitKind kind) const
+{
+    std::vector<std::shared_ptr<Kit>> result;
+    for (const auto& [name, kit] : kitsByName)
+        if (kit->getKind() == kind)
+            result.push_back (kit);
+
+    if (kind == KitKind::other)
+        for (const auto& kit : otherKits)
+            result.push_back (kit);
+
+    return result;
+}
+
+std::shared_ptr<Kit> KitManager::getKit (const juce::String& name) const
+{
+    const auto found = kitsByName.find (name);
+    return found != kitsByName.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<Kit> KitManager::getKitForFile (const juce::File& kitFile) const
+{
+    for (const auto& [name, kit] : kitsByName)
+        if (kit->getFile() == kitFile)
+            return kit;
+
+    for (const auto& kit : otherKits)
+        if (kit->getFile() == kitFile)
+            return kit;
+
+    return nullptr;
+}
+
+void KitManager::addKit (std::shared_ptr<Kit> kit)
+{
+    if (kit == nullptr)
+        return;
+
+    const auto kind = kit->getKind();
+    if (kind == KitKind::factory || kind == KitKind::user)
+        kitsByName[kit->getName()] = kit;
+    else
+        otherKits.insert (kit);
+}
+
+juce::String KitManager::getKitCreator (const juce::String& kitFilePath)
+{
+    const auto cached = creatorsByKitFile.find (kitFilePath);
+    if (cached != creatorsByKitFile.end())
+        return cached->second;
+
+    const auto file = juce::File::isAbsolutePath (kitFilePath) ? juce::File (kitFilePath) : juce::File();
+    const auto creator = file != juce::File() ? Kit (file).getCreator() : juce::String();
+    creatorsByKitFile[kitFilePath] = creator;
+    return creator;
+}
+
+bool KitManager::isValidKitName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+
+    return true;
+}
+
+std::shared_ptr<Kit> KitManager::copyKitToUserKits (const juce::File& kitFile, const juce::String& newName)
+{
+    if (newName.isNotEmpty() && ! isValidKitName (newName))
+    {
+        VANTOR_LOG (1) << "invalid kit name" << newName.quoted();
+        return nullptr;
+    }
+
+    const auto targetName = newName.isNotEmpty() ? newName + kitFileExtension : kitFile.getFileName();
+    const auto target = getUserKitsFolder().getChildFile (targetName);
+
+    auto source = std::make_shared<Kit> (kitFile);
+    auto stream = source->createStateStream();
+    if (stream == nullptr)
+    {
+        VANTOR_LOG (1) << "invalid file";
+        return nullptr;
+    }
+
+    // Copying a user kit onto itself changes nothing.
+    if (target == kitFile)
+    {
+        if (auto registered = getKitForFile (target))
+            return registered;
+        addKit (source);
+        return source;
+    }
+
+    const auto text = stream->readEntireStreamAsString();
+    auto xml = text.containsIgnoreCase ("<!DOCTYPE") ? nullptr : juce::parseXML (text);
+    if (xml == nullptr)
+    {
+        VANTOR_LOG (1) << "state is no valid xml document";
+        return nullptr;
+    }
+
+    const auto document = juce::ValueTree::fromXml (*xml);
+    StateLoader::Options options;
+    options.restoreMultiOut = false;
+    options.restoreMapping = false;
+    options.restoreGeneralMidiMapping = true;
+    options.checkRoot = true;
+    options.convertInternalExternal = false;
+
+    juce::ValueTree state (ids::state);
+    StateLoader first (state, this, options);
+    if (! first.restoreState (document.createCopy(), source))
+        return nullptr;
+
+    const int version = document.getProperty (ids::version, -1);
+    if (version > 5)
+        return nullptr;
+
+    bool relativeExternal = false;
+    if (version == 4 || version == 5)
+    {
+        // The loader drops the manifest's references; look at the document's own sounds.
+        const auto kitElement = document.getChildWithName (ids::kit);
+        for (const auto& sound : kitElement.getChildWithName (ids::sounds))
+        {
+            const auto internal = sound.getProperty (ids::internal).toString();
+            const auto external = sound.getProperty (ids::external).toString();
+            if (internal.isEmpty() && external.isNotEmpty() && ! external.startsWithIgnoreCase ("file://") && ! external.startsWith ("home://"))
+                relativeExternal = true;
+        }
+    }
+
+    const auto userKits = getUserKitsFolder();
+    if (! userKits.isDirectory() && ! userKits.createDirectory())
+    {
+        VANTOR_LOG (1) << "Couldn't save kit";
+        return nullptr;
+    }
+
+    auto copy = std::make_shared<Kit> (target);
+
+    if (! relativeExternal)
+    {
+        // Byte for byte through a temporary file that is checked, then renamed over the target.
+        juce::TemporaryFile temporary (target);
+        const bool copied = kitFile.copyFileTo (temporary.getFile())
+                            && temporary.getFile().getSize() == kitFile.getSize()
+                            && juce::MD5 (temporary.getFile()) == juce::MD5 (kitFile)
+                            && temporary.overwriteTargetFileWithTemporary();
+        if (! copied)
+        {
+            VANTOR_LOG (1) << "Couldn't save kit";
+            return nullptr;
+        }
+    }
+    else
+    {
+        options.convertInternalExternal = true;
+        StateLoader second (state, this, options);
+        if (! second.restoreState (document.createCopy(), source))
+        {
+            VANTOR_LOG (1) << "Couldn't load kit with location resolving";
+            return nullptr;
+        }
+
+        const auto sounds = document.getChildWithName (ids::kit).getChildWithName (ids::sounds);
+        if (! sounds.isValid())
+            return nullptr;
+
+        if (! copy->save (state, sounds, this, Kit::SaveOptions {}))
+        {
+            VANTOR_LOG (1) << "Couldn't save kit";
+            return nullptr;
+        }
+    }
+
+    auto recent = PersistentRecentFilesList::createForKits();
+    recent->addFile (kitFile);
+    recent->save();
+    return copy;
+}
+
+juce::String KitManager::getKitFileUrl (const std::shared_ptr<Kit>& kit) const
+{
+    return kit != nullptr ? juce::URL (kit->getFile()).toString (true) : juce::String();
+}
+
+juce::String KitManager::getKitRelativeLocation (const std::shared_ptr<Kit>& kit, const juce::String& relativePath) const
+{
+    return SampleSource::fromKitRelativePath (relativePath, kit).toURLText();
+}
+
+juce::String KitManager::normaliseLocation (const juce::String& location, const std::shared_ptr<Kit>& kit) const
+{
+    auto* library = const_cast<KitManager*> (this);
+    const auto source = kit != nullptr ? SampleSource::fromLocationString (location, kit, library)
+                                       : SampleSource::fromURL (juce::URL (location), library);
+    return source.toURLText();
+}
+
+juce::String KitManager::upgradeLegacyLocation (const juce::String& url) const
+{
+    const auto source = SampleSource::fromURL (juce::URL (url), const_cast<KitManager*> (this));
+    if (source.isKitEntry() && ! source.getKit().expired())
+        return SampleSource (source.getKit().lock(), juce::String (Kit::samplesPrefix) + source.getEntry()).toURLText();
+
+    return url;
+}
