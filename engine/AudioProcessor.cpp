@@ -5,7 +5,7 @@
 #include "host/ApplicationCommands.h"
 #include "host/LiveInstanceRegistry.h"
 #include "host/ProjectDirReconciler.h"
-#include "mapping/MappingPresets.h"
+#include "mapping/BuiltInMappings.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/plugin/PluginEnvironment.h"
 #include "state/StateIdentifiers.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/LogLine.h"
-#include "mapping/MappingPresets.h"
+#include "mapping/BuiltInMappings.h"
 #include "state/LoadStatus.h"
 #include "state/StateDeserialiser.h"
 #include "state/StateIdentifiers.h"
