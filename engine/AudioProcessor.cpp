@@ -39,7 +39,8 @@ juce::AudioProcessor::BusesProperties AudioProcessor::makeBuses()
 
 AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
     : juce::AudioProcessor (makeBuses()),
-      parameters (*this, nullptr, "parameters", createParameterLayout())
+      parameters (*this, nullptr, "parameters", createParameterLayout()),
+      eventMapper (*this, parameters, uiConsumer)
 {
     // The default kit comes with the kit library; until then a new processor starts empty.
     juce::ignoreUnused (loadDefaultKit);
@@ -49,6 +50,9 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
     stateTree = createInitialState();
     stateTree.appendChild (kitTree, nullptr);
     stateSignaler.setTree (stateTree);
+
+    eventMapper.attach (stateTree.getOrCreateChildWithName (ids::mapping, nullptr),
+                        stateTree.getOrCreateChildWithName (ids::generalMidiMapping, nullptr));
 
     readSettings();
 
@@ -154,11 +158,17 @@ void AudioProcessor::releaseResources()
 {
 }
 
-void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, buffer.getNumSamples());
-    const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+    const juce::ScopedNoDenormals noDenormals;
+
+    // Learn or mapping, before anything reads the block's notes.
+    eventMapper.processMidi (midi);
+
+    // Last: the feedback of mapped parameters joins the outgoing MIDI.
+    eventMapper.renderMidiOutput (midi);
 }
 
 double AudioProcessor::getTailLengthSeconds() const

@@ -11,6 +11,7 @@
 #include "engine/TrackedPointer.h"
 #include "engine/UIThreadMessageChannelConsumer.h"
 #include "host/HostInterface.h"
+#include "mapping/EventMapper.h"
 #include "state/LoadError.h"
 #include "state/UnsavedChangesListener.h"
 #include "state/ValueTreeSignaler.h"
@@ -72,6 +73,7 @@ public:
     juce::ThreadPool& getLoadingPool() { return loadingPool; }
     juce::ThreadPool& getAnalysisPool() { return analysisPool; }
     UIThreadMessageChannelConsumer& getUIChannelConsumer() { return uiConsumer; }
+    EventMapper& getEventMapper() { return eventMapper; }
     juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
     juce::PropertiesFile& getSettings();
     std::shared_ptr<Host::Interface> getHostInterface() const;
@@ -165,6 +167,7 @@ private:
     juce::MidiBuffer filterScratchMidi;
     juce::AudioProcessorValueTreeState parameters;
     ValueTreeSignaler stateSignaler;
+    EventMapper eventMapper;
     juce::ApplicationProperties settings;
     juce::SharedResourcePointer<juce::AudioFormatManager> formatManager;
     juce::SharedResourcePointer<IconLoader> iconCache;

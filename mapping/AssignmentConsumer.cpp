@@ -1,10 +1,10 @@
 #include "mapping/AssignmentConsumer.h"
 
 #include "engine/TrackedPointer.h"
-#include "mapping/MappingIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "mapping/MappingValues.h"
 
-namespace ids = MappingIdentifiers;
+namespace ids = StateIdentifiers;
 
 AssignmentConsumer::AssignmentConsumer (std::shared_ptr<AssignmentDispatcher> dispatcherToUse)
     : dispatcher (std::move (dispatcherToUse))

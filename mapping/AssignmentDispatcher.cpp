@@ -1,22 +1,16 @@
 #include "mapping/AssignmentDispatcher.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
+#include "engine/AudioProcessor.h"
+#include "engine/EngineText.h"
 #include "mapping/AssignmentConsumer.h"
-#include "mapping/MappingIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "mapping/MappingValues.h"
 
-namespace ids = MappingIdentifiers;
+namespace ids = StateIdentifiers;
 
 namespace
 {
 const juce::Identifier triggerTreeType { "AssignmentDispatcher::Event::FragmentId@" };
-
-// Middle C as octave 3 until the host-dependent naming is available.
-juce::String getMidiNoteNameForHost (int note)
-{
-    return note >= 0 && note < 128 ? juce::MidiMessage::getMidiNoteName (note, true, true, 3) : juce::String();
-}
 
 const juce::Identifier* const triggerProperties[] { &ids::channel, &ids::midiNote, &ids::midiCC, &ids::midiPC };
 } // namespace
@@ -115,6 +109,12 @@ juce::String AssignmentDispatcher::Event::getDescription() const
 }
 
 // ---------------------------------------------------------------------------------------------
+
+AssignmentDispatcher::AssignmentDispatcher (AudioProcessor& processorToUse)
+    : AssignmentDispatcher (processorToUse.getState(), processorToUse.getUIChannelConsumer())
+{
+    processor = &processorToUse;
+}
 
 AssignmentDispatcher::AssignmentDispatcher (juce::ValueTree stateTree, MessageChannelConsumer& messageConsumer)
     : state (std::move (stateTree)), consumer (messageConsumer)

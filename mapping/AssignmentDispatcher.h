@@ -7,6 +7,7 @@
 #include "engine/Object.h"
 
 class AssignmentConsumer;
+class AudioProcessor;
 
 // The hub of MIDI learn: the learn mode, the learn scope and the active learn target. The audio
 // thread posts learnt events through a lock-free channel; the message thread writes each into the
@@ -46,12 +47,16 @@ public:
 
     static constexpr int channelCapacity = 1024;
 
+    // Learns into the processor's state.
+    explicit AssignmentDispatcher (AudioProcessor& processor);
     // The state tree receives the learnt items; the consumer drains the learn channel.
     AssignmentDispatcher (juce::ValueTree stateTree, MessageChannelConsumer& messageConsumer);
     ~AssignmentDispatcher() override;
 
     juce::String getTypeName() const override { return "AssignmentDispatcher"; }
 
+    // Null when built over a bare state.
+    AudioProcessor* getProcessor() const noexcept { return processor; }
     juce::ValueTree getState() const { return state; }
 
     bool isLearnModeEnabled() const noexcept { return learnMode; }
@@ -76,6 +81,7 @@ public:
     Nano::Signal<void()> changed;
 
 private:
+    AudioProcessor* processor = nullptr;
     juce::ValueTree state;
     MessageChannelConsumer& consumer;
     MessageChannel<AssignmentDispatcher, channelCapacity, Event> channel { this };

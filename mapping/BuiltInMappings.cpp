@@ -1,29 +1,25 @@
 #include "mapping/BuiltInMappings.h"
 
-#include "mapping/MappingIdentifiers.h"
+#include "state/StateIdentifiers.h"
 
-namespace ids = MappingIdentifiers;
+namespace ids = StateIdentifiers;
 
 void addTriggerMapItem (juce::ValueTree& table, int note, int pad)
 {
-    juce::ValueTree item (ids::item);
-    item.setProperty (ids::midiNote, note, nullptr);
-    item.setProperty (ids::slot, pad, nullptr);
-    table.appendChild (item, nullptr);
+    table.appendChild (juce::ValueTree (ids::item, { { ids::midiNote, note }, { ids::slot, pad } }), nullptr);
 }
 
 namespace
 {
-juce::ValueTree makeNoteMapping (const char* preset, const int (&notes)[16])
+juce::ValueTree makeNoteMapping (const juce::Identifier& preset, const int (&notes)[16])
 {
-    juce::ValueTree mapping (ids::mapping);
-    mapping.setProperty (ids::preset, preset, nullptr);
+    juce::ValueTree mapping (ids::mapping, { { ids::preset, preset.toString() } });
+    juce::ValueTree triggerMap (ids::triggerMap);
 
-    juce::ValueTree triggers (ids::triggerMap);
     for (int pad = 0; pad < 16; ++pad)
-        addTriggerMapItem (triggers, notes[pad], pad);
+        addTriggerMapItem (triggerMap, notes[pad], pad);
 
-    mapping.appendChild (triggers, nullptr);
+    mapping.appendChild (triggerMap, nullptr);
     mapping.appendChild (juce::ValueTree (ids::parameterMap), nullptr);
     return mapping;
 }
@@ -32,11 +28,11 @@ juce::ValueTree makeNoteMapping (const char* preset, const int (&notes)[16])
 juce::ValueTree makeChromaticMapping()
 {
     static constexpr int notes[16] { 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51 };
-    return makeNoteMapping ("chromatic", notes);
+    return makeNoteMapping (ids::chromatic, notes);
 }
 
 juce::ValueTree makeWhiteKeysMapping()
 {
     static constexpr int notes[16] { 36, 38, 40, 41, 43, 45, 47, 48, 50, 52, 53, 55, 57, 59, 60, 62 };
-    return makeNoteMapping ("whiteKeys", notes);
+    return makeNoteMapping (ids::whiteKeys, notes);
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/PadParameters.h"
-#include "mapping/MappingIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "mapping/MappingValues.h"
 
-namespace ids = MappingIdentifiers;
+namespace ids = StateIdentifiers;
 
 namespace
 {
@@ -23,13 +23,6 @@ juce::String idOf (const juce::AudioProcessorParameter* parameter)
 }
 } // namespace
 
-void EventMapper::TreeWatcher::setTree (juce::ValueTree newTree)
-{
-    tree.removeListener (this);
-    tree = std::move (newTree);
-    tree.addListener (this);
-}
-
 EventMapper::EventMapper (juce::AudioProcessor& processorToUse,
                           juce::AudioProcessorValueTreeState& parametersToUse,
                           UIThreadMessageChannelConsumer& consumer)
@@ -44,6 +37,9 @@ EventMapper::EventMapper (juce::AudioProcessor& processorToUse,
         foreignFeedback[(size_t) i].store (false);
 
     retired.reserve (16);
+
+    mappingSignaler.changedAsync.connect<&EventMapper::handleMappingChanged> (this);
+    generalMidiSignaler.changedAsync.connect<&EventMapper::syncGeneralMidiMapping> (this);
 
     messageConsumer->addChannel (&parameterChannel);
     messageConsumer->addChannel (&padSelectChannel);

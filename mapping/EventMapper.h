@@ -3,7 +3,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "mapping/NoteMap.h"
 #include "mapping/PadParameterTable.h"
 #include "mapping/ParameterMap.h"
+#include "state/ValueTreeSignaler.h"
 
 // Applies the state's MIDI mapping to the processor's MIDI input on the audio thread, and echoes
 // the values of mapped parameters back out as controller messages.
@@ -95,28 +95,6 @@ public:
     Nano::Signal<void (juce::Identifier)> commandRequested;
 
 private:
-    // Follows one tree and calls back once per message-loop turn after any change under it.
-    class TreeWatcher : private juce::ValueTree::Listener, private juce::AsyncUpdater
-    {
-    public:
-        explicit TreeWatcher (std::function<void()> onChange) : callback (std::move (onChange)) {}
-        ~TreeWatcher() override { tree.removeListener (this); }
-
-        void setTree (juce::ValueTree newTree);
-
-    private:
-        void changed() { triggerAsyncUpdate(); }
-        void handleAsyncUpdate() override { callback(); }
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
-        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
-        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed(); }
-        void valueTreeRedirected (juce::ValueTree&) override { changed(); }
-
-        juce::ValueTree tree;
-        std::function<void()> callback;
-    };
-
     // Registered with the message-thread consumer next to the channels.
     class MessageThreadWork : public MessageChannelBase
     {
@@ -169,8 +147,8 @@ private:
 
     juce::ValueTree mappingTree;
     juce::ValueTree generalMidiTree;
-    TreeWatcher mappingSignaler { [this] { handleMappingChanged(); } };
-    TreeWatcher generalMidiSignaler { [this] { syncGeneralMidiMapping(); } };
+    ValueTreeSignaler mappingSignaler;
+    ValueTreeSignaler generalMidiSignaler;
 
     PadParameterTable padParameters;
 

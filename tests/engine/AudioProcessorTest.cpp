@@ -68,7 +68,7 @@ TEST (AudioProcessor, NewProcessorWithoutFlagsHoldsTheInitialState)
 
     const auto& state = processor.getState();
     ASSERT_EQ (state.getType().toString(), "state");
-    ASSERT_EQ (state.getNumChildren(), 4);
+    ASSERT_EQ (state.getNumChildren(), 5);
     EXPECT_EQ (state.getChild (0).getType().toString(), "sounds");
     EXPECT_EQ (state.getChild (0).getNumChildren(), 0);
     const auto mapping = state.getChild (1);
@@ -86,6 +86,7 @@ TEST (AudioProcessor, NewProcessorWithoutFlagsHoldsTheInitialState)
     EXPECT_EQ (state.getChild (3), processor.getKitTree());
     EXPECT_EQ (processor.getStateSignaler().getTree(), state);
     EXPECT_EQ (processor.getKitTree().getType().toString(), "kit");
+    EXPECT_EQ (state.getChild (4).getType().toString(), "generalMidiMapping"); // for the event mapper
 
     // A fresh copy is independent of the live tree.
     EXPECT_FALSE (processor.createInitialState().getChildWithName ("parameters") == parameters);
