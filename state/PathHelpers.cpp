@@ -6,6 +6,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/EngineText.h"
+
 namespace
 {
 const juce::String separator = juce::File::getSeparatorString();
@@ -25,7 +27,7 @@ juce::String lastPiece (const juce::String& path)
     return path.fromLastOccurrenceOf (separator, false, false);
 }
 
-const std::set<juce::String>& audioExtensionsLowerCase()
+const std::set<juce::String>& basicExtensionsLowerCase()
 {
     static const std::set<juce::String> extensions = []
     {
@@ -307,8 +309,13 @@ KitPathSplit findEnclosingKitPath (const juce::String& path)
 
 juce::String getAudioFileWildcard()
 {
+    // The program's formats once a processor has registered them; the basic formats before that.
+    const auto registered = getSupportedAudioFileExtensions();
+    if (registered.isNotEmpty())
+        return registered;
+
     juce::String wildcard;
-    for (const auto& extension : audioExtensionsLowerCase())
+    for (const auto& extension : basicExtensionsLowerCase())
         wildcard << "*" << extension << ";";
     return wildcard;
 }
@@ -317,6 +324,6 @@ bool isAudioFileExtension (const juce::String& extensionWithDot)
 {
     if (extensionWithDot.isEmpty())
         return false;
-    const auto lower = extensionWithDot.startsWithChar ('.') ? extensionWithDot.toLowerCase() : "." + extensionWithDot.toLowerCase();
-    return audioExtensionsLowerCase().count (lower) > 0;
+    const auto withDot = extensionWithDot.startsWithChar ('.') ? extensionWithDot : "." + extensionWithDot;
+    return WildcardFilter (getAudioFileWildcard()).matches ("x" + withDot);
 }
