@@ -5,60 +5,38 @@
 #include <memory>
 #include <vector>
 
+#include <juce_core/juce_core.h>
+
 #include "state/SampleSource.h"
 
-// Hands out the one live resource of each sample location: a weak reference per source, the live
-// resource when it still exists, a new one otherwise. It never keeps a resource alive.
-// Message thread only. The resource type and how one is made are given by the owner.
-template <typename Resource>
-class SampleResourceRegistryOf
+class SampleResource;
+
+// Hands out the one live resource of each sample location. It never keeps a resource alive;
+// the sounds and views holding the shared pointers do. Message thread only.
+class SampleResourceRegistry
 {
 public:
-    using Factory = std::function<std::shared_ptr<Resource> (const SampleSource&, SampleResourceRegistryOf&)>;
+    // The pool that decodes samples (one thread, so kits load in queue order).
+    explicit SampleResourceRegistry (juce::ThreadPool* loadingPool);
 
-    explicit SampleResourceRegistryOf (Factory makeResource) : factory (std::move (makeResource)) {}
+    // The live resource of the source, or a new one (not loading yet); null for an invalid source.
+    std::shared_ptr<SampleResource> getOrCreate (const SampleSource& source);
 
-    std::shared_ptr<Resource> getOrCreate (const SampleSource& source)
-    {
-        if (! source.isValid() || factory == nullptr)
-            return nullptr;
+    // Every resource that still lives, in key order.
+    std::vector<std::shared_ptr<SampleResource>> getLiveResources() const;
 
-        auto& slot = resources[source];
-        if (auto live = slot.lock())
-            return live;
+    // A dying resource leaves the map, unless its key already belongs to a newer resource.
+    void release (const SampleSource& source, const SampleResource* resource);
 
-        auto made = factory (source, *this);
-        slot = made;
-        return made;
-    }
+    juce::ThreadPool* getLoadingPool() const noexcept { return loadingPool; }
 
-    std::vector<std::shared_ptr<Resource>> getLiveResources() const
-    {
-        std::vector<std::shared_ptr<Resource>> live;
-        for (const auto& [source, weak] : resources)
-            if (auto resource = weak.lock())
-                live.push_back (std::move (resource));
-        return live;
-    }
+    // A watched sample folder changed; the neighbour lists below it need refreshing.
+    void reportChangedFolder (const juce::String& folder);
+    std::function<void (const juce::String& folder)> onFolderChanged;
 
-    // Drops the entry of a source when it is dead or belongs to this resource (a resource that goes away).
-    void release (const SampleSource& source, const Resource* resource)
-    {
-        const auto found = resources.find (source);
-        if (found == resources.end())
-            return;
-
-        const auto live = found->second.lock();
-        if (live == nullptr || live.get() == resource)
-            resources.erase (found);
-    }
-
-    size_t size() const { return resources.size(); }
+    size_t size() const noexcept { return resources.size(); }
 
 private:
-    Factory factory;
-    std::map<SampleSource, std::weak_ptr<Resource>> resources;
+    juce::ThreadPool* loadingPool;
+    std::map<SampleSource, std::weak_ptr<SampleResource>> resources;
 };
-
-class SampleResource;
-using SampleResourceRegistry = SampleResourceRegistryOf<SampleResource>;

@@ -2,39 +2,28 @@
 
 #include "KitFixtures.h"
 #include "state/Kit.h"
+#include "samples/SampleResource.h"
 #include "state/SampleResourceRegistry.h"
 #include "support/TestEnvironment.h"
 
-namespace
-{
-struct FakeResource
-{
-    explicit FakeResource (const SampleSource& s) : source (s) {}
-    SampleSource source;
-};
-} // namespace
-
 TEST (SampleResourceRegistry, OneLiveResourcePerSource)
 {
-    int made = 0;
-    SampleResourceRegistryOf<FakeResource> registry ([&made] (const SampleSource& source, auto&)
-    {
-        ++made;
-        return std::make_shared<FakeResource> (source);
-    });
+    juce::ThreadPool pool (1);
+    SampleResourceRegistry registry (&pool);
 
     const SampleSource file (FilePath (juce::String ("/data/kick.wav")));
     auto first = registry.getOrCreate (file);
     auto second = registry.getOrCreate (SampleSource (FilePath (juce::String ("/data/kick.wav"))));
     EXPECT_EQ (first, second);
-    EXPECT_EQ (made, 1);
     EXPECT_EQ (registry.getLiveResources().size(), 1u);
 
+    const auto* firstAddress = first.get();
     first.reset();
     second.reset();
     EXPECT_TRUE (registry.getLiveResources().empty());
     auto third = registry.getOrCreate (file);
-    EXPECT_EQ (made, 2);
+    EXPECT_FALSE (third->isLoaded());
+    juce::ignoreUnused (firstAddress);
 
     vantor::test::ScopedTempFolder temp;
     auto kit = std::make_shared<Kit> (temp / "R.vantor");

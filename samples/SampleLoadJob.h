@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "engine/Object.h"
+#include "state/LocationContext.h"
+#include "state/SampleSource.h"
+
+class SampleResource;
+
+// Decodes one sample on the loading pool. Everything the job touches lives in its own shared
+// result, so a resource that stops waiting for it can go without freeing memory still in use.
+class SampleLoadJob : public juce::ThreadPoolJob, public Object
+{
+public:
+    struct Result
+    {
+        // What to load.
+        SampleSource source;
+        FilePath file;            // the bound on-disk file, if any
+        bool resolveContext = false;
+
+        // What the load found; read on the message thread after the completion post.
+        juce::AudioBuffer<float> buffer;
+        bool loaded = false;
+        bool failed = false;
+        SampleSource::LoadErrorType loadError = SampleSource::LoadErrorType::noError;
+        int bitsPerSample = 16;
+        double sampleRate = 0.0;
+        juce::int64 length = 0;
+        juce::MD5 md5;
+        juce::int64 fileSize = 0;
+        std::optional<int> leadingSilence;
+        std::optional<LocationContext> locationContext;
+        std::atomic<juce::int64> samplesRead { 0 };
+
+        // The resource to notify; cleared by the resource's destructor.
+        std::mutex ownerLock;
+        SampleResource* owner = nullptr;
+    };
+
+    SampleLoadJob (std::shared_ptr<Result> result, juce::String jobName);
+
+    juce::String getTypeName() const override { return "SampleLoadJob"; }
+
+    JobStatus runJob() override;
+
+    const std::shared_ptr<Result>& getResult() const noexcept { return result; }
+
+    // Decodes the source into the result; false when asked to stop. Any thread.
+    static bool load (Result& result, const std::function<bool()>& shouldStop);
+
+    // Index of the first sample above the silence threshold within five thousand seconds.
+    static std::optional<int> findLeadingSilence (const juce::AudioBuffer<float>& buffer, double sampleRate, juce::int64 length);
+
+private:
+    std::shared_ptr<Result> result;
+};

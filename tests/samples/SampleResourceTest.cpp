@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include "engine/LogLine.h"
+#include "samples/SampleResource.h"
+#include "samples/SliceHints.h"
+#include "samples/UIProcessingThreadPool.h"
+#include "state/SampleResourceRegistry.h"
+#include "support/TestEnvironment.h"
+#include "support/WavFixtures.h"
+
+using vantor::test::pumpUntil;
+using vantor::test::ScopedTempFolder;
+using vantor::test::WavFixtures;
+
+namespace
+{
+struct Loader
+{
+    juce::ThreadPool pool { 1 };
+    SampleResourceRegistry registry { &pool };
+
+    std::shared_ptr<SampleResource> resourceFor (const juce::File& f)
+    {
+        return registry.getOrCreate (SampleSource (FilePath (f)));
+    }
+};
+
+struct Outcome
+{
+    int loaded = 0, failed = 0;
+    void follow (SampleResource& r)
+    {
+        r.sampleLoaded.connect ([this] { ++loaded; });
+        r.loadFailed.connect ([this] { ++failed; });
+    }
+    bool done() const { return loaded + failed > 0; }
+};
+} // namespace
+
+TEST (SampleResource, OneDecodeSharedByEverySoundOfALocation)
+{
+    ScopedTempFolder folder;
+    const auto file = folder / "kick.wav";
+    const auto samples = WavFixtures::impulses (2, 4800, { 100 });
+    ASSERT_TRUE (WavFixtures::write (file, samples, 48000.0, 24));
+
+    Loader loader;
+    auto first = loader.resourceFor (file);
+    auto second = loader.resourceFor (file);
+    ASSERT_EQ (first, second);
+
+    Outcome outcome;
+    outcome.follow (*first);
+    first->load();
+    second->load(); // already pending: starts nothing
+    EXPECT_TRUE (pumpUntil ([&] { return outcome.done(); }));
+    vantor::test::pumpFor (30);
+    EXPECT_EQ (outcome.loaded, 1);
+    EXPECT_EQ (outcome.failed, 0);
+
+    EXPECT_TRUE (first->isLoaded());
+    EXPECT_EQ (first->getLength(), 4800);
+    EXPECT_EQ (first->getNumChannels(), 2);
+    EXPECT_EQ (first->getSampleRate(), 48000.0);
+    EXPECT_EQ (first->getBitsPerSample(), 24);
+    EXPECT_NEAR (first->getBuffer().getSample (1, 100), 1.0f, 1e-5f);
+    EXPECT_EQ (first->getLeadingSilence(), std::optional<int> (100));
+    EXPECT_EQ (first->getMD5(), juce::MD5 (file));
+    EXPECT_EQ (first->getFileSize(), file.getSize());
+    EXPECT_DOUBLE_EQ (first->getLengthInSeconds(), 0.1);
+
+    // Once everyone lets go, the next request makes a new resource.
+    const auto* old = first.get();
+    first.reset();
+    second.reset();
+    EXPECT_EQ (loader.registry.size(), 0u);
+    auto fresh = loader.resourceFor (file);
+    EXPECT_FALSE (fresh->isLoaded());
+    juce::ignoreUnused (old);
+}
+
+TEST (SampleResource, MissingFileFailsOnceThenLoadsWhenItAppears)
+{
+    ScopedTempFolder folder;
+    const auto file = folder / "later.wav";
+    Loader loader;
+    auto resource = loader.resourceFor (file);
+    Outcome outcome;
+    outcome.follow (*resource);
+    resource->load();
+    ASSERT_TRUE (pumpUntil ([&] { return outcome.done(); }));
+    EXPECT_EQ (outcome.failed, 1);
+    EXPECT_TRUE (resource->hasFailed());
+    EXPECT_EQ (resource->getLoadErrorType(), SampleSource::LoadErrorType::cannotOpen);
+    EXPECT_DOUBLE_EQ (resource->getLengthInSeconds(), 0.0);
+
+    ASSERT_TRUE (WavFixtures::write (file, WavFixtures::sine (1, 1000, 100.0, 44100.0), 44100.0, 16));
+    resource->load();
+    EXPECT_FALSE (resource->hasFailed());
+    ASSERT_TRUE (pumpUntil ([&] { return outcome.loaded > 0; }));
+    EXPECT_EQ (outcome.failed, 1);
+    EXPECT_TRUE (resource->isLoaded());
+    EXPECT_EQ (resource->getLength(), 1000);
+}
+
+TEST (SampleResource, UnreadableAudioFailsWithThree)
+{
+    ScopedTempFolder folder;
+    const auto empty = folder / "empty.wav";
+    ASSERT_TRUE (WavFixtures::write (empty, WavFixtures::silence (1, 0)));
+    const auto text = folder / "notes.wav";
+    ASSERT_TRUE (text.replaceWithText ("this is not audio"));
+
+    Loader loader;
+    for (const auto& file : { empty, text })
+    {
+        auto resource = loader.resourceFor (file);
+        Outcome outcome;
+        outcome.follow (*resource);
+        resource->load();
+        ASSERT_TRUE (pumpUntil ([&] { return outcome.done(); })) << file.getFileName();
+        EXPECT_EQ (outcome.failed, 1);
+        EXPECT_EQ (resource->getLoadErrorType(), SampleSource::LoadErrorType::entryUnreadable) << file.getFileName();
+        EXPECT_FALSE (resource->isLoaded());
+    }
+}
+
+TEST (SampleResource, LoadJobIsNamedAfterThePath)
+{
+    ScopedTempFolder folder;
+    const auto file = folder / "snare.wav";
+    ASSERT_TRUE (WavFixtures::write (file, WavFixtures::sine (1, 48000 * 4, 200.0, 48000.0)));
+    Loader loader;
+    // A blocker keeps the one pool thread busy so the load job is observable in the queue.
+    juce::WaitableEvent release;
+    loader.pool.addJob ([&] { release.wait (5000); });
+    auto resource = loader.resourceFor (file);
+    resource->load();
+    EXPECT_TRUE (loader.pool.getNumJobs() == 2);
+    const auto names = loader.pool.getNamesOfAllJobs (false);
+    EXPECT_TRUE (names.contains ("Load sample: " + file.getFullPathName())) << names.joinIntoString (",");
+    release.signal();
+    Outcome outcome;
+    outcome.follow (*resource);
+    EXPECT_TRUE (pumpUntil ([&] { return outcome.done(); }));
+}
+
+TEST (SampleResource, LeadingSilenceTakesTheEarliestChannel)
+{
+    struct Case
+    {
+        std::vector<int> left, right;
+        std::optional<int> expected;
+    };
+    const std::vector<Case> cases {
+        { { 100 }, {}, 100 },
+        { {}, { 100 }, 100 },
+        { { 300 }, { 120 }, 120 },
+        { {}, {}, std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> b (2, 44100);
+        b.clear();
+        for (auto p : c.left)
+            b.setSample (0, p, 0.003f);
+        for (auto p : c.right)
+            b.setSample (1, p, -0.003f);
+        b.setSample (0, 50, 0.0022f); // at the threshold, not above it
+        EXPECT_EQ (SampleLoadJob::findLeadingSilence (b, 44100.0, 44100), c.expected);
+    }
+}
+
+TEST (SampleResource, DestroyingWhileDecodingStopsTheJob)
+{
+    ScopedTempFolder folder;
+    const auto file = folder / "long.wav";
+    ASSERT_TRUE (WavFixtures::write (file, WavFixtures::sine (2, 48000 * 60, 100.0, 48000.0), 48000.0, 16));
+    Loader loader;
+    LogLine::Capture capture;
+    auto resource = loader.resourceFor (file);
+    resource->load();
+    ASSERT_TRUE (pumpUntil ([&] { return resource->getSamplesRead() > 0; }, 5000));
+    const auto start = juce::Time::getMillisecondCounter();
+    resource.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u);
+    EXPECT_TRUE (capture.linesContaining ("Couldn't remove load job in time").empty());
+    EXPECT_EQ (loader.pool.getNumJobs(), 0);
+}
+
+TEST (SampleResource, SliceHintsDetectOnceAndSliceForwardAndReversed)
+{
+    ScopedTempFolder folder;
+    const auto file = folder / "loop.wav";
+    const double rate = 44100.0;
+    std::vector<int> positions;
+    for (int k = 0; k < 8; ++k)
+        positions.push_back ((int) (rate * (0.1 + 0.45 * k)));
+    auto loop = WavFixtures::noiseBursts (1, (int) (rate * 4), positions, 4000, 0.9f, 3);
+    ASSERT_TRUE (WavFixtures::write (file, loop, rate, 24));
+
+    Loader loader;
+    auto resource = loader.resourceFor (file);
+    Outcome outcome;
+    outcome.follow (*resource);
+    resource->load();
+    ASSERT_TRUE (pumpUntil ([&] { return outcome.loaded > 0; }));
+
+    auto* ui = UIProcessingThreadPool::getInstance();
+    auto hints = resource->getSliceHints (&ui->pool);
+    EXPECT_EQ (resource->getSliceHints (nullptr), hints);
+    int available = 0;
+    hints->onsetsAvailable.connect ([&] { ++available; });
+    hints->analyse (false);
+    ASSERT_TRUE (pumpUntil ([&] { return available > 0; }, 10000));
+    EXPECT_EQ (hints->getOnsets (false).size(), positions.size());
+    hints->analyse (false); // once only
+    vantor::test::pumpFor (30);
+    EXPECT_EQ (available, 1);
+    hints.reset();
+    resource.reset();
+    UIProcessingThreadPool::release();
+
+    // The slicing rules on known onsets.
+    SliceHints known (nullptr, {});
+    using Slices = std::vector<std::pair<int, int>>;
+    known.setOnsets ({ 0, 2000, 5000 }, 8000);
+    EXPECT_EQ (known.getSlices (false), (Slices { { 0, 2000 }, { 2000, 5000 }, { 5000, 8000 } }));
+    EXPECT_EQ (known.getOnsets (true), (std::vector<int> { 0, 3000, 6000 }));
+    EXPECT_EQ (known.getSlices (true), (Slices { { 0, 3000 }, { 3000, 6000 }, { 6000, 8000 } }));
+    known.setOnsets ({ 1000, 3000, 6000 }, 8000);
+    EXPECT_EQ (known.getSlices (false).front(), (std::pair<int, int> { 1000, 3000 }));
+    known.setOnsets ({}, 8000);
+    EXPECT_TRUE (known.getSlices (false).empty());
+}
+
+TEST (SampleResourceRegistry, InvalidSourcesAndReKeyedResources)
+{
+    juce::ThreadPool pool (1);
+    SampleResourceRegistry registry (&pool);
+    EXPECT_EQ (registry.getOrCreate (SampleSource()), nullptr);
+
+    ScopedTempFolder folder;
+    const SampleSource a (FilePath (folder / "a.wav"));
+    const SampleSource b (FilePath (folder / "b.wav"));
+    auto first = registry.getOrCreate (a);
+    auto other = registry.getOrCreate (b);
+    // A resource moved to another location leaves the other's entry alone when it dies.
+    first->setSampleSource (b);
+    first.reset();
+    EXPECT_EQ (registry.getOrCreate (b), other);
+    EXPECT_EQ (registry.getLiveResources().size(), 1u);
+}
