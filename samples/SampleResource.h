@@ -10,6 +10,7 @@
 #include "engine/Object.h"
 #include "samples/SampleLoadJob.h"
 #include "state/LocationContext.h"
+#include "state/LocationContextTarget.h"
 #include "state/SampleSource.h"
 
 class SampleResourceRegistry;
@@ -20,7 +21,10 @@ class CloudFileDownload;
 // One decoded sample, shared by every sound and view of its location. It decodes itself on the
 // loading pool and reports on the message thread. Once loaded its buffer never changes, so the
 // audio thread may read it for as long as it holds the resource.
-class SampleResource : public Object, public juce::AsyncUpdater, public std::enable_shared_from_this<SampleResource>
+class SampleResource : public Object,
+                       public juce::AsyncUpdater,
+                       public LocationContextTarget,
+                       public std::enable_shared_from_this<SampleResource>
 {
 public:
     SampleResource (const SampleSource& source, SampleResourceRegistry* registry);
@@ -36,14 +40,15 @@ public:
     // Binds the on-disk file that holds a kit entry or a sample of the "Samples" folder.
     void setFile (const FilePath& file);
     const FilePath& getFile() const noexcept { return file; }
+    FilePath getBoundFile() const override { return file; }
 
     // The bound file when it exists, else the source.
     SampleSource getSource() const;
-    SampleSource getSampleSource() const { return source; }
+    SampleSource getSampleSource() const override { return source; }
     void setSampleSource (const SampleSource& newSource) { source = newSource; }
 
     LocationContext getLocationContext() const;
-    void setLocationContext (const LocationContext& context);
+    void setLocationContext (const LocationContext& context) override;
 
     std::shared_ptr<SliceHints> getSliceHints (juce::ThreadPool* pool);
     std::shared_ptr<SliceHints> getSliceHintsIfAny() const { return sliceHints; }
