@@ -248,6 +248,15 @@ bool Kit::save (const juce::ValueTree& state, const juce::ValueTree& soundsWithP
             continue;
 
         const auto location = sound.getProperty (ids::location).toString();
+
+        // A pad without a sample has nothing to store.
+        if (location.isEmpty())
+        {
+            sound.removeProperty (ids::location, nullptr);
+            sound.removeProperty (ids::locationOriginal, nullptr);
+            continue;
+        }
+
         const auto source = SampleSource::fromURL (juce::URL (location), library);
         bool stored = false;
 

@@ -44,6 +44,13 @@ std::vector<std::shared_ptr<Kit>> KitManager::scanKitFolder (const juce::File& f
         if (! kitFile.getFileName().endsWithIgnoreCase (kitFileExtension) || ! isRegularFile (kitFile))
             continue;
 
+        // A kit already registered for this very file stays the one.
+        if (auto known = getKitForFile (kitFile))
+        {
+            result.push_back (known);
+            continue;
+        }
+
         auto kit = std::make_shared<Kit> (kitFile);
         const auto existing = kitsByName.find (kit->getName());
 

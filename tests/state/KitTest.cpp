@@ -318,6 +318,26 @@ TEST (Kit, SaveOptionsForOriginsAndRelativeLocations)
     EXPECT_EQ (manifestSounds (again).getChild (0).getProperty (ids::internal).toString(), "Samples/Kick.wav");
 }
 
+TEST (Kit, PadsWithoutSamplesSaveWithoutEntries)
+{
+    ScopedTempFolder temp;
+    KitManager library;
+    const auto state = KitFixtures::state ({ "", "" });
+    const auto kitFile = temp / "Empty.vantor";
+    ASSERT_TRUE (Kit (kitFile).save (state, state.getChildWithName (ids::sounds), &library, {}));
+    EXPECT_EQ (juce::ZipFile (kitFile).getNumEntries(), 1);
+    const auto sounds = manifestSounds (kitFile);
+    ASSERT_EQ (sounds.getNumChildren(), 2);
+    EXPECT_FALSE (sounds.getChild (0).hasProperty (ids::internal));
+
+    // Kits elsewhere found again by a scan are the same objects.
+    const auto first = library.scanKitFolder (temp.get());
+    const auto second = library.scanKitFolder (temp.get());
+    ASSERT_EQ (first.size(), 1u);
+    EXPECT_EQ (first, second);
+    EXPECT_EQ (library.getKits (KitKind::other).size(), 1u);
+}
+
 TEST (Kit, FailedSaveLeavesTheOldFile)
 {
     ScopedTempFolder temp;
