@@ -13,18 +13,25 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t frees = 0;
 
 inline void noteAllocation() noexcept
 {
     if (counting)
         ++allocations;
 }
+
+inline void noteRelease (void* pointer) noexcept
+{
+    if (counting && pointer != nullptr)
+        ++frees;
+}
 } // namespace
 
 namespace vantor::test
 {
 AllocationCounter::AllocationCounter()
-    : startCount (allocations), wasCounting (counting)
+    : startCount (allocations), startReleases (frees), wasCounting (counting)
 {
     counting = true;
 }
@@ -37,6 +44,11 @@ AllocationCounter::~AllocationCounter()
 std::size_t AllocationCounter::count() const
 {
     return allocations - startCount;
+}
+
+std::size_t AllocationCounter::releases() const
+{
+    return frees - startReleases;
 }
 
 bool AllocationCounter::isAvailable()
@@ -75,6 +87,7 @@ void* realloc (void* pointer, std::size_t size)
 
 void free (void* pointer)
 {
+    noteRelease (pointer);
     __libc_free (pointer);
 }
 }
@@ -108,13 +121,13 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { re
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete (void* p) noexcept { noteRelease (p); __libc_free (p); }
+void operator delete[] (void* p) noexcept { noteRelease (p); __libc_free (p); }
+void operator delete (void* p, std::size_t) noexcept { noteRelease (p); __libc_free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { noteRelease (p); __libc_free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { noteRelease (p); __libc_free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { noteRelease (p); __libc_free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { noteRelease (p); __libc_free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { noteRelease (p); __libc_free (p); }
 
 #endif

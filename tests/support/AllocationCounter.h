@@ -17,11 +17,14 @@ public:
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 
     std::size_t count() const;
+    // Blocks handed back (free and operator delete) meanwhile.
+    std::size_t releases() const;
 
     static bool isAvailable();
 
 private:
     std::size_t startCount;
+    std::size_t startReleases;
     bool wasCounting;
 };
 } // namespace vantor::test
