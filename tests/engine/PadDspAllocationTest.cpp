@@ -37,11 +37,9 @@ TEST (PadDspAllocations, CounterSeesAllocations)
     }
 }
 
+// Sanitizer builds cannot count, but still run the chain for its memory checks.
 TEST (PadDspAllocations, VoiceChainRendersWithoutTouchingTheHeap)
 {
-    if (! AllocationCounter::isAvailable())
-        GTEST_SKIP() << "sanitizer build";
-
     constexpr double rate = 44100.0;
     constexpr int block = 256;
 
@@ -101,5 +99,6 @@ TEST (PadDspAllocations, VoiceChainRendersWithoutTouchingTheHeap)
 
     source.setSample (nullptr, false);
     held.reset();
-    EXPECT_EQ (counter.count(), 0u);
+    if (AllocationCounter::isAvailable())
+        EXPECT_EQ (counter.count(), 0u);
 }
