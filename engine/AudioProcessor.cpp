@@ -8,6 +8,7 @@
 #include "mapping/BuiltInMappings.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/plugin/PluginEnvironment.h"
+#include "samples/SampleResource.h"
 #include "state/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
@@ -39,6 +40,12 @@ juce::AudioProcessor::BusesProperties AudioProcessor::makeBuses()
 
 AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
     : juce::AudioProcessor (makeBuses()),
+      locationContextUpdater (loadingPool, [this] {
+          LocationContextUpdater::Targets targets;
+          for (auto& resource : sampleResources.getLiveResources())
+              targets.push_back (resource);
+          return targets;
+      }),
       parameters (*this, nullptr, "parameters", createParameterLayout()),
       eventMapper (*this, parameters, uiConsumer)
 {
@@ -46,6 +53,9 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
     juce::ignoreUnused (loadDefaultKit);
 
     filterScratchMidi.ensureSize (3072);
+
+    // Watched sample folders report their changes; neighbour lists below them are recomputed.
+    sampleResources.onFolderChanged = [this] (const juce::String& folder) { locationContextUpdater.addChangedFolder (folder); };
 
     stateTree = createInitialState();
     stateTree.appendChild (kitTree, nullptr);

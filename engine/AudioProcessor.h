@@ -13,6 +13,8 @@
 #include "host/HostInterface.h"
 #include "mapping/EventMapper.h"
 #include "state/LoadError.h"
+#include "state/LocationContextUpdater.h"
+#include "state/SampleResourceRegistry.h"
 #include "state/UnsavedChangesListener.h"
 #include "state/ValueTreeSignaler.h"
 #include "ui/toolkit/IconLoader.h"
@@ -72,6 +74,8 @@ public:
     juce::AudioFormatManager& getFormatManager() { return *formatManager; }
     juce::ThreadPool& getLoadingPool() { return loadingPool; }
     juce::ThreadPool& getAnalysisPool() { return analysisPool; }
+    SampleResourceRegistry& getSampleResources() { return sampleResources; }
+    LocationContextUpdater& getLocationContextUpdater() { return locationContextUpdater; }
     UIThreadMessageChannelConsumer& getUIChannelConsumer() { return uiConsumer; }
     EventMapper& getEventMapper() { return eventMapper; }
     juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
@@ -160,6 +164,8 @@ private:
     UIThreadMessageChannelConsumer uiConsumer;
     juce::ThreadPool loadingPool { 1 };
     juce::ThreadPool analysisPool { juce::jmax (1, juce::SystemStats::getNumCpus()) };
+    SampleResourceRegistry sampleResources { &loadingPool };
+    LocationContextUpdater locationContextUpdater;
     mutable juce::SpinLock hostInterfaceLock;
     std::shared_ptr<Host::Interface> hostInterface;
     GuardedText projectKitFile;
