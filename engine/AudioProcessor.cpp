@@ -1,6 +1,10 @@
 #include "engine/AudioProcessor.h"
 
 #include "engine/LogLine.h"
+#include "engine/MuteState.h"
+#include "engine/SampledSound.h"
+#include "engine/SampledVoice.h"
+#include "engine/VoiceDispatcher.h"
 #include "engine/PadParameters.h"
 #include "host/ApplicationCommands.h"
 #include "host/LiveInstanceRegistry.h"
@@ -46,6 +50,7 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
               targets.push_back (resource);
           return targets;
       }),
+      voiceDispatcher (std::make_unique<VoiceDispatcher> (*this)),
       parameters (*this, nullptr, "parameters", createParameterLayout()),
       eventMapper (*this, parameters, uiConsumer)
 {
@@ -61,6 +66,7 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
     stateTree.appendChild (kitTree, nullptr);
     stateSignaler.setTree (stateTree);
 
+    voiceDispatcher->setSoundsTree (stateTree.getOrCreateChildWithName (ids::sounds, nullptr));
     eventMapper.attach (stateTree.getOrCreateChildWithName (ids::mapping, nullptr),
                         stateTree.getOrCreateChildWithName (ids::generalMidiMapping, nullptr));
 
@@ -82,6 +88,9 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
         });
         updateTimer.startTimer (500);
     }
+
+    muteState = std::make_unique<MuteState> (*this);
+    muteState->attachToParameters();
 
     if (isStandalone())
         triggerChannelMask.store (getSettings().getIntValue ("TriggerChannelMask", 0xffff));
@@ -117,6 +126,11 @@ AudioProcessor::~AudioProcessor()
         ProjectDirReconciler::schedule (projectDir);
 
     stateTree.removeListener (&unsavedChanges);
+
+    muteState.reset();
+    // Sounds go before the parameters and the mapping they point at.
+    voiceDispatcher->setSoundsTree ({});
+    voiceDispatcher.reset();
 }
 
 void AudioProcessor::readSettings()
@@ -162,6 +176,7 @@ const juce::String AudioProcessor::getName() const
 void AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     loadMeasurer.reset (sampleRate, maximumBlockSize);
+    voiceDispatcher->prepareToPlay (sampleRate, maximumBlockSize);
 }
 
 void AudioProcessor::releaseResources()
@@ -170,15 +185,115 @@ void AudioProcessor::releaseResources()
 
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, buffer.getNumSamples());
-    buffer.clear();
+    const int numSamples = buffer.getNumSamples();
+    const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, numSamples);
+
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
     const juce::ScopedNoDenormals noDenormals;
 
     // Learn or mapping, before anything reads the block's notes.
     eventMapper.processMidi (midi);
 
+    muteState->swapIn();
+
+    if (isStandalone())
+        filterTriggerChannels (midi);
+
+    auto& dispatcher = *voiceDispatcher;
+    dispatcher.getScratch().prepare (getSampleRate(), numSamples, buffer.getNumChannels());
+    dispatcher.processTriggers (midi, numSamples);
+
+    auto& echo = dispatcher.getEchoMidi();
+
+    for (const auto metadata : echo)
+        if (metadata.samplePosition >= 0 && metadata.samplePosition < numSamples)
+            midi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+
+    echo.clear();
+
+    renderVoices (buffer, numSamples);
+
     // Last: the feedback of mapped parameters joins the outgoing MIDI.
     eventMapper.renderMidiOutput (midi);
+}
+
+void AudioProcessor::filterTriggerChannels (juce::MidiBuffer& midi)
+{
+    const int mask = triggerChannelMask.load();
+    filterScratchMidi.clear();
+
+    for (const auto metadata : midi)
+    {
+        const auto* d = metadata.data;
+        const int status = metadata.numBytes > 0 ? d[0] : 0;
+        const int type = status & 0xf0;
+        const bool trigger = type == 0x80 || type == 0x90 || (type == 0xb0 && metadata.numBytes > 1 && d[1] == 123);
+
+        if (trigger && ((mask >> (status & 0x0f)) & 1) == 0)
+            continue;
+
+        filterScratchMidi.addEvent (d, metadata.numBytes, metadata.samplePosition);
+    }
+
+    midi.swapWith (filterScratchMidi);
+}
+
+void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    auto& dispatcher = *voiceDispatcher;
+    auto mainBus = getBusBuffer (buffer, false, 0);
+    const juce::ScopedLock vl (dispatcher.getVoicesLock());
+    const bool multiOut = dispatcher.isMultiOut();
+    auto& scratch = dispatcher.getScratch();
+
+    for (auto& voice : dispatcher.getVoices())
+    {
+        if (! voice->isBusy())
+            continue;
+
+        auto* target = &mainBus;
+        juce::AudioBuffer<float> padBus;
+
+        if (multiOut)
+        {
+            const int pad = voice->getSound()->getSlot();
+
+            if (pad > 0 && pad < getBusCount (false))
+            {
+                auto* bus = getBus (false, pad);
+
+                if (bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0)
+                {
+                    padBus = getBusBuffer (buffer, false, pad);
+                    target = &padBus;
+                }
+            }
+        }
+
+        if (voice->startOffset >= 0)
+        {
+            const int s = juce::jlimit (0, numSamples, voice->startOffset);
+            voice->startOffset = -1;
+            voice->renderNextBlock (*target, scratch, s, numSamples - s);
+        }
+        else if (voice->releaseOffset < 0)
+        {
+            voice->renderNextBlock (*target, scratch, 0, numSamples);
+        }
+        else
+        {
+            const int r = juce::jlimit (0, numSamples, voice->releaseOffset);
+            voice->releaseOffset = -1;
+
+            if (r > 0)
+                voice->renderNextBlock (*target, scratch, 0, r);
+
+            voice->stopNote();
+            voice->renderNextBlock (*target, scratch, r, numSamples - r);
+        }
+    }
 }
 
 double AudioProcessor::getTailLengthSeconds() const

@@ -21,6 +21,9 @@
 
 // The plug-in processor: the one object a host, the standalone program or the kit converter
 // creates, owning the whole engine of one instance.
+class MuteState;
+class VoiceDispatcher;
+
 class AudioProcessor : public juce::AudioProcessor,
                        public juce::VSTCallbackHandler,
                        public juce::VST3ClientExtensions,
@@ -77,6 +80,8 @@ public:
     SampleResourceRegistry& getSampleResources() { return sampleResources; }
     LocationContextUpdater& getLocationContextUpdater() { return locationContextUpdater; }
     UIThreadMessageChannelConsumer& getUIChannelConsumer() { return uiConsumer; }
+    VoiceDispatcher& getVoiceDispatcher() { return *voiceDispatcher; }
+    MuteState& getMuteState() { return *muteState; }
     EventMapper& getEventMapper() { return eventMapper; }
     juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
     juce::PropertiesFile& getSettings();
@@ -150,6 +155,8 @@ private:
     };
 
     static BusesProperties makeBuses();
+    void filterTriggerChannels (juce::MidiBuffer& midi);
+    void renderVoices (juce::AudioBuffer<float>& buffer, int numSamples);
     void readSettings();
     void checkForUpdates();
     // Message thread, from the call setIHostApplication posts.
@@ -166,6 +173,7 @@ private:
     juce::ThreadPool analysisPool { juce::jmax (1, juce::SystemStats::getNumCpus()) };
     SampleResourceRegistry sampleResources { &loadingPool };
     LocationContextUpdater locationContextUpdater;
+    std::unique_ptr<VoiceDispatcher> voiceDispatcher;
     mutable juce::SpinLock hostInterfaceLock;
     std::shared_ptr<Host::Interface> hostInterface;
     GuardedText projectKitFile;
@@ -182,6 +190,7 @@ private:
     juce::ApplicationCommandManager commandManager;
     LoadError lastLoadError;
     juce::AudioProcessLoadMeasurer loadMeasurer;
+    std::unique_ptr<MuteState> muteState;
     bool missingFilesPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)

@@ -1,0 +1,336 @@
+#include "engine/SampledVoice.h"
+
+#include <cmath>
+
+#include "engine/ApproximatelyEqual.h"
+#include "engine/AudioProcessor.h"
+#include "engine/CurveTable.h"
+#include "engine/MuteState.h"
+#include "engine/PanLaw.h"
+#include "engine/SampledSound.h"
+#include "engine/ShapeEnvelope.h"
+
+namespace
+{
+// Source samples per output sample rounded to six places, as the tuning knob's steps are heard.
+double tuningRatio (float cents)
+{
+    return std::round (std::pow (2.0, cents / 1200.0) * 1.0e6) / 1.0e6;
+}
+
+bool near (float a, float b) noexcept
+{
+    return approximatelyEqual (a, b);
+}
+} // namespace
+
+SampledVoice::SampledVoice (int channels)
+    : channelCount (juce::jlimit (1, 2, channels)), resampler (&makeupFade, juce::jlimit (1, 2, channels))
+{
+    shapeFade.input = &source;
+    endFade.input = &shapeFade;
+    makeupFade.input = &shapeFade;
+}
+
+SampledVoice::~SampledVoice() = default;
+
+void SampledVoice::prepareToPlay (double newSampleRate, int blockSize)
+{
+    sampleRate = newSampleRate;
+    tone.prepare ({ newSampleRate, (juce::uint32) juce::jmax (1, blockSize), (juce::uint32) channelCount });
+    // The resampler's memory is taken here; a note start only flushes it.
+    resampler.prepareToPlay (juce::jmax (1024, blockSize), newSampleRate);
+}
+
+void SampledVoice::setSound (std::shared_ptr<SampledSound> newSound)
+{
+    // The published identity changes before the voice lets go, so a view never sees a dead sound as playing.
+    soundIdentity.store (newSound.get(), std::memory_order_release);
+    sound = std::move (newSound);
+}
+
+float SampledVoice::computeVolumeTarget() const noexcept
+{
+    const int pad = sound->getSlot();
+    auto& muteState = sound->getProcessor().getMuteState();
+
+    if (muteState.isSilenced (pad))
+        return 0.0f;
+
+    return sound->getVolumeGain();
+}
+
+void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velocity, const TriggerData& newTrigger)
+{
+    trigger = newTrigger;
+
+    if (newSound == nullptr || ! newSound->isLoaded())
+    {
+        // A stolen voice must not play on its old note for a sound that cannot play.
+        source.setSample (nullptr, false);
+        active = releasing = false;
+        progress.store (0.0f, std::memory_order_relaxed);
+        setSound (nullptr);
+        return;
+    }
+
+    setSound (std::move (newSound));
+    const double soundRate = sound->getSampleRate();
+    const int length = juce::jmax (0, sound->getLength());
+
+    source.setSample (std::shared_ptr<const juce::AudioBuffer<float>> (sound, &sound->getBuffer()), sound->isReversed());
+
+    int start = sound->getSampleStart();
+    int end = sound->getSampleEnd();
+
+    if (sound->isSliced())
+        end = juce::jmax (start, start + juce::jmax (0, end - start - (int) std::nearbyint (0.015 * soundRate)));
+
+    const int ownEnd = end;
+    const double ownDuration = soundRate > 0.0 ? (ownEnd - start) / soundRate : 0.0;
+
+    if (trigger.rangeStart != trigger.rangeEnd)
+    {
+        start = juce::jmax (0, (int) trigger.rangeStart);
+        end = juce::jmax (start, juce::jmin ((int) trigger.rangeEnd, length));
+    }
+
+    source.setRange (start, end);
+    rangeStart = source.getRangeStart();
+    rangeEnd = source.getRangeEnd();
+    const double duration = soundRate > 0.0 ? (end - start) / soundRate : 0.0;
+
+    if (ownEnd < length)
+    {
+        endFade.envelope.points = { { { 0.0, 1.0f, 1.0 },
+                                      { ownDuration - juce::jmin (ownDuration, 0.005), 1.0f, 2.5 },
+                                      { ownDuration, 0.0f, 1.0 } } };
+        endFade.position = 0;
+        endFade.input = &shapeFade;
+        makeupFade.input = &endFade;
+    }
+    else
+    {
+        makeupFade.input = &shapeFade;
+    }
+
+    endFade.sampleRate = shapeFade.sampleRate = makeupFade.sampleRate = soundRate > 0.0 ? soundRate : 44100.0;
+
+    const float shapeAmount = trigger.neutral != 0 ? 0.5f : sound->getShape();
+    shapeFade.envelope = makeShapeEnvelope (shapeAmount, (float) duration);
+    shapeFade.position = 0;
+
+    endPosition = end;
+    source.setNextReadPosition (start);
+
+    resampler.flushBuffers();
+    baseRatio = sampleRate > 0.0 ? soundRate / sampleRate : 1.0;
+    resampler.setResamplingRatio (baseRatio);
+
+    active = true;
+    releasing = false;
+
+    panPosition = panTarget = (sound->getPan() + 50.0f) / 100.0f;
+    panRampRemaining = 0;
+
+    compressor.prepare (sampleRate);
+    const int glide = (int) std::floor (0.005 * sampleRate);
+    compression.setCurrentAndTargetValue (trigger.neutral != 0 ? 0.0f : sound->getCompression());
+    compression.reset (glide);
+
+    tone.getState().tone = trigger.neutral != 0 ? 0.5f : sound->getTone();
+    auto& toneHandover = sound->getToneResultHandover();
+    auto& shapeHandover = sound->getShapeMakeupHandover();
+    const bool tookTone = toneHandover.acquire();
+    const bool tookShape = shapeHandover.acquire();
+
+    if (tookTone || tookShape)
+        sound->postReclaim();
+
+    if (auto r = toneHandover.getCurrent())
+        tone.getMapping().setFrequencies (r->lowFrequency, r->lowMidFrequency, r->highMidFrequency, r->highFrequency);
+    else
+        tone.getMapping().setFrequencies (40.0, 400.0, 4000.0, 10000.0);
+
+    tone.reset();
+
+    const auto makeup = shapeHandover.getCurrent();
+    const float k = makeup != nullptr ? makeup->valueAt (sound->getShape()) : 1.0f;
+    const double peak = sound->getFirstPeakTime();
+
+    if (peak > 0.0)
+        makeupFade.envelope.points = { { { 0.0, k, 1.0 }, { peak, k, 3.0 }, { duration, 1.0f, 1.0 }, { duration, 1.0f, 1.0 } } };
+    else
+        makeupFade.envelope.points = { { { 0.0, k, 1.0 }, { 0.0, k, 1.0 }, { duration, k, 1.0 }, { duration, k, 1.0 } } };
+
+    makeupFade.position = 0;
+
+    velocityGain = velocity * velocity;
+
+    const float target = computeVolumeTarget();
+    volume.reset (glide);
+    volume.setCurrentAndTargetValue (target);
+
+    updateProgress();
+
+    if (trigger.audition)
+        sound->postAuditionStarted();
+    else
+        sound->postVoiceStarted();
+}
+
+void SampledVoice::stopNote()
+{
+    if (! active)
+        return;
+
+    if (sound != nullptr)
+        endPosition = juce::jmin (endPosition, (double) source.getNextReadPosition() + 0.01 * sound->getSampleRate());
+
+    volume.setTargetValue (0.0f);
+    active = false;
+    releasing = true;
+}
+
+void SampledVoice::updateProgress() noexcept
+{
+    const int span = rangeEnd - rangeStart;
+    const float value = span > 0 ? (float) (source.getNextReadPosition() - rangeStart) / (float) span : 0.0f;
+    progress.store (juce::jlimit (0.0f, 1.0f, value), std::memory_order_relaxed);
+}
+
+void SampledVoice::finish()
+{
+    if (sound != nullptr)
+    {
+        if (trigger.audition)
+            sound->postAuditionEnded();
+        else
+            sound->postVoiceEnded();
+    }
+
+    active = releasing = false;
+    source.setSample (nullptr, false);
+    progress.store (0.0f, std::memory_order_relaxed);
+    setSound (nullptr);
+}
+
+void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int numSamples)
+{
+    if (sound == nullptr || numSamples <= 0)
+        return;
+
+    const double ratioNow = juce::jmax (1.0e-9, resampler.getResamplingRatio());
+    const auto remaining = (juce::int64) ((endPosition - (double) source.getNextReadPosition()) / ratioNow);
+
+    if ((! active && ! releasing) || remaining <= 0)
+    {
+        finish();
+        return;
+    }
+
+    const int n = (int) juce::jmin ((juce::int64) numSamples, remaining);
+    const int channels = juce::jmin (output.getNumChannels(), scratch.voice.getNumChannels(), channelCount);
+    auto& voiceBuffer = scratch.voice;
+
+    const float cents = trigger.neutral != 0 ? 0.0f : sound->getTuning();
+
+    if (trigger.neutral == 1)
+        sound->setPlayheadPosition ((int) source.getNextReadPosition());
+
+    resampler.setResamplingRatio (tuningRatio (cents) * baseRatio);
+    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&voiceBuffer, 0, n));
+
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (c), velocityGain, n);
+
+    // Compression: settings glide block by block; the compressor stops at once at amount 0.
+    if (sound->getCompressionMakeupHandover().acquire())
+        sound->postReclaim();
+
+    const float c = trigger.neutral != 0 ? 0.0f : sound->getCompression();
+    compression.setTargetValue (c);
+    const float smoothed = compression.getNextValue();
+    compressor.setParameters (sound->getCompressorParametersForVoice (smoothed));
+
+    if (! approximatelyEqual (c, 0.0f))
+        compressor.process (juce::AudioSourceChannelInfo (&voiceBuffer, 0, n));
+
+    tone.process (voiceBuffer, channels, n, trigger.neutral != 0 ? 0.5f : sound->getTone());
+
+    if (! releasing)
+        volume.setTargetValue (computeVolumeTarget());
+
+    if (volume.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = volume.getNextValue();
+            for (int ch = 0; ch < channels; ++ch)
+                voiceBuffer.getWritePointer (ch)[i] *= g;
+        }
+    }
+    else
+    {
+        const float g = volume.getCurrentValue();
+        if (g == 0.0f)
+            for (int ch = 0; ch < channels; ++ch)
+                juce::FloatVectorOperations::clear (voiceBuffer.getWritePointer (ch), n);
+        else if (g != 1.0f)
+            for (int ch = 0; ch < channels; ++ch)
+                juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (ch), g, n);
+    }
+
+    if (output.getNumChannels() >= 2 && channels >= 2)
+    {
+        const float p = (sound->getPan() + 50.0f) / 100.0f;
+        float* left = voiceBuffer.getWritePointer (0);
+        float* right = voiceBuffer.getWritePointer (1);
+
+        if (! near (p, panTarget))
+        {
+            const int rampLength = juce::jmax (2, (int) std::nearbyint (0.005 * sampleRate));
+            panTarget = p;
+            panRampRemaining = rampLength;
+            panStep = (p - panPosition) / (float) (rampLength - 1);
+        }
+
+        int k = 0;
+
+        if (panRampRemaining > 0 && scratch.ramp.getNumSamples() > 0)
+        {
+            k = juce::jmin (n, panRampRemaining, scratch.ramp.getNumSamples());
+            float* ramp = scratch.ramp.getWritePointer (0);
+            float* gains = ramp; // positions mapped in place, once per side
+
+            fillRamp (panPosition, panStep, ramp, k);
+            PanLaw::left.lookup (ramp, gains, (size_t) k);
+            juce::FloatVectorOperations::multiply (left, gains, k);
+            fillRamp (panPosition, panStep, ramp, k);
+            PanLaw::right.lookup (ramp, gains, (size_t) k);
+            juce::FloatVectorOperations::multiply (right, gains, k);
+
+            panRampRemaining -= k;
+            panPosition = panRampRemaining > 0 ? panPosition + (float) k * panStep : panTarget;
+        }
+        else
+        {
+            panRampRemaining = 0;
+            panPosition = panTarget;
+        }
+
+        if (k < n)
+        {
+            juce::FloatVectorOperations::multiply (left + k, PanLaw::left.lookup (panPosition), n - k);
+            juce::FloatVectorOperations::multiply (right + k, PanLaw::right.lookup (panPosition), n - k);
+        }
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        output.addFrom (ch, startSample, voiceBuffer, ch, 0, n);
+
+    updateProgress();
+
+    if (remaining <= numSamples)
+        finish();
+}

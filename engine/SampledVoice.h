@@ -1,0 +1,108 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "engine/FadeAudioSource.h"
+#include "engine/Object.h"
+#include "engine/PadCompressor.h"
+#include "engine/RealtimeResampler.h"
+#include "engine/SampledAudioSource.h"
+#include "engine/ToneProcessor.h"
+#include "engine/VoiceScratchBuffer.h"
+
+class SampledSound;
+
+// Plays one pad's sound once through the source chain (sample, shape, end fade, make-up,
+// resampler), then velocity, compression, tone, volume with mute and solo, and pan. Audio
+// thread only, under the dispatcher's voices lock; it never blocks and never deletes a sound.
+// What the views read of it (which sound, how new, how far) is published in atomics.
+class SampledVoice : public Object
+{
+public:
+    struct TriggerData
+    {
+        enum Origin : std::int32_t
+        {
+            midi = 0,
+            overview = 1,
+            mainGrid = 2,
+            auxiliaryGrid = 3
+        };
+
+        bool audition = false;
+        std::int32_t neutral = 0;
+        std::int32_t rangeStart = 0;
+        std::int32_t rangeEnd = 0;
+        Origin origin = midi;
+    };
+
+    explicit SampledVoice (int channelCount);
+    ~SampledVoice() override;
+
+    juce::String getTypeName() const override { return "SampledVoice"; }
+
+    void prepareToPlay (double sampleRate, int blockSize);
+    void startNote (std::shared_ptr<SampledSound> sound, float velocity, const TriggerData& trigger);
+    void stopNote();
+    void renderNextBlock (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int numSamples);
+
+    // Any thread: progress through the played range, 0 to 1.
+    float getPosition() const noexcept { return progress.load (std::memory_order_relaxed); }
+    // Any thread: the sound being played (compare only, never dereference off the audio thread).
+    const SampledSound* getSoundIdentity() const noexcept { return soundIdentity.load (std::memory_order_acquire); }
+    std::uint32_t getPublishedTriggerCounter() const noexcept { return publishedCounter.load (std::memory_order_relaxed); }
+
+    // Audio thread.
+    bool isBusy() const noexcept { return sound != nullptr; }
+    const std::shared_ptr<SampledSound>& getSound() const noexcept { return sound; }
+    bool isActive() const noexcept { return active; }
+    bool isReleasing() const noexcept { return releasing; }
+    const TriggerData& getTrigger() const noexcept { return trigger; }
+    int getNumChannels() const noexcept { return channelCount; }
+    void setTriggerCounter (std::uint32_t value) noexcept
+    {
+        triggerCounter = value;
+        publishedCounter.store (value, std::memory_order_relaxed);
+    }
+
+    // Written by the dispatcher.
+    std::uint32_t triggerCounter = 0;
+    int startOffset = -1;
+    int releaseOffset = -1;
+
+private:
+    void finish();
+    void setSound (std::shared_ptr<SampledSound> newSound);
+    void updateProgress() noexcept;
+    float computeVolumeTarget() const noexcept;
+
+    double sampleRate = 44100.0;
+    const int channelCount;
+    std::shared_ptr<SampledSound> sound;
+    TriggerData trigger;
+    bool active = false;
+    bool releasing = false;
+    float velocityGain = 1.0f;
+    float panTarget = 0.5f, panPosition = 0.5f, panStep = 0.0f;
+    int panRampRemaining = 0;
+    double endPosition = 0.0;
+    double baseRatio = 1.0;
+    int rangeStart = 0, rangeEnd = 0;
+    PadCompressor compressor;
+    ToneProcessor tone;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volume;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> compression;
+    SampledAudioSource source;
+    FadeAudioSource<4> shapeFade;
+    FadeAudioSource<3> endFade;
+    FadeAudioSource<4> makeupFade;
+    RealtimeResampler resampler;
+
+    std::atomic<const SampledSound*> soundIdentity { nullptr };
+    std::atomic<std::uint32_t> publishedCounter { 0 };
+    std::atomic<float> progress { 0.0f };
+};

@@ -1,0 +1,16 @@
+#include "engine/VoiceScratchBuffer.h"
+
+#include <cmath>
+
+void VoiceScratchBuffer::prepare (double sampleRate, int numSamples, int numChannels)
+{
+    numChannels = juce::jmax (1, numChannels);
+
+    if (numSamples > voice.getNumSamples() || numChannels > voice.getNumChannels())
+        voice.setSize (juce::jmax (numChannels, voice.getNumChannels()), juce::jmax (numSamples, voice.getNumSamples()), false, true, true);
+
+    const int rampLength = juce::jmin (numSamples, (int) std::nearbyint (0.005 * sampleRate));
+
+    if (rampLength > ramp.getNumSamples())
+        ramp.setSize (1, rampLength, false, true, true);
+}
