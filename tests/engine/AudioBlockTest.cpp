@@ -87,7 +87,7 @@ TEST_F (PadPlayback, ReleaseFadesOverFiveMilliseconds)
     render (on, 512);
 
     juce::MidiBuffer off;
-    off.addEvent (juce::MidiMessage::noteOff (1, VoiceDispatcher::getNoteForPad (0)), 100);
+    off.addEvent (juce::MidiMessage::noteOff (1, 36), 100);
     auto out = render (off, 512);
 
     EXPECT_NEAR (out.getSample (0, 99), 0.476315f, 1.0e-4f);

@@ -93,7 +93,7 @@ protected:
     static juce::MidiBuffer noteOn (int pad, int velocity = 127, int position = 0)
     {
         juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, VoiceDispatcher::getNoteForPad (pad), (juce::uint8) velocity), position);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + pad, (juce::uint8) velocity), position);
         return midi;
     }
 
