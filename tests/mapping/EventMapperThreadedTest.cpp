@@ -73,8 +73,9 @@ TEST (EventMapperThreaded, AudioThreadNeverTouchesTheHeapWhileTablesAreRebuilt)
     });
 
     int rebuilds = 0;
-    const auto until = juce::Time::getMillisecondCounter() + 1500;
-    while ((blocks.load() < 3000 || rebuilds < 300) && juce::Time::getMillisecondCounter() < until)
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto busy = [&] { return juce::Time::getMillisecondCounter() - start; };
+    while (busy() < 200 || ((blocks.load() < 3000 || rebuilds < 300) && busy() < 1500))
     {
         toggled.setProperty ("midiNote", 70 + rebuilds % 2, nullptr);
         f.rebuild();
