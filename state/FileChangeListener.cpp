@@ -80,8 +80,9 @@ private:
         if (! fileMode)
             return true;
 
+        // An event without a name (the folder itself, or lost events after a queue overflow) may concern the file.
         for (const auto& name : names)
-            if (name == watchedName)
+            if (name == watchedName || name.isEmpty())
                 return true;
 
         return false;
