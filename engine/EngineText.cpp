@@ -25,26 +25,8 @@ bool isExcluded (const juce::String& extension)
 
     return false;
 }
-} // namespace
 
-juce::String getSupportedAudioFileExtensions()
-{
-    juce::SharedResourcePointer<juce::AudioFormatManager> formats;
-    std::set<juce::String> extensions;
-
-    for (int i = 0; i < formats->getNumKnownFormats(); ++i)
-        for (const auto& extension : formats->getKnownFormat (i)->getFileExtensions())
-            if (! isExcluded (extension))
-                extensions.insert (extension);
-
-    juce::String result;
-
-    for (const auto& extension : extensions)
-        result << "*" << extension << ";";
-
-    return result;
-}
-
+// The octave number the current host gives middle C (note 60).
 int getMiddleCOctaveForHost()
 {
     using Host = juce::PluginHostType;
@@ -72,6 +54,25 @@ int getMiddleCOctaveForHost()
         default:
             return 3;
     }
+}
+} // namespace
+
+juce::String getSupportedAudioFileExtensions()
+{
+    juce::SharedResourcePointer<juce::AudioFormatManager> formats;
+    std::set<juce::String> extensions;
+
+    for (int i = 0; i < formats->getNumKnownFormats(); ++i)
+        for (const auto& extension : formats->getKnownFormat (i)->getFileExtensions())
+            if (! isExcluded (extension))
+                extensions.insert (extension);
+
+    juce::String result;
+
+    for (const auto& extension : extensions)
+        result << "*" << extension << ";";
+
+    return result;
 }
 
 juce::String getMidiNoteNameForHost (int note)

@@ -13,9 +13,6 @@ juce::String getSupportedAudioFileExtensions();
 // The note's name with sharps and the octave numbering of the current host; empty outside 0..127.
 juce::String getMidiNoteNameForHost (int note);
 
-// The octave number the current host gives middle C (note 60).
-int getMiddleCOctaveForHost();
-
 // The General MIDI percussion name of a note (35..81), "Shaker" for 82 and "Bell" for 83, else empty.
 juce::String getGeneralMidiDrumName (int note);
 
