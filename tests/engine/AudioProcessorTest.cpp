@@ -318,7 +318,8 @@ TEST (AudioProcessor, ShortInstanceIdTextsArePaddedWithZeros)
 {
     AudioProcessor processor (false, false);
     processor.setInstanceIdFromText ("00ff");
-    const auto* raw = processor.getInstanceId().getRawData();
+    const auto id = processor.getInstanceId();
+    const auto* raw = id.getRawData();
     EXPECT_EQ (raw[0], 0x00);
     EXPECT_EQ (raw[1], 0xff);
     for (int i = 2; i < 16; ++i)
