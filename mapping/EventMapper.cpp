@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/AudioProcessor.h"
 #include "engine/PadParameters.h"
+#include "engine/VoiceDispatcher.h"
 #include "state/StateIdentifiers.h"
 #include "mapping/MappingValues.h"
 
@@ -133,7 +135,14 @@ void EventMapper::handleMappingChanged()
     rebuildParameterMap();
     rebuildPadSelectMap();
     rebuildCommandsMap();
+
+    const auto alive = getLivenessToken();
     mappingChanged.fire();
+
+    // The host names notes after the pads they play.
+    if (alive->load())
+        if (auto* owner = dynamic_cast<AudioProcessor*> (processor))
+            owner->getVoiceDispatcher().updateHostNoteNames();
 }
 
 void EventMapper::rebuildTriggerMap()

@@ -111,3 +111,30 @@ TEST (ProcessorMapping, TheStateOwnsAChromaticMappingTheMapperFollows)
     EXPECT_EQ (notes->getSlotForNote (51), 15);
     EXPECT_TRUE (f.processor.getState().getChildWithName ("generalMidiMapping").isValid());
 }
+
+TEST (ProcessorMapping, AMappingChangeRenamesTheHostsNotes)
+{
+    struct NamingHost : Host::Interface
+    {
+        void setNoteName (int note, const juce::String&) override { named.push_back (note); }
+        bool isAvailable() override { return true; }
+        juce::File getTrackNameForFiles (const juce::String&) override { return {}; }
+        juce::Array<juce::File> getKitFiles() override { return {}; }
+        juce::File getKitFolder() override { return {}; }
+        juce::File getRecycleFolder() override { return {}; }
+        juce::File findKitFile (const juce::String&) override { return {}; }
+        void setKitRecord (const juce::String&, const juce::String&) override {}
+        void clearKitRecord (const juce::String&) override {}
+        std::set<juce::String> getKitRecordIds() override { return {}; }
+        juce::File findRecycledKitFile (const juce::String&) override { return {}; }
+        juce::File getProjectFile() override { return {}; }
+        std::vector<int> named;
+    };
+
+    ProcessorFixture f;
+    auto host = std::make_shared<NamingHost>();
+    f.processor.setHostInterface (host);
+    f.processor.getEventMapper().handleMappingChanged();
+    EXPECT_EQ (host->named.size(), 128u);
+    f.processor.setHostInterface (nullptr);
+}
