@@ -43,6 +43,12 @@ EventMapper::EventMapper (juce::AudioProcessor& processorToUse,
     mappingSignaler.changedAsync.connect<&EventMapper::handleMappingChanged> (this);
     generalMidiSignaler.changedAsync.connect<&EventMapper::syncGeneralMidiMapping> (this);
 
+    // Every parameter, once: the framework's listener lists may not change while the audio thread
+    // notifies them, so mappings decide what echoes, not registrations.
+    for (auto* parameter : processor->getParameters())
+        if (const auto id = idOf (parameter); id.isNotEmpty() && parameters->getParameter (id) != nullptr)
+            parameters->addParameterListener (id, this);
+
     messageConsumer->addChannel (&parameterChannel);
     messageConsumer->addChannel (&padSelectChannel);
     messageConsumer->addChannel (&commandChannel);
@@ -60,7 +66,9 @@ EventMapper::~EventMapper()
     padSelectChannel.setTarget (nullptr);
     commandChannel.setTarget (nullptr);
 
-    syncParameterListeners ({});
+    for (auto* parameter : processor->getParameters())
+        if (const auto id = idOf (parameter); id.isNotEmpty())
+            parameters->removeParameterListener (id, this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,7 +173,6 @@ void EventMapper::rebuildTriggerMap()
 void EventMapper::rebuildParameterMap()
 {
     auto fresh = std::make_shared<ParameterMap> (&padParameters);
-    std::set<juce::AudioProcessorParameter*> listen;
     std::vector<juce::AudioProcessorParameter*> due;
     const auto previous = parameterTable;
     const auto selected = selectedPad.load();
@@ -184,9 +191,6 @@ void EventMapper::rebuildParameterMap()
                 continue;
 
             fresh->addSelectedPadMapping (channel, controller, PadParameters::getPadParameterIdentifiers()[(size_t) index]);
-            for (int pad = 0; pad < PadParameterTable::numPads; ++pad)
-                if (auto* p = padParameters.get (pad, index))
-                    listen.insert (p);
 
             if (auto* p = padParameters.get (selected, index))
                 due.push_back (p);
@@ -198,7 +202,6 @@ void EventMapper::rebuildParameterMap()
                 continue;
 
             fresh->addParameterMapping (channel, controller, parameter);
-            listen.insert (parameter);
 
             const auto key = ParameterMap::makeKey (channel, controller);
             const auto* before = previous != nullptr ? previous->find (key) : nullptr;
@@ -208,7 +211,6 @@ void EventMapper::rebuildParameterMap()
     }
 
     publish (parameterTable, sharedParameterTable, std::move (fresh));
-    syncParameterListeners (listen);
 
     // One call sends every controller of a parameter, so each parameter once.
     std::set<juce::AudioProcessorParameter*> sent;
@@ -268,24 +270,6 @@ void EventMapper::rebuildCommandsMap()
     }
 
     publish (commandTable, sharedCommandTable, std::move (fresh));
-}
-
-void EventMapper::syncParameterListeners (const std::set<juce::AudioProcessorParameter*>& wanted)
-{
-    for (auto it = listenedParameters.begin(); it != listenedParameters.end();)
-    {
-        if (wanted.count (*it) == 0)
-        {
-            parameters->removeParameterListener (idOf (*it), this);
-            it = listenedParameters.erase (it);
-        }
-        else
-            ++it;
-    }
-
-    for (auto* parameter : wanted)
-        if (listenedParameters.insert (parameter).second)
-            parameters->addParameterListener (idOf (parameter), this);
 }
 
 void EventMapper::syncGeneralMidiMapping()

@@ -139,7 +139,6 @@ private:
     void publish (std::shared_ptr<T>& owned, std::atomic<const T*>& shared, std::shared_ptr<T> fresh);
     void retire (std::shared_ptr<const void> object);
     void releaseRetired();
-    void syncParameterListeners (const std::set<juce::AudioProcessorParameter*>& wanted);
 
     juce::AudioProcessor* processor;
     juce::AudioProcessorValueTreeState* parameters;
@@ -170,7 +169,6 @@ private:
     MessageThreadWork messageThreadWork { *this };
 
     std::set<juce::AudioProcessorParameter*> heldBackParameters;
-    std::set<juce::AudioProcessorParameter*> listenedParameters;
 
     juce::AbstractFifo feedbackFifo { feedbackCapacity };
     std::array<juce::MidiMessage, (size_t) feedbackCapacity> feedbackMessages;

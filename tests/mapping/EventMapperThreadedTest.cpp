@@ -23,6 +23,9 @@ TEST (EventMapperThreaded, AudioThreadNeverTouchesTheHeapWhileTablesAreRebuilt)
     f.addItem ("commandsMap", { { "id", "KitSelect1" }, { "midiPC", 5 } });
     f.addItem ("padSelectMap", { { "channel", 1 }, { "midiCC", 21 }, { "slot", 2 } });
     auto toggled = f.addItem ("triggerMap", { { "midiNote", 70 }, { "slot", 15 } });
+    // Maps a parameter that host automation moves on the audio thread on and off.
+    auto moving = f.addItem ("parameterMap", { { "channel", 1 }, { "midiCC", 11 }, { "id", "4:volume" } });
+    auto* automated = f.parameter ("4:volume");
     f.rebuild();
     f.mapper.setSelectedPad (1);
     f.block();
@@ -53,6 +56,7 @@ TEST (EventMapperThreaded, AudioThreadNeverTouchesTheHeapWhileTablesAreRebuilt)
             {
                 AllocationCounter counter;
                 f.mapper.processMidi (input);
+                automated->setValueNotifyingHost ((float) (n % 64) / 64.0f);
                 if (const auto* notes = f.mapper.getBlockNoteTable())
                     (void) notes->getSlotForNote (36);
                 f.mapper.renderMidiOutput (output);
@@ -78,6 +82,7 @@ TEST (EventMapperThreaded, AudioThreadNeverTouchesTheHeapWhileTablesAreRebuilt)
     while (busy() < 200 || ((blocks.load() < 3000 || rebuilds < 300) && busy() < 1500))
     {
         toggled.setProperty ("midiNote", 70 + rebuilds % 2, nullptr);
+        moving.setProperty ("id", rebuilds % 2 == 0 ? "7:volume" : "4:volume", nullptr);
         f.rebuild();
         f.mapper.setSelectedPad (rebuilds % 4);
         uiParameter->setValueNotifyingHost ((float) (rebuilds % 10) / 10.0f);
