@@ -2,11 +2,19 @@
 
 #include <cmath>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "engine/ApproximatelyEqual.h"
 #include "engine/AudioProcessor.h"
+#include "engine/LogLine.h"
 #include "engine/PadParameters.h"
 #include "engine/ShapeEnvelope.h"
 #include "engine/ToneMapping.h"
+#include "samples/SampleResource.h"
+#include "state/ApplicationFolders.h"
+#include "state/PathHelpers.h"
+#include "state/PersistentRecentFilesList.h"
+#include "state/SampleResourceRegistry.h"
 #include "state/StateIdentifiers.h"
 #include "state/StateVersion.h"
 
@@ -37,11 +45,30 @@ SampledSound::SampledSound (juce::ValueTree sound, AudioProcessor& owner)
     sliced.store (state.getProperty (ids::sliced, false));
     gated.store (state.getProperty (ids::playbackMode, "oneShot").toString() == gatedText.toString());
 
+    auto location = state.getProperty (ids::location).toString();
+
+    if (state.hasProperty (ids::locationOriginal) && resolve (location).createInputStream() == nullptr)
+    {
+        const auto original = state.getProperty (ids::locationOriginal).toString();
+
+        if (resolve (original).createInputStream() != nullptr)
+        {
+            location = original;
+            // A restored fallback is no edit of the kit.
+            state.setPropertyExcludingListener (&processor.getUnsavedChangesListener(), ids::location, location, nullptr);
+        }
+    }
+
     triggerGroupSignaler.setTree (state.getChildWithName (ids::triggerGroup));
     evaluateShapeCompatibility();
     rebuildTriggerMask();
     chokeGroupSignaler.setTree (state.getChildWithName (ids::chokeGroup));
     rebuildChokeMask();
+    source = resolve (location);
+
+    if (source.isFile())
+        source = SampleSource (FilePath (source.getFilePath().path));
+
     soundSignaler.setTree (state);
     soundSignaler.propertyChanged.connect<&SampledSound::handlePropertyChanged> (this);
     triggerGroupSignaler.changed.connect<&SampledSound::rebuildTriggerMask> (this);
@@ -71,10 +98,20 @@ SampledSound::SampledSound (juce::ValueTree sound, AudioProcessor& owner)
         toneResult.publish (std::make_shared<ToneParametersAnalyzer::Result> (toneAnalyzer.getResult()));
         emitAnalysedIfComplete();
     });
+
+    evaluateOrigin();
+    forceReload = state.getProperty (ids::newSample, false);
+    load();
 }
 
 SampledSound::~SampledSound()
 {
+    if (connectedResource != nullptr)
+    {
+        connectedResource->sampleLoaded.disconnect<&SampledSound::resourceFinished> (this);
+        connectedResource->loadFailed.disconnect<&SampledSound::resourceFinished> (this);
+    }
+
     processor.getUIChannelConsumer().removeChannel (&channel);
     channel.setTarget (nullptr);
 }
@@ -163,6 +200,10 @@ void SampledSound::handlePropertyChanged (const juce::Identifier& property)
     {
         evaluateShapeCompatibility();
     }
+    else if (property == ids::origin)
+    {
+        evaluateOrigin();
+    }
 }
 
 void SampledSound::evaluateShapeCompatibility()
@@ -213,6 +254,255 @@ void SampledSound::clampRange()
 
     sampleStart.store (start);
     sampleEnd.store (juce::jmax (start, end));
+}
+
+SampleSource SampledSound::resolve (const juce::String& location) const
+{
+    // Kit entries resolve once the processor holds a kit library.
+    return SampleSource::fromURL (juce::URL (location), nullptr);
+}
+
+void SampledSound::evaluateOrigin()
+{
+    const juce::URL origin (state.getProperty (ids::origin).toString());
+
+    if (isLocalFileUrl (origin))
+        originFile = FilePath (fileUrlToPath (origin));
+}
+
+SampleSource SampledSound::getSource() const
+{
+    return resource != nullptr ? resource->getSampleSource() : source;
+}
+
+bool SampledSound::isMissing() const
+{
+    return resource == nullptr || resource->hasFailed();
+}
+
+void SampledSound::load()
+{
+    auto src = getSource();
+
+    if (src.isFile() && ! src.getFilePath().exists())
+        if (const auto alternate = state.getProperty (ids::alternate).toString(); alternate.isNotEmpty())
+            src = resolve (alternate);
+
+    if (src.isKitEntry() && ! juce::File::createFileWithoutCheckingPath (src.getKitFile()).exists())
+        if (const auto origin = state.getProperty (ids::origin).toString(); origin.isNotEmpty())
+            src = resolve (origin);
+
+    const bool valid = src.isFile() ? ! src.getFilePath().isEmpty() : (src.getKit().lock() != nullptr && src.getEntry().isNotEmpty());
+
+    if (! valid)
+    {
+        VANTOR_LOG (2) << "Invalid source";
+        return;
+    }
+
+    auto shared = processor.getSampleResources().getOrCreate (src);
+
+    if (shared != resource && resource != nullptr && resource->isLoaded())
+        // Voices may still read the old sample; keep it until this sound dies.
+        samples.push_back (std::shared_ptr<const juce::AudioBuffer<float>> (resource, &resource->getBuffer()));
+
+    resource = std::move (shared);
+
+    if (resource == nullptr)
+    {
+        VANTOR_LOG (2) << "Invalid source";
+        return;
+    }
+
+    if (src.isKitEntry() || src.isInAppDataSamplesFolder())
+    {
+        const auto f = getEffectiveSource();
+        if (f.path != resource->getFile().path)
+            resource->setFile (f);
+    }
+
+    if (resource->isLoaded() || (resource->hasFailed() && ! forceReload))
+    {
+        resourceFinished();
+    }
+    else
+    {
+        if (connectedResource != nullptr)
+        {
+            connectedResource->sampleLoaded.disconnect<&SampledSound::resourceFinished> (this);
+            connectedResource->loadFailed.disconnect<&SampledSound::resourceFinished> (this);
+        }
+
+        connectedResource = resource;
+        resource->sampleLoaded.connect<&SampledSound::resourceFinished> (this);
+        resource->loadFailed.connect<&SampledSound::resourceFinished> (this);
+        resource->load();
+    }
+
+    forceReload = false;
+}
+
+void SampledSound::reload()
+{
+    forceReload = true;
+    load();
+}
+
+void SampledSound::resourceFinished()
+{
+    if (connectedResource != nullptr)
+    {
+        connectedResource->sampleLoaded.disconnect<&SampledSound::resourceFinished> (this);
+        connectedResource->loadFailed.disconnect<&SampledSound::resourceFinished> (this);
+        connectedResource.reset();
+    }
+
+    if (resource == nullptr || ! resource->isLoaded() || resource->hasFailed())
+    {
+        completeLoad (std::nullopt);
+        return;
+    }
+
+    LoadedSample sample;
+    // The sample lives as long as the resource; the pointer shares the resource's ownership.
+    sample.buffer = std::shared_ptr<const juce::AudioBuffer<float>> (resource, &resource->getBuffer());
+    sample.sampleRate = resource->getSampleRate();
+    sample.bitsPerSample = resource->getBitsPerSample();
+    sample.fileSize = resource->getFileSize();
+    sample.leadingSilence = resource->getLeadingSilence();
+    sample.isFile = getSource().isFile();
+
+    const auto digest = resource->getMD5().getRawChecksumData();
+    bool allZero = true;
+    for (size_t i = 0; i < digest.getSize(); ++i)
+        allZero = allZero && static_cast<const juce::uint8*> (digest.getData())[i] == 0;
+    if (! allZero && digest.getSize() > 0)
+        sample.md5Hex = resource->getMD5().toHexString();
+
+    completeLoad (sample);
+
+    if (sample.isFile)
+    {
+        const auto folder = getSource().getFilePath().getFile().getParentDirectory();
+
+        if (folder != juce::File())
+            if (auto recent = PersistentRecentFilesList::createForSampleDirectories())
+            {
+                recent->addFile (folder);
+                recent->save();
+            }
+    }
+}
+
+FilePath SampledSound::getEffectiveSource() const
+{
+    if (source.isKitEntry() || (source.isFile() && source.isInAppDataSamplesFolder()))
+        return originFile;
+
+    return getSource().getFilePath();
+}
+
+juce::String SampledSound::getSampleDescription() const
+{
+    const auto src = getSource();
+
+    if (! src.isValid())
+        return {};
+
+    if (src.isFile())
+    {
+        if (src.isInAppDataSamplesFolder())
+        {
+            const auto origin = state.getProperty (ids::origin).toString();
+            return origin.isEmpty() ? juce::String() : resolve (origin).getFileName();
+        }
+
+        return src.getFileName();
+    }
+
+    const auto kitFile = src.getKitFile();
+    const int cut = kitFile.lastIndexOfChar (juce::File::getSeparatorChar());
+    return src.getFileName() + " in " + (cut >= 0 ? kitFile.substring (cut + 1) : kitFile);
+}
+
+bool SampledSound::hasSubstituteLocations() const
+{
+    const auto substitutes = state.getChildWithName ("substituteLocations");
+    return resource != nullptr && resource->getLoadErrorType() == SampleSource::LoadErrorType::cannotOpen
+           && substitutes.isValid() && substitutes.getNumChildren() > 0;
+}
+
+bool isSameSampleFile (const juce::File& file, juce::int64 size, const juce::String& md5Hex)
+{
+    if (md5Hex.isEmpty() || file.getFullPathName().isEmpty() || file.isDirectory() || ! file.existsAsFile())
+        return false;
+
+    if (size >= 1 && size != file.getSize())
+        return false;
+
+    return juce::MD5 (file).toHexString() == md5Hex;
+}
+
+bool SampledSound::checkFileIdentity (const SampleSource& candidate) const
+{
+    const juce::int64 size = state.getProperty (ids::fileSize, -1);
+    const auto md5 = state.getProperty (ids::md5).toString();
+
+    if (candidate.isFile())
+        return isSameSampleFile (candidate.getFilePath().getFile(), size, md5);
+
+    if (md5.isEmpty())
+        return false;
+
+    if (size > 0)
+        if (auto stream = candidate.createInputStream(); stream != nullptr && stream->getTotalLength() != size)
+            return false;
+
+    auto stream = candidate.createInputStream();
+    return stream != nullptr && juce::MD5 (*stream).toHexString() == md5;
+}
+
+void SampledSound::changeSource (const SampleSource& newSource)
+{
+    if (resource != nullptr)
+        resource->setSampleSource (newSource);
+
+    if (source.isFile() && newSource.isKitEntry())
+    {
+        auto a = source.createInputStream();
+        auto b = newSource.createInputStream();
+
+        if (a != nullptr && b != nullptr && juce::MD5 (*a) == juce::MD5 (*b))
+        {
+            originFile = source.getFilePath();
+            state.setProperty (ids::origin, juce::URL (source.getFilePath().getFile()).toString (false), nullptr);
+        }
+    }
+
+    source = newSource;
+    state.setProperty (ids::location, newSource.toURLText(), nullptr);
+}
+
+bool SampledSound::writeWavFile (const juce::File& target) const
+{
+    if (resource == nullptr || ! resource->isLoaded())
+        return false;
+
+    auto stream = std::make_unique<juce::FileOutputStream> (target, 16384);
+
+    if (stream->failedToOpen())
+        return false;
+
+    const auto& b = resource->getBuffer();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), getSampleRate(),
+                                                                          juce::AudioChannelSet::canonicalChannelSet (b.getNumChannels()),
+                                                                          bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
 }
 
 void SampledSound::completeLoad (const std::optional<LoadedSample>& sample)

@@ -20,9 +20,12 @@
 #include "samples/CompressionThresholdAnalyzer.h"
 #include "samples/ShapeMakeupAnalyzer.h"
 #include "samples/ToneParametersAnalyzer.h"
+#include "state/FilePath.h"
+#include "state/SampleSource.h"
 #include "state/ValueTreeSignaler.h"
 
 class AudioProcessor;
+class SampleResource;
 
 // One pad's sound: the live counterpart of one "sound" element. It follows the element, holds
 // the decoded sample, the playable range, the playback flags and group masks, starts the
@@ -62,8 +65,23 @@ public:
     Nano::Signal<void()> auditionStarted;
     Nano::Signal<void()> auditionEnded;
 
+    // Resolves the sample and attaches the shared resource; completes now or when it has loaded.
+    void load();
+    // Retries a failed resource.
+    void reload();
     // The completion of a load: a decoded sample, or none for a failed one.
     void completeLoad (const std::optional<LoadedSample>& sample);
+
+    bool isMissing() const;
+    std::shared_ptr<SampleResource> getResource() const { return resource; }
+    SampleSource getSource() const;
+    FilePath getEffectiveSource() const;
+    FilePath getOriginFile() const { return originFile; }
+    juce::String getSampleDescription() const;
+    bool hasSubstituteLocations() const;
+    bool checkFileIdentity (const SampleSource& source) const;
+    void changeSource (const SampleSource& newSource);
+    bool writeWavFile (const juce::File& target) const;
 
     bool isLoaded() const noexcept { return sampleLoaded.load (std::memory_order_acquire); }
     bool hasMd5Changed() const noexcept { return md5Changed; }
@@ -156,6 +174,9 @@ private:
     }
 
     void handlePropertyChanged (const juce::Identifier& property);
+    void resourceFinished();
+    void evaluateOrigin();
+    SampleSource resolve (const juce::String& location) const;
     void bindParameters();
     void rebuildTriggerMask();
     void rebuildChokeMask();
@@ -174,7 +195,11 @@ private:
 
     AudioProcessor& processor;
     std::atomic<int> slot { -1 };
+    SampleSource source;
     MessageChannel<SampledSound, 1024> channel { this };
+    std::shared_ptr<SampleResource> resource;
+    FilePath originFile;
+    bool forceReload = false;
     // Every sample this sound held stays alive until it dies: voices may still read one.
     std::vector<std::shared_ptr<const juce::AudioBuffer<float>>> samples;
     std::atomic<const juce::AudioBuffer<float>*> buffer { nullptr };
@@ -206,4 +231,8 @@ private:
     ValueTreeSignaler triggerGroupSignaler;
     ValueTreeSignaler chokeGroupSignaler;
     ValueTreeSignaler soundSignaler;
+    std::shared_ptr<SampleResource> connectedResource;
 };
+
+// Whether the file has the recorded size (when one is given) and the recorded MD5 digest.
+bool isSameSampleFile (const juce::File& file, juce::int64 size, const juce::String& md5Hex);
