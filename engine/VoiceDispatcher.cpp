@@ -248,6 +248,7 @@ void VoiceDispatcher::handleSoundPropertyChanged (juce::ValueTree element, const
             if (sounds[(size_t) i] != nullptr && sounds[(size_t) i]->getState() == element)
                 recordMove (i, newSlot);
 
+        slotsChanged = true;
         triggerAsyncUpdate();
     }
     else if (property == ids::location)
@@ -272,6 +273,8 @@ void VoiceDispatcher::handleAsyncUpdate()
 {
     if (! pendingMoves.empty())
         applyPendingMoves();
+    else if (slotsChanged)
+        reindexSounds();
 
     for (int pad = 0; pad < numPads; ++pad)
     {
@@ -644,7 +647,12 @@ void VoiceDispatcher::applyPendingMoves()
     pendingMoves.clear();
     components.clear();
     created.clear();
+    reindexSounds();
+}
 
+void VoiceDispatcher::reindexSounds()
+{
+    slotsChanged = false;
     std::array<std::shared_ptr<SampledSound>, numPads> reindexed;
     std::vector<std::shared_ptr<SampledSound>> released;
     {

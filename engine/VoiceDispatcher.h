@@ -81,6 +81,8 @@ public:
     // Pad reordering (message thread).
     void recordMove (int oldSlot, int newSlot);
     void applyPendingMoves();
+    // Every sound back at the index of its element's slot; sounds off the pads are let go.
+    void reindexSounds();
     void swapPads (int a, int b);
     const std::map<int, int>& getPendingMoves() const { return pendingMoves; }
 
@@ -110,6 +112,7 @@ private:
     std::array<std::shared_ptr<SampledSound>, numPads> sounds;
     std::vector<std::shared_ptr<SampledVoice>> voices;
     std::map<int, int> pendingMoves;
+    bool slotsChanged = false;
     std::array<juce::Value, numPads> triggeredValues;
     juce::CriticalSection soundsLock;
     juce::CriticalSection voicesLock;
