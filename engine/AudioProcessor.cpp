@@ -202,7 +202,8 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         filterTriggerChannels (midi);
 
     auto& dispatcher = *voiceDispatcher;
-    dispatcher.getScratch().prepare (getSampleRate(), numSamples, buffer.getNumChannels());
+    // Sized for one bus: voices render into a bus view, never the whole buffer.
+    dispatcher.getScratch().prepare (getSampleRate(), numSamples, dispatcher.getNumVoiceChannels());
     dispatcher.processTriggers (midi, numSamples);
 
     auto& echo = dispatcher.getEchoMidi();

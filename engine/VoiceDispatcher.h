@@ -77,6 +77,7 @@ public:
     VoiceScratchBuffer& getScratch() noexcept { return scratch; }
     juce::MidiBuffer& getEchoMidi() noexcept { return echoMidi; }
     double getSampleRate() const noexcept { return sampleRate; }
+    int getNumVoiceChannels() const noexcept { return numVoiceChannels; }
 
     // Pad reordering (message thread).
     void recordMove (int oldSlot, int newSlot);

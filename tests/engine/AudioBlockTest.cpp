@@ -2,7 +2,10 @@
 
 #include "platform/plugin/PluginEnvironment.h"
 
+#include <thread>
+
 using vantor::test::PadPlayback;
+using vantor::test::PadPlaybackThreaded;
 namespace ids = StateIdentifiers;
 
 namespace
@@ -242,7 +245,7 @@ TEST_F (PadPlayback, BadPadIndicesAreDropped)
         EXPECT_EQ (dispatcher().getSound (pad), nullptr);
 }
 
-TEST_F (PadPlayback, BusySoundsLockPassesMidiThroughAndQueuesHits)
+TEST_F (PadPlaybackThreaded, BusySoundsLockPassesMidiThroughAndQueuesHits)
 {
     addPad (0);
     addPad (1);

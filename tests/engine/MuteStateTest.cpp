@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 using vantor::test::PadPlayback;
+using vantor::test::PadPlaybackThreaded;
 
 TEST (MuteStateVerdict, SoloWinsOverMute)
 {
@@ -75,7 +76,7 @@ TEST_F (PadPlayback, SoloTogglesAreExclusiveUnlessAdditive)
     EXPECT_FALSE (mute.isAnyMuteActive());
 }
 
-TEST_F (PadPlayback, MuteStateThreadedAutomationNotifiesOnceOnTheMessageThread)
+TEST_F (PadPlaybackThreaded, HostAutomationOfMuteNotifiesOnceOnTheMessageThread)
 {
     auto& mute = processor.getMuteState();
     int changes = 0;

@@ -116,4 +116,8 @@ protected:
 
     AudioProcessor processor { false, false };
 };
+// The same, for tests that run blocks or parameter changes on other threads.
+class PadPlaybackThreaded : public PadPlayback
+{
+};
 } // namespace vantor::test
