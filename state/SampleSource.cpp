@@ -114,7 +114,7 @@ juce::String SampleSource::getKitFile() const
     if (const auto locked = kit.lock())
         return locked->getFile().getFullPathName();
 
-    const auto text = url.toString (true);
+    const auto& text = url;
     if (! text.startsWith ("kit://"))
         return {};
 

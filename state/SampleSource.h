@@ -81,11 +81,12 @@ public:
     SampleSource findPreviousSample (const std::function<bool()>& shouldStop) const;
 
     // A location URL carried by copies (only getKitFile reads it).
-    void setCarriedURL (const juce::URL& location) { url = location; }
+    void setCarriedURL (const juce::URL& location) { url = location.toString (true); }
 
 private:
     int kind = 0;
-    juce::URL url;
+    juce::String url; // as text: copying a juce::URL copies its empty post data through memcpy from null
+
     FilePath filePath;
     std::weak_ptr<Kit> kit;
     juce::String entry;
