@@ -1,10 +1,19 @@
 #include "state/LoadStatus.h"
 
+#include "engine/DispatcherPadSounds.h"
 #include "state/PadSoundSet.h"
+
+LoadStatus::LoadStatus (VoiceDispatcher* dispatcher)
+    : ownedSounds (dispatcher != nullptr ? std::make_unique<DispatcherPadSounds> (*dispatcher) : nullptr),
+      sounds (ownedSounds.get())
+{
+}
 
 LoadStatus::LoadStatus (PadSoundSet* padSounds) : sounds (padSounds)
 {
 }
+
+LoadStatus::~LoadStatus() = default;
 
 void LoadStatus::reset()
 {

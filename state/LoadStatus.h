@@ -2,7 +2,10 @@
 
 #include "engine/Object.h"
 
+#include <memory>
+
 class PadSoundSet;
+class VoiceDispatcher;
 
 // Follows the 16 pad sounds after a restore: `loaded` once every pad's sample has loaded or failed
 // (then `samplesMissing` when some failed), `analysed` whenever every pad has loaded and been analysed.
@@ -10,7 +13,10 @@ class PadSoundSet;
 class LoadStatus : public Object
 {
 public:
+    // Follows the dispatcher's sounds; null follows no pads.
+    explicit LoadStatus (VoiceDispatcher* dispatcher);
     explicit LoadStatus (PadSoundSet* padSounds);
+    ~LoadStatus() override;
 
     juce::String getTypeName() const override { return "LoadStatus"; }
 
@@ -26,5 +32,6 @@ private:
     bool loadedReported = false;
     bool allAnalysed = false;
     bool someMissing = false;
+    std::unique_ptr<PadSoundSet> ownedSounds;
     PadSoundSet* sounds = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "state/StateSerialiser.h"
 
+#include "engine/AudioProcessor.h"
+#include "engine/DispatcherPadSounds.h"
 #include "engine/PadParameters.h"
 #include "state/PadSoundSet.h"
 #include "state/StateIdentifiers.h"
@@ -52,6 +54,12 @@ struct SoundOrder
 StateSerialiser::StateSerialiser (juce::ValueTree stateToWrite, juce::ValueTree sounds, LocationPlaceholders folders)
     : state (std::move (stateToWrite)), soundsWithParameters (std::move (sounds)), placeholders (std::move (folders))
 {
+}
+
+juce::ValueTree StateSerialiser::serialiseSounds (AudioProcessor& processor)
+{
+    const DispatcherPadSounds sounds (processor.getVoiceDispatcher());
+    return serialiseSounds (processor.getState(), &sounds);
 }
 
 juce::ValueTree StateSerialiser::serialiseSounds (const juce::ValueTree& processorState, const PadSoundSet* padSounds)

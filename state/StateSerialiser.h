@@ -7,6 +7,7 @@
 #include "engine/Object.h"
 #include "state/LocationPlaceholders.h"
 
+class AudioProcessor;
 class PadSoundSet;
 
 // Writes the live state tree (or a copy of it typed "kit") as the versioned state document:
@@ -24,6 +25,7 @@ public:
     juce::ValueTree serialise() const;
 
     // A copy of the state's "sounds" with each pad's values from its flat "parameters" inside its "sound".
+    static juce::ValueTree serialiseSounds (AudioProcessor& processor);
     static juce::ValueTree serialiseSounds (const juce::ValueTree& processorState, const PadSoundSet* padSounds);
 
     // Appends the per-sound parameter elements for the "PARAM" nodes of flatParameters to sounds.
