@@ -141,20 +141,24 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
     tone.getState().tone = trigger.neutral != 0 ? 0.5f : sound->getTone();
     auto& toneHandover = sound->getToneResultHandover();
     auto& shapeHandover = sound->getShapeMakeupHandover();
-    const bool tookTone = toneHandover.acquire();
-    const bool tookShape = shapeHandover.acquire();
 
-    if (tookTone || tookShape)
-        sound->postReclaim();
+    if (! offline)
+    {
+        const bool tookTone = toneHandover.acquire();
+        const bool tookShape = shapeHandover.acquire();
 
-    if (auto r = toneHandover.getCurrent())
+        if (tookTone || tookShape)
+            sound->postReclaim();
+    }
+
+    if (auto r = offline ? toneHandover.getEnvelopeOrDefault() : toneHandover.getCurrent())
         tone.getMapping().setFrequencies (r->lowFrequency, r->lowMidFrequency, r->highMidFrequency, r->highFrequency);
     else
         tone.getMapping().setFrequencies (40.0, 400.0, 4000.0, 10000.0);
 
     tone.reset();
 
-    const auto makeup = shapeHandover.getCurrent();
+    const auto makeup = offline ? shapeHandover.getEnvelopeOrDefault() : shapeHandover.getCurrent();
     const float k = makeup != nullptr ? makeup->valueAt (sound->getShape()) : 1.0f;
     const double peak = sound->getFirstPeakTime();
 
@@ -172,6 +176,9 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
     volume.setCurrentAndTargetValue (target);
 
     updateProgress();
+
+    if (offline)
+        return;
 
     if (trigger.audition)
         sound->postAuditionStarted();
@@ -201,7 +208,7 @@ void SampledVoice::updateProgress() noexcept
 
 void SampledVoice::finish()
 {
-    if (sound != nullptr)
+    if (sound != nullptr && ! offline)
     {
         if (trigger.audition)
             sound->postAuditionEnded();
@@ -245,13 +252,13 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (c), velocityGain, n);
 
     // Compression: settings glide block by block; the compressor stops at once at amount 0.
-    if (sound->getCompressionMakeupHandover().acquire())
+    if (! offline && sound->getCompressionMakeupHandover().acquire())
         sound->postReclaim();
 
     const float c = trigger.neutral != 0 ? 0.0f : sound->getCompression();
     compression.setTargetValue (c);
     const float smoothed = compression.getNextValue();
-    compressor.setParameters (sound->getCompressorParametersForVoice (smoothed));
+    compressor.setParameters (offline ? sound->getCompressorParameters (smoothed) : sound->getCompressorParametersForVoice (smoothed));
 
     if (! approximatelyEqual (c, 0.0f))
         compressor.process (juce::AudioSourceChannelInfo (&voiceBuffer, 0, n));

@@ -46,6 +46,11 @@ public:
     juce::String getTypeName() const override { return "SampledVoice"; }
 
     void prepareToPlay (double sampleRate, int blockSize);
+
+    // A voice rendering on a thread of its own (an export) beside the engine's: it takes no
+    // values from the sound's handovers and posts nothing to the sound, since both belong to the
+    // audio thread; it reads the published analysis results instead.
+    void setRendersOffline (bool shouldRenderOffline) noexcept { offline = shouldRenderOffline; }
     void startNote (std::shared_ptr<SampledSound> sound, float velocity, const TriggerData& trigger);
     void stopNote();
     void renderNextBlock (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int numSamples);
@@ -86,6 +91,7 @@ private:
     TriggerData trigger;
     bool active = false;
     bool releasing = false;
+    bool offline = false;
     float velocityGain = 1.0f;
     float panTarget = 0.5f, panPosition = 0.5f, panStep = 0.0f;
     int panRampRemaining = 0;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_core/juce_core.h>
+
+// Asks the user for files, behind a seam that tests replace. Message thread only; answers arrive
+// later on the message thread.
+class FileChooserService
+{
+public:
+    struct SaveRequest
+    {
+        juce::String title;
+        juce::File initialFolder;
+        juce::String pattern;
+        bool warnAboutOverwriting = true;
+    };
+
+    // The chosen file, or juce::File() when the user cancelled.
+    using Answer = std::function<void (const juce::File&)>;
+
+    virtual ~FileChooserService() = default;
+
+    // Shows an asynchronous save dialog; the answer is delivered exactly once.
+    virtual void chooseFileToSave (const SaveRequest& request, Answer answer) = 0;
+
+    // The override a test installed, else the framework's native chooser.
+    static FileChooserService& current();
+
+    class ScopedOverride
+    {
+    public:
+        explicit ScopedOverride (FileChooserService& service);
+        ~ScopedOverride();
+
+        ScopedOverride (const ScopedOverride&) = delete;
+        ScopedOverride& operator= (const ScopedOverride&) = delete;
+
+    private:
+        FileChooserService* previous;
+    };
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <set>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "platform/filechooser/FileChooserService.h"
+
+// The framework's file chooser, launched asynchronously; each chooser lives until its answer has run.
+class NativeFileChooserService : public FileChooserService
+{
+public:
+    void chooseFileToSave (const SaveRequest& request, Answer answer) override;
+
+private:
+    std::set<std::shared_ptr<juce::FileChooser>> open;
+};
