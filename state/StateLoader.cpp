@@ -342,7 +342,14 @@ void StateLoader::copySounds (const juce::ValueTree& restored, const std::shared
         sound.removeProperty (ids::internal, nullptr);
 
         if (resolver != nullptr && sound.hasProperty (ids::location))
-            sound.setProperty (ids::location, resolver->normaliseLocation (sound.getProperty (ids::location).toString(), kit), nullptr);
+        {
+            // A reference this machine cannot resolve (a kit that is not here, an unknown scheme) is kept
+            // as stored: emptied, the pad could never be found again and the next save would lose it.
+            const auto stored = sound.getProperty (ids::location).toString();
+            const auto normalised = resolver->normaliseLocation (stored, kit);
+            if (normalised.isNotEmpty() || stored.isEmpty())
+                sound.setProperty (ids::location, normalised, nullptr);
+        }
 
         const int slot = sound.getProperty (ids::slot, -1);
         if (slot >= 0 && slot <= 15)

@@ -38,6 +38,8 @@ struct FakeResolver : StateLocationResolver
     {
         if (kit != nullptr && location.isNotEmpty() && ! location.contains ("://"))
             return "kit:///kits/My%20Kit.vantor/" + location;
+        if (location.startsWith ("unknown:"))
+            return {};
         return location;
     }
     juce::String upgradeLegacyLocation (const juce::String& url) const override
@@ -332,6 +334,7 @@ TEST (StateLoader, TurnsManifestReferencesIntoLocations)
         <sound slot="1" internal="Samples/a.wav" external="../Other/b.wav"/>
         <sound slot="2" location="Samples/snare.wav"/>
         <sound slot="3" location="file:///x/hat.wav"/>
+        <sound slot="4" location="unknown://elsewhere/tom.wav"/>
     </sounds></kit></vantor>)");
 
     auto target = makeLiveState ({});
@@ -343,6 +346,7 @@ TEST (StateLoader, TurnsManifestReferencesIntoLocations)
     EXPECT_EQ (sounds.getChild (1)[ids::location].toString(), "file:///kits/../Other/b.wav");
     EXPECT_EQ (sounds.getChild (2)[ids::location].toString(), "kit:///kits/My%20Kit.vantor/Samples/snare.wav");
     EXPECT_EQ (sounds.getChild (3)[ids::location].toString(), "file:///x/hat.wav");
+    EXPECT_EQ (sounds.getChild (4)[ids::location].toString(), "unknown://elsewhere/tom.wav") << "unresolvable, kept as stored";
     for (const auto& sound : sounds)
         EXPECT_FALSE (sound.hasProperty (ids::internal) || sound.hasProperty (ids::external));
 
