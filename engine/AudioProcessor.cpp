@@ -295,6 +295,8 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
             voice->renderNextBlock (*target, scratch, r, numSamples - r);
         }
     }
+
+    dispatcher.renderPreviews (mainBus, numSamples);
 }
 
 double AudioProcessor::getTailLengthSeconds() const

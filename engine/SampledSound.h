@@ -31,7 +31,10 @@ class SampleResource;
 // the decoded sample, the playable range, the playback flags and group masks, starts the
 // analyses and hands their results to the voices. Message thread, except where noted; what the
 // audio thread reads is kept in atomics.
-class SampledSound : public Object, public DeferredDeletable
+class SampledSound : public Object, public DeferredDeletable,
+                     // The weak self-reference keeps the shared count block alive until the object is
+                     // deleted on the message thread, so a last release on the audio thread frees nothing.
+                     public std::enable_shared_from_this<SampledSound>
 {
 public:
     struct Range

@@ -4,6 +4,7 @@
 #include "engine/LogLine.h"
 #include "engine/MessageChannelDeleter.h"
 #include "engine/PadParameters.h"
+#include "engine/PreviewVoice.h"
 #include "engine/SampledSound.h"
 #include "engine/StriganNode.h"
 #include "state/StateIdentifiers.h"
@@ -23,6 +24,7 @@ VoiceDispatcher::VoiceDispatcher (AudioProcessor& owner)
 {
     echoMidi.ensureSize (2048);
     createVoices (2);
+    previews.reserve (maxPreviews);
 
     auto& consumer = processor.getUIChannelConsumer();
     consumer.addChannel (&padTriggeredChannel);
@@ -56,6 +58,7 @@ VoiceDispatcher::~VoiceDispatcher()
         const juce::ScopedLock sl (soundsLock);
         const juce::ScopedLock vl (voicesLock);
         voices.clear();
+        previews.clear();
         for (auto& sound : sounds)
             sound.reset();
     }
@@ -103,6 +106,9 @@ void VoiceDispatcher::prepareToPlay (double newRate, int newBlockSize)
 
     for (auto& voice : voices)
         voice->prepareToPlay (newRate, newBlockSize);
+
+    for (auto& preview : previews)
+        preview->prepareToPlay (newRate, newBlockSize);
 
     sampleRate = newRate;
     blockSize = newBlockSize;
@@ -355,8 +361,49 @@ void VoiceDispatcher::postSoundChanged (std::shared_ptr<SampledSound> sound)
     soundStopChannel.post (&VoiceDispatcher::handleSoundChanged, std::weak_ptr<SampledSound> (sound));
 }
 
+std::shared_ptr<PreviewVoice> VoiceDispatcher::startPreview (const SampleSource& source)
+{
+    std::shared_ptr<PreviewVoice> preview (new PreviewVoice (source, this), MessageChannelDeleter<PreviewVoice> (deletionQueue));
+
+    if (preview->isValid())
+    {
+        preview->prepareToPlay (sampleRate, blockSize);
+        previewChannel.post (&VoiceDispatcher::addPreviewVoice, std::weak_ptr<PreviewVoice> (preview));
+    }
+
+    return preview;
+}
+
 //==============================================================================
 // Audio thread.
+
+void VoiceDispatcher::addPreviewVoice (std::weak_ptr<PreviewVoice> weakPreview)
+{
+    for (auto& running : previews)
+        running->stop();
+
+    // The list never grows past its reserve; a request beyond it is dropped.
+    if (auto preview = weakPreview.lock(); preview != nullptr && previews.size() < previews.capacity())
+        previews.push_back (std::move (preview));
+}
+
+void VoiceDispatcher::renderPreviews (juce::AudioBuffer<float>& mainBus, int numSamples)
+{
+    previewChannel.dispatch();
+
+    for (size_t i = 0; i < previews.size();)
+    {
+        if (! previews[i]->isPlaying())
+        {
+            // Released through the deleter: destroyed on the message thread.
+            previews.erase (previews.begin() + (std::ptrdiff_t) i);
+            continue;
+        }
+
+        previews[i]->renderNextBlock (mainBus, numSamples);
+        ++i;
+    }
+}
 
 void VoiceDispatcher::stopVoice (std::weak_ptr<SampledVoice> weakVoice)
 {

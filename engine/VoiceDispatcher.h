@@ -18,6 +18,8 @@
 #include "state/ValueTreeSignaler.h"
 
 class AudioProcessor;
+class PreviewVoice;
+class SampleSource;
 class SampledSound;
 
 // The hub between the pads' state and the voices that play them: 16 sounds built from the
@@ -30,6 +32,7 @@ public:
     using Origin = SampledVoice::TriggerData::Origin;
     static constexpr int numPads = 16;
     static constexpr int numVoices = 16;
+    static constexpr int maxPreviews = 16;
 
     explicit VoiceDispatcher (AudioProcessor& processor);
     ~VoiceDispatcher() override;
@@ -59,6 +62,8 @@ public:
     void releasePad (int pad, Origin origin);
     void auditionPad (int pad, int rangeStart, int rangeEnd);
     void postSoundChanged (std::shared_ptr<SampledSound> sound);
+    // The caller keeps the preview to follow it; one that cannot open its source never plays.
+    std::shared_ptr<PreviewVoice> startPreview (const SampleSource& source);
 
     void updateHostNoteNames();
 
@@ -77,6 +82,10 @@ public:
     VoiceScratchBuffer& getScratch() noexcept { return scratch; }
     juce::MidiBuffer& getEchoMidi() noexcept { return echoMidi; }
     double getSampleRate() const noexcept { return sampleRate; }
+    AudioProcessor& getProcessor() const noexcept { return processor; }
+    // Audio thread, under the voices lock: takes new previews, then mixes the running ones.
+    void renderPreviews (juce::AudioBuffer<float>& mainBus, int numSamples);
+    int getNumPreviews() const noexcept { return (int) previews.size(); }
     int getNumVoiceChannels() const noexcept { return numVoiceChannels; }
 
     // Pad reordering (message thread).
@@ -101,6 +110,7 @@ private:
     void stopVoice (std::weak_ptr<SampledVoice> voice);
     void handleSoundChanged (std::weak_ptr<SampledSound> sound);
     void createVoices (int channels);
+    void addPreviewVoice (std::weak_ptr<PreviewVoice> preview);
     juce::ValueTree getStateChild (const juce::Identifier& type) const;
 
     AudioProcessor& processor;
@@ -112,6 +122,7 @@ private:
     VoiceScratchBuffer scratch;
     std::array<std::shared_ptr<SampledSound>, numPads> sounds;
     std::vector<std::shared_ptr<SampledVoice>> voices;
+    std::vector<std::shared_ptr<PreviewVoice>> previews;
     std::map<int, int> pendingMoves;
     bool slotsChanged = false;
     std::array<juce::Value, numPads> triggeredValues;
@@ -126,6 +137,7 @@ private:
     MessageChannel<VoiceDispatcher, 1024, std::weak_ptr<SampledSound>> soundStopChannel { this };
     MessageChannel<VoiceDispatcher, 1024, int, int, float, SampledVoice::TriggerData> rangeTriggerChannel { this };
     MessageChannel<VoiceDispatcher, 1024, int, float, Origin> triggerRequestChannel { this };
+    MessageChannel<VoiceDispatcher, 1024, std::weak_ptr<PreviewVoice>> previewChannel { this };
     MessageChannel<VoiceDispatcher, 1024, int, Origin> padTriggeredChannel { this };
     MessageChannel<VoiceDispatcher, 1024, int> markTriggeredChannel { this };
     // Sounds and previews the audio thread let go, deleted on the message thread.

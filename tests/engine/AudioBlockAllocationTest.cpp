@@ -63,6 +63,22 @@ TEST_F (PadPlaybackThreaded, AudioBlocksTouchNoHeap)
             midi[(size_t) b].addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), 10);
     }
 
+    // Notes of every pad play; then pad 0's sample changes, so its playing voice holds the old
+    // sound's last reference and lets it go on the audio thread.
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        auto hit = noteOn (pad);
+        render (hit, block);
+    }
+    sounds().getChildWithProperty (ids::slot, 0).setProperty (ids::location, "file:///nowhere/else.wav", nullptr);
+    pads[0].reset();
+
+    // A preview whose caller let go: it is released last on the audio thread when it ends.
+    vantor::test::ScopedTempFolder folder;
+    const auto previewFile = folder / "preview.wav";
+    ASSERT_TRUE (vantor::test::WavFixtures::write (previewFile, vantor::test::WavFixtures::sine (2, 4800, 300.0, rate)));
+    ASSERT_TRUE (dispatcher().startPreview (SampleSource (FilePath (previewFile)))->isValid());
+
     // Editor hits and an audition wait in the channels for the first block.
     dispatcher().hitPad (3, 0.9f, SampledVoice::TriggerData::mainGrid);
     dispatcher().releasePad (4, SampledVoice::TriggerData::auxiliaryGrid);
@@ -89,6 +105,8 @@ TEST_F (PadPlaybackThreaded, AudioBlocksTouchNoHeap)
     audio.join();
 
     EXPECT_EQ (busiest, 16);
+    EXPECT_EQ (dispatcher().getNumPreviews(), 0);
+    EXPECT_GT (dispatcher().getDeletionQueue()->getNumPending(), 0); // the old sound and the preview wait there
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (releases, 0u);
 }

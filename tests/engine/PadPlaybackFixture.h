@@ -7,6 +7,7 @@
 #include "engine/AudioProcessor.h"
 #include "engine/MuteState.h"
 #include "engine/PadParameters.h"
+#include "engine/PreviewVoice.h"
 #include "engine/SampledSound.h"
 #include "engine/SampledVoice.h"
 #include "engine/VoiceDispatcher.h"
