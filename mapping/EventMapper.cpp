@@ -356,12 +356,13 @@ void EventMapper::processMidi (juce::MidiBuffer& midi)
             const auto size = metadata.numBytes;
             const auto kind = size > 0 ? (data[0] & 0xf0) : 0;
 
-            if (kind == 0x90 && size >= 3 && data[2] != 0)
-                dispatcher->post (AssignmentDispatcher::Event::forNote (data[1]));
+            // Data bytes are 7-bit; a host's stray high bit must not widen a number.
+            if (kind == 0x90 && size >= 3 && (data[2] & 0x7f) != 0)
+                dispatcher->post (AssignmentDispatcher::Event::forNote (data[1] & 0x7f));
             else if (kind == 0xb0 && size >= 3)
-                dispatcher->post (AssignmentDispatcher::Event::forController ((data[0] & 0x0f) + 1, data[1]));
+                dispatcher->post (AssignmentDispatcher::Event::forController ((data[0] & 0x0f) + 1, data[1] & 0x7f));
             else if (kind == 0xc0 && size >= 2)
-                dispatcher->post (AssignmentDispatcher::Event::forProgramChange (data[1]));
+                dispatcher->post (AssignmentDispatcher::Event::forProgramChange (data[1] & 0x7f));
         }
 
         midi.clear();
@@ -379,9 +380,9 @@ void EventMapper::processMidi (juce::MidiBuffer& midi)
 
         const auto kind = data[0] & 0xf0;
         if (kind == 0xb0 && size >= 3)
-            handleController ((data[0] & 0x0f) + 1, data[1], data[2]);
+            handleController ((data[0] & 0x0f) + 1, data[1] & 0x7f, data[2] & 0x7f);
         else if (kind == 0xc0)
-            handleProgramChange (data[1]);
+            handleProgramChange (data[1] & 0x7f);
     }
 }
 

@@ -312,3 +312,26 @@ TEST (EventMapperThreaded, OtherThreadsFeedbackGoesThroughTheMessageThread)
     f.mapper.runMessageThreadWork();
     EXPECT_EQ (bytesOf (f.block()), std::vector<std::vector<int>> { cc (1, 7, 127) });
 }
+
+TEST (EventMapper, StrayHighBitsInDataBytesStayInRange)
+{
+    MapperFixture f;
+    Recorded r;
+    record (f, r);
+    f.addItem ("parameterMap", { { "channel", 1 }, { "midiCC", 72 }, { "selected", "volume" } });
+    f.addItem ("padSelectMap", { { "channel", 2 }, { "midiCC", 0 }, { "slot", 3 } });
+    f.rebuild();
+    f.block();
+
+    // Controller 200 reads as 72, never as a key of another channel; value 255 as 127.
+    juce::MidiBuffer midi;
+    const juce::uint8 wide[] { 0xb0, 200, 255 };
+    midi.addEvent (wide, 3, 0);
+    const juce::uint8 wrapped[] { 0xb0, 128, 127 }; // would be channel 2, controller 0 unmasked
+    midi.addEvent (wrapped, 3, 1);
+    f.block (midi);
+    f.drain();
+
+    EXPECT_EQ (f.parameter ("0:volume")->getValue(), 1.0f);
+    EXPECT_TRUE (r.pads.empty());
+}
