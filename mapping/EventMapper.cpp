@@ -432,7 +432,8 @@ void EventMapper::handleController (int channel, int controller, int value)
     if (value > 63 && block.padSelectTable != nullptr)
     {
         const auto* pad = block.padSelectTable->find (key);
-        if (pad != nullptr && *pad >= 0)
+        // Stored items may name any number; only real pads are selected.
+        if (pad != nullptr && PadParameters::isValidPad (*pad))
             padSelectChannel.post (&EventMapper::dispatchPadSelect, *pad);
     }
 }

@@ -61,6 +61,7 @@ TEST (EventMapper, CommandsAndPadSelection)
     f.addItem ("commandsMap", { { "id", "previousSample" }, { "channel", 1 }, { "midiCC", 7 } });
     f.addItem ("padSelectMap", { { "channel", 2 }, { "midiCC", 1 }, { "slot", 4 } });
     f.addItem ("padSelectMap", { { "channel", 1 }, { "midiCC", 20 }, { "slot", 9 } });
+    f.addItem ("padSelectMap", { { "channel", 1 }, { "midiCC", 22 }, { "slot", 16 } }); // no such pad
     f.addItem ("parameterMap", { { "channel", 1 }, { "midiCC", 7 }, { "id", "0:tuning" } });
     f.rebuild();
     f.block();
@@ -70,7 +71,8 @@ TEST (EventMapper, CommandsAndPadSelection)
                        juce::MidiMessage::programChange (1, 5),
                        juce::MidiMessage::programChange (1, 9),
                        controller (1, 5, 127),                               // a controller never runs a program item
-                       controller (1, 7, 90) }));                            // parameter wins over command
+                       controller (1, 7, 90),                                // parameter wins over command
+                       controller (1, 22, 127) }));
     f.drain();
 
     EXPECT_EQ (r.commands, (std::vector<juce::String> { "nextSample", "KitSelect2" }));
