@@ -1,0 +1,182 @@
+#include "engine/PadPlaybackFixture.h"
+
+#include "host/HostInterface.h"
+#include "support/TestEnvironment.h"
+
+using vantor::test::PadPlayback;
+namespace ids = StateIdentifiers;
+
+namespace
+{
+juce::MidiBuffer events (std::initializer_list<std::pair<juce::MidiMessage, int>> list)
+{
+    juce::MidiBuffer midi;
+    for (auto& [message, position] : list)
+        midi.addEvent (message, position);
+    return midi;
+}
+
+int lastNonZero (const juce::AudioBuffer<float>& b, int channel)
+{
+    for (int i = b.getNumSamples(); --i >= 0;)
+        if (b.getSample (channel, i) != 0.0f)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST_F (PadPlayback, ShortRangeEndsInsideTheBlockAndIsAnnounced)
+{
+    auto sound = addPad (0, constant (0.5f, 100));
+    int ended = 0;
+    sound->voiceEnded.connect ([&] { ++ended; });
+
+    auto hit = noteOn (0);
+    auto out = render (hit, 512);
+    EXPECT_EQ (lastNonZero (out, 0), 99);
+    EXPECT_EQ (busyVoicesOf (0), 0);
+    EXPECT_TRUE (vantor::test::pumpUntil ([&] { return ended == 1; }));
+}
+
+TEST_F (PadPlayback, VelocityAndVolumeGains)
+{
+    addPad (0);
+    const float centre = 0.476315f;
+
+    const struct
+    {
+        float velocity, volumeDb, expected;
+    } cases[] = { { 0.5f, 0.0f, centre * 0.25f }, { 1.0f, -60.0f, 0.0f }, { 1.0f, -59.9f, centre * 0.00101158f } };
+
+    for (auto& c : cases)
+    {
+        setParameter (0, "volume", c.volumeDb);
+        dispatcher().hitPad (0, c.velocity, SampledVoice::TriggerData::mainGrid);
+        auto out = render (512);
+        EXPECT_NEAR (out.getSample (0, 200), c.expected, 2.0e-6f) << c.velocity << " " << c.volumeDb;
+        render (48000);
+    }
+}
+
+TEST_F (PadPlayback, AuditionRangesAreCutToTheSampleAndMoveThePlayhead)
+{
+    auto sound = addPad (0, constant (0.5f, 48000));
+    dispatcher().auditionPad (0, 47000, 60000);
+    auto out = render (2048);
+    EXPECT_EQ (lastNonZero (out, 0), 999);
+
+    // Every block of a neutral-1 voice stores where it reads.
+    dispatcher().auditionPad (0, 1000, 30000);
+    render (512);
+    render (512);
+    EXPECT_GE (sound->getPlayheadPosition(), 1512);
+
+    // Neutral 2 leaves the playhead alone.
+    render (48000);
+    const int before = sound->getPlayheadPosition();
+    SampledVoice::TriggerData data;
+    data.neutral = 2;
+    dispatcher().triggerPad (0, 0, 1.0f, data);
+    render (512);
+    render (512);
+    EXPECT_EQ (sound->getPlayheadPosition(), before);
+}
+
+TEST_F (PadPlayback, NoteOffsAndAllNotesOffReleaseGatedPadsOnly)
+{
+    addPad (0); // one-shot
+    addPad (1, constant (0.5f, 48000), [] (juce::ValueTree& e) { e.setProperty (ids::playbackMode, "gated", nullptr); });
+    addPad (2, constant (0.5f, 48000), [] (juce::ValueTree& e) { e.setProperty (ids::playbackMode, "gated", nullptr); });
+
+    auto on = events ({ { juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0 },
+                        { juce::MidiMessage::noteOn (1, 37, (juce::uint8) 100), 0 },
+                        { juce::MidiMessage::noteOn (1, 38, (juce::uint8) 100), 0 } });
+    render (on, 512);
+
+    auto offs = events ({ { juce::MidiMessage::noteOff (1, 36), 5 }, { juce::MidiMessage::noteOn (1, 37, (juce::uint8) 0), 5 } });
+    render (offs, 512);
+    auto isActive = [this] (int pad) {
+        for (auto& v : dispatcher().getVoices())
+            if (v->isBusy() && v->getSound()->getSlot() == pad)
+                return v->isActive();
+        return false;
+    };
+    EXPECT_TRUE (isActive (0));
+    EXPECT_FALSE (isActive (1));
+    EXPECT_TRUE (isActive (2));
+
+    auto allOff = events ({ { juce::MidiMessage::allNotesOff (3), 0 } });
+    render (allOff, 512);
+    EXPECT_TRUE (isActive (0));
+    EXPECT_FALSE (isActive (2));
+}
+
+TEST_F (PadPlayback, ReleaseInTheStartingBlockTakesEffectInTheNext)
+{
+    addPad (1, constant (0.5f, 48000), [] (juce::ValueTree& e) { e.setProperty (ids::playbackMode, "gated", nullptr); });
+    auto both = events ({ { juce::MidiMessage::noteOn (1, 37, (juce::uint8) 127), 10 }, { juce::MidiMessage::noteOff (1, 37), 20 } });
+    auto first = render (both, 512);
+    EXPECT_EQ (firstNonZero (first, 0), 10);
+    EXPECT_NEAR (first.getSample (0, 511), 0.476315f, 1.0e-4f);
+
+    auto second = render (512);
+    EXPECT_NEAR (second.getSample (0, 19), 0.476315f, 1.0e-4f);
+    EXPECT_LT (second.getSample (0, 20 + 200), 0.1f);
+}
+
+TEST_F (PadPlayback, SlicedSoundsFadeOutBeforeTheirSliceEnd)
+{
+    addPad (0, constant (0.5f, 48000), [] (juce::ValueTree& e) {
+        e.setProperty (ids::sliced, true, nullptr);
+        e.setProperty (ids::sampleEnd, 10000, nullptr);
+    });
+    auto hit = noteOn (0);
+    auto out = render (hit, 12000);
+    const int playable = 10000 - 720;
+    EXPECT_NEAR (lastNonZero (out, 0), playable - 1, 1);
+    EXPECT_NEAR (out.getSample (0, playable - 300), 0.476315f, 1.0e-4f);
+    EXPECT_LT (out.getSample (0, playable - 20), 0.01f);
+    EXPECT_GT (out.getSample (0, playable - 200), out.getSample (0, playable - 100));
+}
+
+namespace
+{
+struct NoteNameHost : Host::Interface
+{
+    std::map<int, juce::String> names;
+    void setNoteName (int note, const juce::String& name) override { names[note] = name; }
+    bool isAvailable() override { return true; }
+    juce::File getTrackNameForFiles (const juce::String&) override { return {}; }
+    juce::Array<juce::File> getKitFiles() override { return {}; }
+    juce::File getKitFolder() override { return {}; }
+    juce::File getRecycleFolder() override { return {}; }
+    juce::File findKitFile (const juce::String&) override { return {}; }
+    void setKitRecord (const juce::String&, const juce::String&) override {}
+    void clearKitRecord (const juce::String&) override {}
+    std::set<juce::String> getKitRecordIds() override { return {}; }
+    juce::File findRecycledKitFile (const juce::String&) override { return {}; }
+    juce::File getProjectFile() override { return {}; }
+};
+} // namespace
+
+TEST_F (PadPlayback, HostNoteNamesComeFromTheLowerPadOfANote)
+{
+    auto host = std::make_shared<NoteNameHost>();
+    processor.setHostInterface (host);
+
+    addPad (2, constant (0.5f, 100), [] (juce::ValueTree& e) { e.setProperty (ids::name, "Snare", nullptr); });
+    addPad (5, constant (0.5f, 100), [] (juce::ValueTree& e) { e.setProperty (ids::name, "Clap", nullptr); });
+    // Pad 5 plays note 38 too.
+    auto map = processor.getState().getChildWithName (ids::mapping).getChildWithName (ids::triggerMap);
+    for (auto item : map)
+        if ((int) item.getProperty (ids::slot) == 5)
+            item.setProperty (ids::midiNote, 38, nullptr);
+
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return processor.getEventMapper().getNoteTable() != nullptr
+                                                        && processor.getEventMapper().getNoteTable()->getNoteForSlot (5) == 38; }));
+    dispatcher().updateHostNoteNames();
+    EXPECT_EQ (host->names[38], "Snare");
+    EXPECT_EQ (host->names[41], "");
+    EXPECT_EQ (host->names[100], "");
+    processor.setHostInterface (nullptr);
+}
