@@ -13,7 +13,10 @@
 #include "platform/folders/UserFolders.h"
 #include "platform/plugin/PluginEnvironment.h"
 #include "samples/SampleResource.h"
+#include "state/SampleStoragePool.h"
 #include "state/StateIdentifiers.h"
+#include "state/StateLoader.h"
+#include "state/StateSerialiser.h"
 
 namespace ids = StateIdentifiers;
 
@@ -54,8 +57,7 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
       parameters (*this, nullptr, "parameters", createParameterLayout()),
       eventMapper (*this, parameters, uiConsumer)
 {
-    // The default kit comes with the kit library; until then a new processor starts empty.
-    juce::ignoreUnused (loadDefaultKit);
+    padSounds = std::make_unique<DispatcherPadSounds> (*voiceDispatcher);
 
     filterScratchMidi.ensureSize (3072);
 
@@ -69,11 +71,27 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
     voiceDispatcher->setSoundsTree (stateTree.getOrCreateChildWithName (ids::sounds, nullptr));
     eventMapper.attach (stateTree.getOrCreateChildWithName (ids::mapping, nullptr),
                         stateTree.getOrCreateChildWithName (ids::generalMidiMapping, nullptr));
+    eventMapper.commandRequested.connect<&AudioProcessor::handleCommandRequested> (this);
+    stateSignaler.childAdded.connect<&AudioProcessor::handleStateChildAdded> (this);
+    // The live values are the state's own "parameters" from the start, not a copy of them.
+    adoptParameters (stateTree.getOrCreateChildWithName (ids::parameters, nullptr));
 
     readSettings();
 
+    collectSamplesTurnedOff().connect<&AudioProcessor::restoreOriginalSampleLocations> (this);
+
     if (formatManager->getNumKnownFormats() == 0)
         formatManager->registerBasicFormats();
+
+    padStatus = std::make_shared<LoadStatus> (padSounds.get());
+    padStatus->loaded.connect<&AudioProcessor::onStatePadsLoaded> (this);
+
+    if (loadDefaultKit)
+        openDefaultKit();
+
+    // A host asking from another thread while the message thread is busy gets the latest document.
+    stateSignaler.changedAsync.connect<&AudioProcessor::refreshLatestStateDocument> (this);
+    refreshLatestStateDocument();
 
     // Only now, so that building the initial state does not count as an edit.
     stateTree.addListener (&unsavedChanges);
@@ -129,7 +147,12 @@ AudioProcessor::~AudioProcessor()
 
     muteState.reset();
     // Sounds go before the parameters and the mapping they point at.
+    restoreStatus.reset();
+    padStatus.reset();
+    kitStatus.reset();
+    relocationStatus.reset();
     voiceDispatcher->setSoundsTree ({});
+    padSounds.reset();
     voiceDispatcher.reset();
 }
 
@@ -349,15 +372,6 @@ void AudioProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
-void AudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-    // The state document joins with kit loading and the host's state entry points.
-}
-
-void AudioProcessor::setStateInformation (const void*, int)
-{
-}
-
 void AudioProcessor::updateTrackProperties (const TrackProperties& properties)
 {
     trackName.set (properties.name);
@@ -548,4 +562,492 @@ void AudioProcessor::setKitLabel (const juce::String& label)
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new AudioProcessor (true, true);
+}
+
+//==============================================================================
+// Kits and the host's state
+
+Nano::Signal<void()>& AudioProcessor::collectSamplesTurnedOff()
+{
+    static Nano::Signal<void()> signal;
+    return signal;
+}
+
+void AudioProcessor::setPropertyQuietly (juce::ValueTree tree, const juce::Identifier& property, const juce::var& value)
+{
+    // Saving and relocating are not edits of the kit.
+    tree.setPropertyExcludingListener (&unsavedChanges, property, value, nullptr);
+}
+
+void AudioProcessor::releaseStatusLater (std::shared_ptr<LoadStatus> AudioProcessor::*status)
+{
+    TrackedPointer<AudioProcessor> self (this);
+    juce::MessageManager::callAsync ([self, status] {
+        if (auto* p = self.get())
+            (p->*status).reset();
+    });
+}
+
+void AudioProcessor::openDefaultKit()
+{
+    auto kit = kitManager.getDefaultKit();
+    if (kit == nullptr)
+        return;
+    auto stream = kit->createStateStream();
+    if (stream == nullptr)
+        return;
+
+    restoreStatus = std::make_shared<LoadStatus> (padSounds.get());
+    restoreStatus->analysed.connect<&AudioProcessor::onDefaultKitLoaded> (this);
+    unsavedChanges.addDefaultFilter();
+
+    StateLoader loader (stateTree, &kitManager, StateLoader::Options { false, false, true, true, true });
+    loader.setLoadStatus (restoreStatus);
+    loader.restoreState (*stream, kit);
+    lastLoadError = loader.getStatus();
+    setKitLabel (kit->getName());
+}
+
+void AudioProcessor::onDefaultKitLoaded()
+{
+    unsavedChanges.removeDefaultTrimValuesFilter();
+    unsavedChanges.setModified (false);
+    releaseStatusLater (&AudioProcessor::restoreStatus);
+}
+
+void AudioProcessor::loadKit (std::shared_ptr<Kit> kit)
+{
+    if (kit == nullptr)
+        return;
+
+    LoadError error;
+    if (! kit->load (&error, true) && error.getCode() != 0)
+    {
+        VANTOR_LOG (0) << "loadKit failed: " << error.getMessage();
+        return;
+    }
+
+    auto stream = kit->createStateStream();
+    if (stream == nullptr)
+        return;
+
+    kitManager.addKit (kit);
+    kitStatus = std::make_shared<LoadStatus> (padSounds.get());
+    kitStatus->analysed.connect<&AudioProcessor::onKitAnalysed> (this);
+    unsavedChanges.addDefaultFilter();
+
+    StateLoader loader (stateTree, &kitManager, StateLoader::Options { false, false, true, true, true });
+    loader.setLoadStatus (kitStatus);
+    loader.restoreState (*stream, kit);
+
+    setKitReference (kit, kit->getKind() == KitKind::factory ? juce::String() : kit->getFile().getFullPathName());
+}
+
+void AudioProcessor::onKitAnalysed()
+{
+    unsavedChanges.removeDefaultTrimValuesFilter();
+    unsavedChanges.setModified (false);
+    releaseStatusLater (&AudioProcessor::kitStatus);
+}
+
+void AudioProcessor::setKitReference (std::shared_ptr<Kit> kit, const juce::String& referenceFile)
+{
+    if (kit == nullptr)
+        return;
+
+    // The name without folder and extension; a leading dot is part of the name.
+    auto name = kit->getFile().getFullPathName().fromLastOccurrenceOf ("/", false, false);
+    const int dot = name.lastIndexOfChar ('.');
+    if (dot > 0)
+        name = name.substring (0, dot);
+    setKitLabel (name);
+
+    if (! kitTree.isValid())
+    {
+        kitTree = juce::ValueTree (ids::kit);
+        stateTree.appendChild (kitTree, nullptr);
+    }
+
+    const juce::File reference (referenceFile);
+    if (referenceFile.isEmpty() || ! juce::File::isAbsolutePath (referenceFile) || ! reference.exists())
+        return;
+
+    auto setIfChanged = [this] (const juce::Identifier& property, const juce::String& value) {
+        if (kitTree.getProperty (property).toString() != value)
+            kitTree.setProperty (property, value, nullptr);
+    };
+    setIfChanged (ids::ref, juce::URL (reference).toString (true));
+    setIfChanged (ids::date, juce::Time::getCurrentTime().toISO8601 (true));
+    setIfChanged (ids::md5, juce::MD5 (kit->getFile()).toHexString());
+}
+
+void AudioProcessor::handleCommandRequested (juce::Identifier commandId)
+{
+    if (! commandId.toString().startsWith ("KitSelect"))
+        return;
+
+    const auto commands = stateTree.getChildWithName (ids::mapping).getChildWithName (ids::commandsMap);
+    const auto item = commands.getChildWithProperty (ids::id, commandId.toString());
+    if (! item.isValid() || ! item.hasProperty (ids::kitPath))
+        return;
+
+    const auto path = item.getProperty (ids::kitPath).toString();
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+    {
+        loadKit (std::make_shared<Kit> (juce::File (path)));
+        return;
+    }
+
+    VANTOR_LOG (0) << "Mapped kit file does not exist: " << path;
+}
+
+bool AudioProcessor::loadMappingFile (const juce::File& file)
+{
+    juce::ValueTree mappingToUse;
+    if (file.existsAsFile())
+        if (auto stream = file.createInputStream())
+            mappingToUse = StateLoader::readDocument (*stream).getChildWithName (ids::mapping);
+
+    if (! mappingToUse.isValid())
+    {
+        VANTOR_LOG (2) << "Mapping file not loaded:" << file.getFullPathName();
+        return false;
+    }
+
+    auto mapping = stateTree.getOrCreateChildWithName (ids::mapping, nullptr);
+    for (int i = mapping.getNumChildren(); --i >= 0;)
+        mapping.removeChild (i, nullptr);
+    for (const auto& child : mappingToUse)
+        mapping.appendChild (child.createCopy(), nullptr);
+    return true;
+}
+
+void AudioProcessor::handleStateChildAdded (juce::ValueTree child)
+{
+    if (child.hasType (ids::parameters))
+        adoptParameters (child);
+}
+
+void AudioProcessor::adoptParameters (juce::ValueTree parameterTree)
+{
+    for (const auto& id : getAllPadParameterIds())
+    {
+        auto node = parameterTree.getChildWithProperty (ids::id, id);
+        if (! node.isValid())
+        {
+            node = juce::ValueTree (ids::PARAM);
+            node.setProperty (ids::id, id, nullptr);
+            parameterTree.appendChild (node, nullptr);
+        }
+        if (! node.hasProperty (ids::value))
+            if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id)))
+                node.setProperty (ids::value, parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue())), nullptr);
+    }
+    parameters.replaceState (parameterTree);
+}
+
+juce::String AudioProcessor::writeStateDocument()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+
+    if (getInstanceIdText().isEmpty())
+        claimInstanceId();
+    if (! stateTree.hasProperty (ids::instanceId))
+        setPropertyQuietly (stateTree, ids::instanceId, getInstanceId().toString());
+
+    // Collected first, so the document carries the project kit's locations.
+    if (collectSamplesInProject().load())
+        collectSamplesIntoProjectKit();
+    else
+        restoreOriginalSampleLocations();
+
+    const auto sounds = StateSerialiser::serialiseSounds (stateTree, padSounds.get());
+    const auto text = StateSerialiser::toXmlText (StateSerialiser (stateTree, sounds).serialise());
+    latestStateDocument.set (text);
+    return text;
+}
+
+void AudioProcessor::refreshLatestStateDocument()
+{
+    const auto sounds = StateSerialiser::serialiseSounds (stateTree, padSounds.get());
+    latestStateDocument.set (StateSerialiser::toXmlText (StateSerialiser (stateTree, sounds).serialise()));
+}
+
+void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::String text;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        text = writeStateDocument();
+    }
+    else
+    {
+        // The live tree belongs to the message thread: ask it, and fall back on the latest
+        // document when it does not answer in time (it may be waiting for this very thread).
+        struct Request
+        {
+            juce::WaitableEvent done;
+            juce::String text;
+        };
+        auto request = std::make_shared<Request>();
+        TrackedPointer<AudioProcessor> self (this);
+        juce::MessageManager::callAsync ([request, self] {
+            if (auto* p = self.get())
+                request->text = p->writeStateDocument();
+            request->done.signal();
+        });
+
+        if (request->done.wait (stateRequestTimeoutMs) && request->text.isNotEmpty())
+            text = request->text;
+        else
+            text = latestStateDocument.get();
+    }
+
+    destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    juce::MemoryBlock copy (data, (size_t) sizeInBytes);
+
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        auto shared = std::make_shared<juce::MemoryBlock> (std::move (copy));
+        TrackedPointer<AudioProcessor> self (this);
+        juce::MessageManager::callAsync ([self, shared] {
+            if (auto* p = self.get())
+                p->restoreHostState (*shared);
+        });
+        return;
+    }
+
+    restoreHostState (copy);
+}
+
+void AudioProcessor::restoreHostState (const juce::MemoryBlock& data)
+{
+    restoreStatus.reset();
+    unsavedChanges.removeDefaultTrimValuesFilter();
+
+    juce::MemoryInputStream stream (data, false);
+    StateLoader loader (stateTree, &kitManager, StateLoader::Options { true, true, true, true, true });
+    loader.setLoadStatus (padStatus);
+    loader.restoreState (stream, nullptr);
+    lastLoadError = loader.getStatus();
+
+    const auto idText = stateTree.getProperty (ids::instanceId).toString();
+    if (idText.isNotEmpty())
+        setInstanceIdFromText (idText);
+    else
+        setPropertyQuietly (stateTree, ids::instanceId, getInstanceId().toString());
+    claimInstanceId();
+
+    if (auto host = getHostInterface())
+    {
+        const auto kitFile = host->getTrackNameForFiles (getInstanceIdText());
+        setProjectKitFile (kitFile == juce::File() ? juce::String() : kitFile.getFullPathName());
+
+        const auto projectDir = getProjectDirectory();
+        if (projectDir.isNotEmpty())
+        {
+            const auto recycled = host->findRecycledKitFile (getInstanceIdText());
+            if (recycled.existsAsFile() && ! kitFile.exists())
+            {
+                kitFile.getParentDirectory().createDirectory();
+                recycled.moveFileTo (kitFile);
+            }
+            ProjectDirReconciler::schedule (projectDir);
+        }
+    }
+
+    unsavedChanges.setModified ((bool) stateTree.getChildWithName (ids::kit).getProperty (ids::modified, false));
+    refreshLatestStateDocument();
+}
+
+void AudioProcessor::onStatePadsLoaded()
+{
+    if (padStatus != nullptr && padStatus->hasMissingSamples())
+        relocateKitSamples();
+}
+
+PadAudioWriter AudioProcessor::makePadAudioWriter()
+{
+    return [this] (int slot, const juce::File& wav) {
+        auto sound = voiceDispatcher->getSound (slot);
+        return sound != nullptr && sound->writeWavFile (wav);
+    };
+}
+
+bool AudioProcessor::collectSamplesIntoProjectKit()
+{
+    auto host = getHostInterface();
+    if (host == nullptr)
+        return false;
+
+    if (getInstanceIdText().isEmpty())
+        claimInstanceId();
+    const auto idText = getInstanceIdText();
+    const auto kitFile = host->getTrackNameForFiles (idText);
+    const auto projectBefore = getProjectDirectory();
+    if (kitFile == juce::File() || ! kitFile.getParentDirectory().getParentDirectory().isDirectory())
+        return false;
+
+    const auto kitFolder = kitFile.getParentDirectory();
+    if (! kitFolder.isDirectory() && ! kitFolder.createDirectory())
+        return false;
+
+    // Earlier files of this instance (an older track name), unless another live instance holds the tag.
+    const auto tag = idText.substring (0, 8);
+    juce::Array<juce::File> stale;
+    for (const auto& f : kitFolder.findChildFiles (juce::File::findFiles, false, "*.vantor", juce::File::FollowSymlinks::no))
+        if (f != kitFile && f.getFileNameWithoutExtension().endsWith (tag)
+            && ! LiveInstanceRegistry::get().isTagHeldByOther (tag, this))
+            stale.add (f);
+
+    auto kit = std::make_shared<Kit> (kitFile);
+    for (const auto& sound : voiceDispatcher->getSounds())
+        if (sound != nullptr)
+            kit->addSample (sound->getResource() != nullptr ? sound->getResource()->getSampleSource() : sound->getSource());
+
+    // A failed write changes nothing: locations, record and older files stay as they were.
+    const auto sounds = StateSerialiser::serialiseSounds (stateTree, padSounds.get());
+    if (! kit->save (stateTree, sounds, &kitManager, Kit::SaveOptions { false, false, false }, makePadAudioWriter()))
+    {
+        VANTOR_LOG (2) << "Couldn't write the project kit" << kitFile.getFullPathName();
+        return false;
+    }
+
+    kitManager.addKit (kit);
+    LoadError ignored;
+    kit->load (&ignored, false);
+    host->setKitRecord (idText, kitFile.getFileName());
+
+    // The entries the kit was written with, named the same way.
+    SampleStoragePool names (makePadAudioWriter());
+    const bool wasModified = unsavedChanges.isModified();
+    for (auto sound : stateTree.getChildWithName (ids::sounds))
+    {
+        if (! sound.hasType (ids::sound))
+            continue;
+        if (! sound.hasProperty (ids::locationOriginal))
+            setPropertyQuietly (sound, ids::locationOriginal, sound.getProperty (ids::location));
+
+        const auto source = SampleSource::fromURL (juce::URL (sound.getProperty (ids::location).toString()), &kitManager);
+        const auto slot = (int) sound.getProperty (ids::slot, -1);
+        const auto entry = names.addSample (source, slot, sound.getProperty (ids::md5).toString());
+        if (entry.isEmpty())
+            continue;
+
+        const SampleSource inKit (kit, entry);
+        if (auto live = voiceDispatcher->getSound (slot); live != nullptr && live->getState() == sound)
+            live->changeSource (inKit);
+        else
+            setPropertyQuietly (sound, ids::location, inKit.toURLText());
+    }
+    unsavedChanges.setModified (wasModified);
+
+    for (auto& f : stale)
+        f.deleteFile();
+
+    setProjectKitFile (kitFile.getFullPathName());
+    const auto projectAfter = getProjectDirectory();
+    if (projectBefore.isNotEmpty() && projectBefore != projectAfter)
+        ProjectDirReconciler::schedule (projectBefore);
+    if (projectAfter.isNotEmpty())
+        ProjectDirReconciler::schedule (projectAfter);
+    return true;
+}
+
+void AudioProcessor::restoreOriginalSampleLocations()
+{
+    bool complete = true;
+    const bool wasModified = unsavedChanges.isModified();
+
+    for (auto sound : stateTree.getChildWithName (ids::sounds))
+    {
+        const auto original = sound.getProperty (ids::locationOriginal).toString();
+        if (! sound.hasType (ids::sound) || original.isEmpty())
+            continue;
+
+        const auto source = SampleSource::fromURL (juce::URL (original), &kitManager);
+        const bool usable = ((source.isFile() && ! source.getFilePath().isEmpty())
+                             || (source.isKitEntry() && ! source.getKit().expired() && source.getEntry().isNotEmpty()))
+                            && source.createInputStream() != nullptr;
+        if (! usable)
+        {
+            complete = false;
+            continue;
+        }
+
+        const auto slot = (int) sound.getProperty (ids::slot, -1);
+        if (auto live = voiceDispatcher->getSound (slot); live != nullptr && live->getState() == sound)
+            live->changeSource (source);
+        else
+            setPropertyQuietly (sound, ids::location, source.toURLText());
+        sound.removeProperty (ids::locationOriginal, nullptr);
+    }
+    unsavedChanges.setModified (wasModified);
+
+    const auto kitPath = getProjectKitFile();
+    if (! complete || kitPath.isEmpty() || ! juce::File::isAbsolutePath (kitPath) || ! juce::File (kitPath).existsAsFile())
+        return;
+
+    const auto projectDir = getProjectDirectory();
+    const auto idText = getInstanceIdText();
+    if (idText.isNotEmpty())
+    {
+        LiveInstanceRegistry::get().remove (idText, this);
+        if (auto host = getHostInterface())
+            host->clearKitRecord (idText);
+        instanceIdText.set ({});
+    }
+    if (projectDir.isNotEmpty())
+        ProjectDirReconciler::schedule (projectDir);
+}
+
+void AudioProcessor::relocateKitSamples()
+{
+    if (locatePending)
+        return;
+
+    juce::File kitFile;
+    if (auto host = getHostInterface())
+        kitFile = host->findKitFile (getInstanceIdText());
+
+    int relocated = 0;
+    if (kitFile != juce::File())
+    {
+        for (const auto& sound : voiceDispatcher->getSounds())
+        {
+            if (sound == nullptr || ! sound->isMissing())
+                continue;
+            auto element = sound->getState();
+            const auto location = element.getProperty (ids::location).toString();
+            const auto entry = SampleSource::getEntryFromKitLocation (location);
+            if (entry.isEmpty())
+                continue;
+            const auto moved = SampleSource::makeKitLocation (kitFile.getFullPathName(), entry).toString (true);
+            if (moved.isEmpty() || moved == location)
+                continue;
+            if (SampleSource::fromURL (juce::URL (moved), &kitManager).createInputStream() != nullptr)
+            {
+                setPropertyQuietly (element, ids::location, moved);
+                ++relocated;
+            }
+        }
+    }
+
+    // The missing-sample search takes over from here; it is not part of this build yet.
+    if (relocated == 0)
+        return;
+
+    if (relocationStatus == nullptr)
+        relocationStatus = std::make_shared<LoadStatus> (padSounds.get());
+    locatePending = true;
+    relocationStatus->reset();
+    relocationStatus->checkPadsLoaded();
 }

@@ -6,13 +6,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "engine/DispatcherPadSounds.h"
 #include "engine/Object.h"
 #include "engine/Timer.h"
 #include "engine/TrackedPointer.h"
 #include "engine/UIThreadMessageChannelConsumer.h"
 #include "host/HostInterface.h"
 #include "mapping/EventMapper.h"
+#include "state/KitManager.h"
 #include "state/LoadError.h"
+#include "state/LoadStatus.h"
 #include "state/LocationContextUpdater.h"
 #include "state/SampleResourceRegistry.h"
 #include "state/UnsavedChangesListener.h"
@@ -131,6 +134,33 @@ public:
 
     // Process-wide: whether host saves collect the samples into the project's kit file.
     static std::atomic<bool>& collectSamplesInProject();
+    // Emitted on the message thread right after the user turned collecting off.
+    static Nano::Signal<void()>& collectSamplesTurnedOff();
+
+    KitManager& getKitManager() { return kitManager; }
+    std::shared_ptr<LoadStatus> getPadStatus() const { return padStatus; }
+
+    // Loads a kit file into the pads, keeping the mapping.
+    void loadKit (std::shared_ptr<Kit> kit);
+    // Records the kit file the pads came from: label, reference, date and checksum.
+    void setKitReference (std::shared_ptr<Kit> kit, const juce::String& referenceFile);
+    // A mapped "KitSelect..." command.
+    void handleCommandRequested (juce::Identifier commandId);
+    // Replaces the state's mapping with the one of a mapping file; false (mapping kept) when unusable.
+    bool loadMappingFile (const juce::File& file);
+
+    // Writes the pads' samples into this instance's project kit and points the pads at it.
+    bool collectSamplesIntoProjectKit();
+    // Points collected pads back at where their samples came from.
+    void restoreOriginalSampleLocations();
+    // Re-points missing "kit:///" samples at the same entries of this instance's project kit.
+    void relocateKitSamples();
+
+    // The state document as the host gets it (message thread).
+    juce::String writeStateDocument();
+
+    // How long a host thread waits for the message thread to write the state.
+    static constexpr int stateRequestTimeoutMs = 1000;
 
 private:
     // Text replaced whole, read whole from any thread.
@@ -159,6 +189,18 @@ private:
     void renderVoices (juce::AudioBuffer<float>& buffer, int numSamples);
     void readSettings();
     void checkForUpdates();
+    void openDefaultKit();
+    void restoreHostState (const juce::MemoryBlock& data);
+    void handleStateChildAdded (juce::ValueTree child);
+    void adoptParameters (juce::ValueTree parameterTree);
+    void refreshLatestStateDocument();
+    void onStatePadsLoaded();
+    void onDefaultKitLoaded();
+    void onKitAnalysed();
+    void setPropertyQuietly (juce::ValueTree tree, const juce::Identifier& property, const juce::var& value);
+    PadAudioWriter makePadAudioWriter();
+    // Releases a status pointer later on the message thread, when this processor still exists.
+    void releaseStatusLater (std::shared_ptr<LoadStatus> AudioProcessor::*status);
     // Message thread, from the call setIHostApplication posts.
     static void bindHostApplication (TrackedPointer<AudioProcessor> processor, const void* address, Steinberg::FUnknown* hostApplication);
 
@@ -174,6 +216,7 @@ private:
     SampleResourceRegistry sampleResources { &loadingPool };
     LocationContextUpdater locationContextUpdater;
     std::unique_ptr<VoiceDispatcher> voiceDispatcher;
+    std::unique_ptr<DispatcherPadSounds> padSounds;
     mutable juce::SpinLock hostInterfaceLock;
     std::shared_ptr<Host::Interface> hostInterface;
     GuardedText projectKitFile;
@@ -191,6 +234,10 @@ private:
     LoadError lastLoadError;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     std::unique_ptr<MuteState> muteState;
+    KitManager kitManager;
+    std::shared_ptr<LoadStatus> restoreStatus, padStatus, kitStatus, relocationStatus;
+    GuardedText latestStateDocument;
+    bool locatePending = false;
     bool missingFilesPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)

@@ -46,3 +46,12 @@ AudioProcessor* LiveInstanceRegistry::find (const juce::String& idText) const
     const auto entry = instances.find (idText);
     return entry != instances.end() ? entry->second : nullptr;
 }
+
+bool LiveInstanceRegistry::isTagHeldByOther (const juce::String& tag, const AudioProcessor* processor) const
+{
+    const std::lock_guard<std::mutex> hold (mutex);
+    for (const auto& [id, holder] : instances)
+        if (holder != processor && id.startsWith (tag))
+            return true;
+    return false;
+}

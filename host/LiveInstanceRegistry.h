@@ -24,6 +24,9 @@ public:
 
     AudioProcessor* find (const juce::String& idText) const;
 
+    // True when a processor other than this one holds an id starting with the 8-digit tag.
+    bool isTagHeldByOther (const juce::String& tag, const AudioProcessor* processor) const;
+
 private:
     LiveInstanceRegistry() = default;
 
