@@ -761,16 +761,22 @@ juce::String AudioProcessor::writeStateDocument()
     else
         restoreOriginalSampleLocations();
 
-    const auto sounds = StateSerialiser::serialiseSounds (stateTree, padSounds.get());
-    const auto text = StateSerialiser::toXmlText (StateSerialiser (stateTree, sounds).serialise());
+    const auto text = serialiseState();
     latestStateDocument.set (text);
     return text;
 }
 
+juce::String AudioProcessor::serialiseState()
+{
+    // The parameter state writes its values into its tree lazily; bring them in first.
+    parameters.copyState();
+    const auto sounds = StateSerialiser::serialiseSounds (stateTree, padSounds.get());
+    return StateSerialiser::toXmlText (StateSerialiser (stateTree, sounds).serialise());
+}
+
 void AudioProcessor::refreshLatestStateDocument()
 {
-    const auto sounds = StateSerialiser::serialiseSounds (stateTree, padSounds.get());
-    latestStateDocument.set (StateSerialiser::toXmlText (StateSerialiser (stateTree, sounds).serialise()));
+    latestStateDocument.set (serialiseState());
 }
 
 void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -194,6 +194,7 @@ private:
     void handleStateChildAdded (juce::ValueTree child);
     void adoptParameters (juce::ValueTree parameterTree);
     void refreshLatestStateDocument();
+    juce::String serialiseState();
     void onStatePadsLoaded();
     void onDefaultKitLoaded();
     void onKitAnalysed();

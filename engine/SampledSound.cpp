@@ -258,8 +258,7 @@ void SampledSound::clampRange()
 
 SampleSource SampledSound::resolve (const juce::String& location) const
 {
-    // Kit entries resolve once the processor holds a kit library.
-    return SampleSource::fromURL (juce::URL (location), nullptr);
+    return SampleSource::fromURL (juce::URL (location), &processor.getKitManager());
 }
 
 void SampledSound::evaluateOrigin()

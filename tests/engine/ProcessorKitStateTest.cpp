@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "engine/AudioProcessor.h"
+#include "engine/LogLine.h"
+#include "engine/PadParameters.h"
+#include "engine/SampledSound.h"
+#include "engine/VoiceDispatcher.h"
+#include "platform/registry/Registry.h"
+#include "samples/SampleResource.h"
+#include "state/StateIdentifiers.h"
+#include "support/TestEnvironment.h"
+
+namespace ids = StateIdentifiers;
+using vantor::test::pumpFor;
+using vantor::test::pumpUntil;
+
+namespace
+{
+// The build's data folder holds the factory kit.
+struct FactoryInstall
+{
+    Registry::ScopedOverride registry { "InstallLocation=" + juce::String (VANTOR_BUILD_DIR) + "/data\n" };
+};
+
+bool allPadsLoaded (AudioProcessor& p)
+{
+    int loaded = 0;
+    for (auto& s : p.getVoiceDispatcher().getSounds())
+        loaded += (s != nullptr && s->isLoaded() && s->isAnalysed (false)) ? 1 : 0;
+    return loaded == 16;
+}
+
+void prepare (AudioProcessor& p)
+{
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+}
+
+// Renders one note for the given number of samples, in 512-sample blocks; left channel of the main bus.
+std::vector<float> renderNote (AudioProcessor& p, int note, int length)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> block (32, 512);
+    for (int done = 0; done < length; done += 512)
+    {
+        juce::MidiBuffer midi;
+        if (done == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+        block.clear();
+        p.processBlock (block, midi);
+        for (int i = 0; i < 512; ++i)
+            out.push_back (block.getSample (0, i));
+    }
+    // Let the voice end before the next note.
+    juce::MidiBuffer none;
+    for (int k = 0; k < 400; ++k)
+    {
+        block.clear();
+        p.processBlock (block, none);
+    }
+    return out;
+}
+
+// How well b is a scaled copy of a: 1 for a perfect match.
+double similarity (const std::vector<float>& a, const float* b, int n)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (int i = 0; i < n && i < (int) a.size(); ++i)
+    {
+        ab += (double) a[(size_t) i] * b[i];
+        aa += (double) a[(size_t) i] * a[(size_t) i];
+        bb += (double) b[i] * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt (aa * bb) : 0.0;
+}
+
+juce::String stateText (AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block.toString();
+}
+} // namespace
+
+TEST (ProcessorKitState, DefaultKitLoadsAndEveryNotePlaysItsPad)
+{
+    FactoryInstall install;
+    AudioProcessor processor (true, false);
+    EXPECT_EQ (processor.getKitLabel(), "Verir 808");
+    prepare (processor);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000));
+    EXPECT_FALSE (processor.getUnsavedChangesListener().isModified());
+
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        auto sound = processor.getVoiceDispatcher().getSound (pad);
+        const auto& sample = sound->getResource()->getBuffer();
+        const int n = std::min (sample.getNumSamples(), 4096);
+        const auto out = renderNote (processor, 36 + pad, n);
+        EXPECT_GT (similarity (out, sample.getReadPointer (0), n), 0.98) << "pad " << pad << " " << sound->getState().getProperty (ids::name).toString();
+    }
+}
+
+TEST (ProcessorKitState, StateDocumentFormatAndInstanceId)
+{
+    AudioProcessor processor (false, false);
+    EXPECT_FALSE (processor.getState().hasProperty (ids::instanceId));
+    const auto text = stateText (processor);
+    EXPECT_TRUE (text.startsWith ("<?xml"));
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "vantor");
+    EXPECT_EQ (xml->getStringAttribute ("version"), "5");
+    EXPECT_EQ (xml->getStringAttribute ("minorVersion"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("creator"), "Vantor 2.1.1");
+
+    const auto id = processor.getState().getProperty (ids::instanceId).toString();
+    EXPECT_EQ (id.length(), 32);
+    EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
+    EXPECT_FALSE (processor.getUnsavedChangesListener().isModified());
+}
+
+TEST (ProcessorKitState, RestoredStateSoundsTheSameAndKeepsItsId)
+{
+    FactoryInstall install;
+    AudioProcessor first (true, false);
+    prepare (first);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (first); }, 20000));
+    first.getParameterState().getParameter (makePadParameterId (2, ids::volume))->setValueNotifyingHost (0.3f);
+    const auto saved = stateText (first);
+
+    AudioProcessor second (false, false);
+    prepare (second);
+    second.setStateInformation (saved.toRawUTF8(), (int) saved.getNumBytesAsUTF8());
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (second); }, 20000));
+    EXPECT_NE (second.getInstanceIdText(), first.getInstanceIdText()); // both live: the second mints a new id
+
+    for (int pad : { 0, 2, 6 })
+    {
+        const auto a = renderNote (first, 36 + pad, 4096);
+        const auto b = renderNote (second, 36 + pad, 4096);
+        double worst = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            worst = std::max (worst, (double) std::abs (a[i] - b[i]));
+        EXPECT_LT (worst, 1e-5) << "pad " << pad;
+    }
+}
+
+TEST (ProcessorKitState, RestoredParametersFillTheRest)
+{
+    AudioProcessor processor (false, false);
+    const juce::String doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\"><state instanceId=\"00ff\">"
+                             "<sounds/><parameters><PARAM id=\"0:volume\" value=\"-12\"/></parameters></state></vantor>";
+    processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+    EXPECT_EQ (processor.getLastLoadError().getCode(), 0);
+
+    const auto params = processor.getState().getChildWithName (ids::parameters);
+    EXPECT_EQ (params.getNumChildren(), 192);
+    EXPECT_FLOAT_EQ (*processor.getRawParameterValue ("0:volume"), -12.0f);
+    EXPECT_FLOAT_EQ (*processor.getRawParameterValue ("1:volume"), 0.0f);
+    EXPECT_EQ (processor.getInstanceId().toString(), "00ff0000000000000000000000000000");
+}
+
+TEST (ProcessorKitStateThreaded, HostThreadsNeverTouchTheLiveTree)
+{
+    AudioProcessor processor (false, false);
+    const auto before = stateText (processor);
+
+    // A restore from a worker thread returns at once and applies after the message thread runs.
+    juce::String doc = before.replace ("<sounds", "<meta creator=\"worker\"/><sounds");
+    std::thread restorer ([&] { processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8()); });
+    restorer.join();
+    EXPECT_FALSE (processor.getState().getChildWithName (ids::meta).isValid());
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getState().getChildWithName (ids::meta).isValid(); }, 2000));
+
+    // A state request from a worker while the message thread is busy gets the latest document in time.
+    pumpFor (50);
+    juce::String fromWorker;
+    const auto start = juce::Time::getMillisecondCounter();
+    std::thread requester ([&] {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        fromWorker = block.toString();
+    });
+    requester.join(); // the message thread does not run meanwhile
+    const auto elapsed = juce::Time::getMillisecondCounter() - start;
+    EXPECT_LT (elapsed, (juce::uint32) AudioProcessor::stateRequestTimeoutMs + 500);
+    EXPECT_TRUE (fromWorker.contains ("creator=\"worker\"")) << fromWorker;
+    pumpFor (20); // the late request runs harmlessly
+}
+
+TEST (ProcessorKitState, MappingFilesAndKitCommands)
+{
+    AudioProcessor processor (false, false);
+    auto mapping = processor.getState().getChildWithName (ids::mapping);
+    const auto before = mapping.createCopy();
+
+    vantor::test::ScopedTempFolder temp;
+    LogLine::Capture capture;
+    EXPECT_FALSE (processor.loadMappingFile (temp / "missing.vantorMapping"));
+    ASSERT_TRUE ((temp / "bad.vantorMapping").replaceWithText ("<not xml"));
+    EXPECT_FALSE (processor.loadMappingFile (temp / "bad.vantorMapping"));
+    ASSERT_TRUE ((temp / "empty.vantorMapping").replaceWithText ("<vantorMappingPreset version=\"0\" name=\"x\"/>"));
+    EXPECT_FALSE (processor.loadMappingFile (temp / "empty.vantorMapping"));
+    EXPECT_TRUE (mapping.isEquivalentTo (before));
+
+    ASSERT_TRUE ((temp / "one.vantorMapping").replaceWithText (
+        "<vantorMappingPreset version=\"0\" name=\"one\"><mapping><triggerMap><item midiNote=\"60\" slot=\"3\"/></triggerMap></mapping></vantorMappingPreset>"));
+    EXPECT_TRUE (processor.loadMappingFile (temp / "one.vantorMapping"));
+    EXPECT_EQ ((int) mapping.getChildWithName (ids::triggerMap).getChild (0).getProperty (ids::midiNote), 60);
+
+    // A kit-select mapping that names a folder is logged and loads nothing.
+    juce::ValueTree commands (ids::commandsMap);
+    juce::ValueTree item (ids::item);
+    item.setProperty (ids::id, "KitSelectA", nullptr);
+    item.setProperty (ids::kitPath, temp.get().getFullPathName(), nullptr);
+    commands.appendChild (item, nullptr);
+    mapping.appendChild (commands, nullptr);
+    processor.handleCommandRequested ("KitSelectA");
+    processor.handleCommandRequested ("Other");
+    EXPECT_EQ (capture.linesContaining ("Mapped kit file does not exist: ").size(), 1u);
+}
+
+TEST (ProcessorKitState, KitLabelsFromFileNames)
+{
+    vantor::test::ScopedTempFolder temp;
+    AudioProcessor processor (false, false);
+    for (auto [file, label] : { std::pair<const char*, const char*> { "My.Kit.Two.vantor", "My.Kit.Two" }, { "Plain", "Plain" }, { ".hidden", ".hidden" } })
+    {
+        processor.setKitReference (std::make_shared<Kit> (temp / file), {});
+        EXPECT_EQ (processor.getKitLabel(), label);
+    }
+}
