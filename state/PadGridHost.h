@@ -1,0 +1,16 @@
+#pragma once
+
+// What the pad edit commands ask of the editor that shows the pads: the editor implements it,
+// and a pad's target finds it as its nearest enclosing processor editor.
+class PadGridHost
+{
+public:
+    virtual ~PadGridHost() = default;
+
+    // Whether the main pad grid has a pad at the slot.
+    virtual bool hasMainGridPad (int slot) const = 0;
+    // Lets the user choose a sample for the main grid's pad.
+    virtual void chooseSampleForPad (int slot) = 0;
+    // Loads the clipboard's audio files into consecutive pads from the slot on.
+    virtual void pasteFromClipboard (int firstSlot) = 0;
+};
