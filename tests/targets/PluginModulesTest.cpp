@@ -55,13 +55,23 @@ void expectRendersABlock (juce::AudioPluginInstance& instance)
     instance.enableAllBuses();
     instance.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
-    instance.processBlock (buffer, midi);
+
+    // The module opens the factory kit, whose samples load in the background: note 36 plays the kick.
+    float loudest = 0.0f;
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (loudest == 0.0f && juce::Time::getMillisecondCounter() < deadline)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        instance.processBlock (buffer, midi);
+        loudest = buffer.getMagnitude (0, 512);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
     instance.releaseResources();
     EXPECT_EQ (buffer.getNumChannels(), 32);
-    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    EXPECT_GT (loudest, 0.1f);
+    EXPECT_LE (loudest, 2.0f);
 }
 } // namespace
 
