@@ -80,9 +80,22 @@ void MuteState::publish()
 void MuteState::notice()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
         changed.fire();
-    else
-        notices.post (&MuteState::triggerAsyncUpdate);
+        return;
+    }
+
+    // The host's automation thread and the audio thread may both publish: only the thread that
+    // raises the flag posts, so the channel keeps a single producer at a time.
+    if (! noticePending.exchange (true))
+        if (! notices.post (&MuteState::handleNotice))
+            noticePending = false;
+}
+
+void MuteState::handleNotice()
+{
+    noticePending = false;
+    triggerAsyncUpdate();
 }
 
 void MuteState::handleAsyncUpdate()

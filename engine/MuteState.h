@@ -57,6 +57,7 @@ private:
     void publish();
     void notice();
     void handleAsyncUpdate() override;
+    void handleNotice();
     static bool isOn (const std::atomic<float>* value) noexcept { return value != nullptr && value->load() > 0.5f; }
     void flip (juce::RangedAudioParameter* parameter, float value);
 
@@ -65,5 +66,6 @@ private:
     std::array<std::atomic<float>*, numPads> soloValues {};
     std::atomic<std::uint32_t> pending { 0 };
     std::uint16_t current = 0; // audio thread only
+    std::atomic<bool> noticePending { false };
     MessageChannel<MuteState, 1024> notices { this };
 };

@@ -1,5 +1,7 @@
 #include "engine/VoiceDispatcher.h"
 
+#include <cmath>
+
 #include "engine/AudioProcessor.h"
 #include "engine/LogLine.h"
 #include "engine/MessageChannelDeleter.h"
@@ -583,8 +585,9 @@ void VoiceDispatcher::startVoice (const std::shared_ptr<SampledSound>& sound, in
 
 void VoiceDispatcher::handleTriggerRequest (int pad, float velocity, Origin origin)
 {
-    // Clamped first, so that a velocity above 1 cannot wrap round to a release.
-    const auto v = (std::uint8_t) (int) std::nearbyint (juce::jlimit (0.0f, 1.0f, velocity) * 127.0f);
+    // Clamped first, so that a velocity above 1 can neither wrap round to a release nor boost the gain.
+    velocity = std::isfinite (velocity) ? juce::jlimit (0.0f, 1.0f, velocity) : 0.0f;
+    const auto v = (std::uint8_t) (int) std::nearbyint (velocity * 127.0f);
 
     if (v != 0)
     {

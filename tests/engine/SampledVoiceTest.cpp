@@ -46,7 +46,7 @@ TEST_F (PadPlayback, VelocityAndVolumeGains)
     const struct
     {
         float velocity, volumeDb, expected;
-    } cases[] = { { 0.5f, 0.0f, centre * 0.25f }, { 1.0f, -60.0f, 0.0f }, { 1.0f, -59.9f, centre * 0.00101158f } };
+    } cases[] = { { 0.5f, 0.0f, centre * 0.25f }, { 1.7f, 0.0f, centre }, { 1.0f, -60.0f, 0.0f }, { 1.0f, -59.9f, centre * 0.00101158f } };
 
     for (auto& c : cases)
     {
