@@ -303,6 +303,9 @@ void SampleEditTarget::copyToClipboard()
     if (getSound() == nullptr)
         return;
 
+    // The parameter state writes its values into its tree lazily: bring them in, or a change made
+    // just before the copy would be lost.
+    processor.getParameterState().copyState();
     auto sounds = StateSerialiser::serialiseSounds (processor);
 
     juce::ValueTree copied;
