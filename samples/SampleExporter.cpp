@@ -87,8 +87,8 @@ SampleExporter::SampleExporter (std::unique_ptr<Renderer> rendererToUse, double 
 
 SampleExporter::~SampleExporter()
 {
-    cancelPendingUpdate();
     stopThread (-1);
+    cancelPendingUpdate();
 }
 
 void SampleExporter::run()

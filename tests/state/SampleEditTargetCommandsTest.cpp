@@ -2,6 +2,8 @@
 
 #include "engine/LogLine.h"
 #include "samples/SampleExporter.h"
+#include "state/Kit.h"
+#include "state/KitFixtures.h"
 
 using namespace vantor::test;
 namespace ids = StateIdentifiers;
@@ -230,6 +232,32 @@ TEST_F (SampleEditTargetTest, ShowFileRevealsAnExistingSampleOnly)
     ASSERT_TRUE (file.deleteFile());
     target.showFile();
     EXPECT_EQ (launcher.revealed.size(), 1u);
+}
+
+TEST_F (SampleEditTargetTest, ShowFileOfAKitEntryRevealsTheFileItCameFrom)
+{
+    const auto origin = writeSample ("original kick.wav", WavFixtures::noiseBursts (1, 4800, { 0 }, 400));
+    const auto kitFile = folder / "Mine.vantor";
+    const auto manifest = KitFixtures::manifest ({ { { "slot", 0 }, { "name", "Kick" }, { "internal", "Samples/kick.wav" },
+                                                     { "origin", juce::URL (origin).toString (false) } } });
+    ASSERT_TRUE (KitFixtures::writeZip (kitFile, { { "Samples/kick.wav", KitFixtures::wav() }, { "kit1.xml", KitFixtures::text (manifest) } }));
+
+    processor.loadKit (std::make_shared<Kit> (kitFile));
+    auto sound = processor.getVoiceDispatcher().getSound (0);
+    ASSERT_NE (sound, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return sound->isLoaded(); }));
+    ASSERT_TRUE (sound->getSource().isKitEntry());
+
+    SampleEditTarget target (processor, 0);
+    EXPECT_EQ (target.getSampleFile(), origin.getFullPathName());
+    EXPECT_TRUE (flagsOf (target, Commands::showFile).enabled);
+    target.showFile();
+    ASSERT_EQ (launcher.revealed.size(), 1u);
+    EXPECT_EQ (launcher.revealed[0], origin);
+
+    ASSERT_TRUE (origin.deleteFile());
+    target.updateCommandStates();
+    EXPECT_FALSE (flagsOf (target, Commands::showFile).enabled);
 }
 
 TEST_F (SampleEditTargetTest, LoadAndFilePasteGoToTheEnclosingEditor)
