@@ -166,3 +166,58 @@ TEST_F (PadPlayback, MissingFileFailsAndReloadRetries)
     sound->reload();
     EXPECT_TRUE (vantor::test::pumpUntil ([&] { return sound->isLoaded(); }));
 }
+
+TEST_F (PadPlayback, UnopenableLocationFallsBackToTheOriginalWithoutAnEdit)
+{
+    vantor::test::ScopedTempFolder folder;
+    const auto original = folder / "original.wav";
+    ASSERT_TRUE (WavFixtures::write (original, WavFixtures::sine (1, 4800, 440.0, 48000.0)));
+
+    // An element inside the state that no dispatcher follows, so only the sound writes it.
+    juce::ValueTree holder ("holder");
+    processor.getState().appendChild (holder, nullptr);
+    auto element = SampledSound::makeSoundTree (4, fileLocation (folder / "moved-away.wav"));
+    element.setProperty (ids::locationOriginal, fileLocation (original), nullptr);
+    holder.appendChild (element, nullptr);
+    processor.getUnsavedChangesListener().setModified (false);
+
+    SampledSound sound (element, processor);
+    EXPECT_EQ (element.getProperty (ids::location).toString(), fileLocation (original));
+    EXPECT_FALSE (processor.getUnsavedChangesListener().isModified());
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return sound.isLoaded(); }));
+
+    // The loaded sample writes back out whole.
+    const auto exported = folder / "exported.wav";
+    ASSERT_TRUE (sound.writeWavFile (exported));
+    EXPECT_EQ (WavFixtures::read (exported).getNumSamples(), 4800);
+    EXPECT_TRUE (sound.checkFileIdentity (SampleSource (FilePath (original))));
+    const auto different = folder / "different.wav";
+    ASSERT_TRUE (WavFixtures::write (different, WavFixtures::sine (1, 4800, 660.0, 48000.0)));
+    EXPECT_FALSE (sound.checkFileIdentity (SampleSource (FilePath (different))));
+    EXPECT_FALSE (isSameSampleFile (folder.get(), -1, element.getProperty (ids::md5).toString()));
+}
+
+TEST_F (PadPlayback, CompatibilityChangeRestartsOnlyTheShapeAnalysis)
+{
+    auto sound = addPad (0, std::make_shared<juce::AudioBuffer<float>> (WavFixtures::noiseBursts (1, 24000, { 100, 12000 }, 2000)));
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return sound->isAnalysed (false); }, 20000));
+    vantor::test::pumpFor (50);
+
+    const auto compression = sound->getCompressionMakeupHandover().getEnvelopeOrDefault();
+    const auto shape = sound->getShapeMakeupEnvelope();
+    const auto tone = sound->getToneResult();
+    ASSERT_NE (compression, nullptr);
+    ASSERT_NE (shape, nullptr);
+
+    int analysed = 0;
+    sound->analysed.connect ([&] { ++analysed; });
+    sound->getState().setProperty (ids::shapeCompatibility, "5.0", nullptr);
+    EXPECT_TRUE (sound->isShapeCompatibilityMode());
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return analysed > 0; }, 20000));
+    vantor::test::pumpFor (100);
+
+    EXPECT_EQ (analysed, 1);
+    EXPECT_NE (sound->getShapeMakeupEnvelope(), shape);
+    EXPECT_EQ (sound->getCompressionMakeupHandover().getEnvelopeOrDefault(), compression);
+    EXPECT_EQ (sound->getToneResult(), tone);
+}
