@@ -888,6 +888,13 @@ PadAudioWriter AudioProcessor::makePadAudioWriter()
     };
 }
 
+bool AudioProcessor::saveToKit (const juce::File& kitFile, const Kit::SaveOptions& options)
+{
+    parameters.copyState();
+    const auto sounds = StateSerialiser::serialiseSounds (stateTree, padSounds.get());
+    return Kit (kitFile).save (stateTree, sounds, &kitManager, options, makePadAudioWriter());
+}
+
 bool AudioProcessor::collectSamplesIntoProjectKit()
 {
     auto host = getHostInterface();

@@ -156,6 +156,9 @@ public:
     // Re-points missing "kit:///" samples at the same entries of this instance's project kit.
     void relocateKitSamples();
 
+    // Writes the current state and the pads' samples as a kit file; false when that fails.
+    bool saveToKit (const juce::File& kitFile, const Kit::SaveOptions& options = {});
+
     // The state document as the host gets it (message thread).
     juce::String writeStateDocument();
 
