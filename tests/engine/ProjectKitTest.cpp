@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "engine/AudioProcessor.h"
+#include "engine/SampledSound.h"
+#include "engine/VoiceDispatcher.h"
+#include "host/HostInterface.h"
+#include "state/SampleSource.h"
+#include "state/StateIdentifiers.h"
+#include "support/TestEnvironment.h"
+#include "support/WavFixtures.h"
+
+namespace ids = StateIdentifiers;
+using vantor::test::pumpUntil;
+using vantor::test::ScopedTempFolder;
+using vantor::test::WavFixtures;
+
+namespace
+{
+// A host with a project folder: kit files live in "<project>/Vantor", named after the track.
+struct FakeHost : Host::Interface
+{
+    explicit FakeHost (juce::File folder, juce::String track) : project (std::move (folder)), trackName (std::move (track)) {}
+
+    void setNoteName (int, const juce::String&) override {}
+    bool isAvailable() override { return true; }
+    juce::File getTrackNameForFiles (const juce::String& id) override
+    {
+        auto cleaned = trackName.replaceCharacters (" -.", "___").retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_").substring (0, 32);
+        return getKitFolder().getChildFile ((cleaned.isNotEmpty() ? cleaned + "-" : juce::String()) + id.substring (0, 8) + ".vantor");
+    }
+    juce::Array<juce::File> getKitFiles() override { return getKitFolder().findChildFiles (juce::File::findFiles, false, "*.vantor"); }
+    juce::File getKitFolder() override { return project.getChildFile ("Vantor"); }
+    juce::File getRecycleFolder() override { return getKitFolder().getChildFile (".recycle"); }
+    juce::File findKitFile (const juce::String& id) override
+    {
+        for (auto& f : getKitFiles())
+            if (f.getFileNameWithoutExtension().endsWith (id.substring (0, 8)))
+                return f;
+        return {};
+    }
+    void setKitRecord (const juce::String& id, const juce::String& name) override { records[id] = name; }
+    void clearKitRecord (const juce::String& id) override { records.erase (id); }
+    std::set<juce::String> getKitRecordIds() override
+    {
+        std::set<juce::String> ids;
+        for (auto& [id, name] : records)
+            ids.insert (id);
+        return ids;
+    }
+    juce::File findRecycledKitFile (const juce::String&) override { return {}; }
+    juce::File getProjectFile() override { return project.getChildFile ("song.rpp"); }
+
+    juce::File project;
+    juce::String trackName;
+    std::map<juce::String, juce::String> records;
+};
+
+struct Project
+{
+    ScopedTempFolder temp;
+    juce::File samples = temp / "samples";
+    juce::File project = temp / "project";
+
+    Project()
+    {
+        project.createDirectory();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE (WavFixtures::write (samples.getChildFile ("pad" + juce::String (i) + ".wav"),
+                                             WavFixtures::sine (1, 4800, 200.0 * (i + 1), 48000.0)));
+    }
+
+    void addPads (AudioProcessor& p)
+    {
+        auto sounds = p.getState().getChildWithName (ids::sounds);
+        for (int i = 0; i < 2; ++i)
+            sounds.appendChild (SampledSound::makeSoundTree (i, SampleSource (FilePath (samples.getChildFile ("pad" + juce::String (i) + ".wav"))).toURLText()), nullptr);
+        EXPECT_TRUE (pumpUntil ([&] {
+            for (int i = 0; i < 2; ++i)
+                if (auto s = p.getVoiceDispatcher().getSound (i); s == nullptr || ! s->isLoaded())
+                    return false;
+            return true;
+        }));
+    }
+};
+
+juce::String location (AudioProcessor& p, int pad)
+{
+    return p.getState().getChildWithName (ids::sounds).getChild (pad).getProperty (ids::location).toString();
+}
+} // namespace
+
+TEST (ProjectKit, CollectsIntoTheProjectAndRestoresTheOriginals)
+{
+    Project fixture;
+    AudioProcessor processor (false, false);
+    auto host = std::make_shared<FakeHost> (fixture.project, "Drums 1");
+    processor.setHostInterface (host);
+    fixture.addPads (processor);
+    const auto original = location (processor, 0);
+    processor.getUnsavedChangesListener().setModified (false);
+
+    AudioProcessor::collectSamplesInProject() = true;
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    const auto tag = processor.getInstanceIdText().substring (0, 8);
+    const auto kitFile = fixture.project.getChildFile ("Vantor/Drums_1-" + tag + ".vantor");
+    ASSERT_TRUE (kitFile.existsAsFile());
+    EXPECT_TRUE (location (processor, 0).startsWith ("kit:///"));
+    EXPECT_EQ (processor.getState().getChildWithName (ids::sounds).getChild (0).getProperty (ids::locationOriginal).toString(), original);
+    EXPECT_TRUE (saved.toString().contains ("kit:///")); // the first document already carries them
+    EXPECT_EQ (host->records[processor.getInstanceIdText()], kitFile.getFileName());
+    EXPECT_FALSE (processor.getUnsavedChangesListener().isModified());
+
+    // A second save keeps the first originals; a renamed track replaces the old file.
+    host->trackName = "Beat";
+    processor.getStateInformation (saved);
+    EXPECT_FALSE (kitFile.exists());
+    EXPECT_TRUE (fixture.project.getChildFile ("Vantor/Beat-" + tag + ".vantor").existsAsFile());
+    EXPECT_EQ (processor.getState().getChildWithName (ids::sounds).getChild (0).getProperty (ids::locationOriginal).toString(), original);
+
+    // Turning collection off points the pads back and drops the record.
+    AudioProcessor::collectSamplesInProject() = false;
+    processor.getStateInformation (saved);
+    EXPECT_EQ (location (processor, 0), original);
+    EXPECT_FALSE (processor.getState().getChildWithName (ids::sounds).getChild (0).hasProperty (ids::locationOriginal));
+    EXPECT_TRUE (host->records.empty());
+    AudioProcessor::collectSamplesInProject() = true;
+}
+
+TEST (ProjectKit, AFailedWriteChangesNothing)
+{
+    Project fixture;
+    AudioProcessor processor (false, false);
+    auto host = std::make_shared<FakeHost> (fixture.project, "Drums");
+    processor.setHostInterface (host);
+    fixture.addPads (processor);
+    const auto original = location (processor, 0);
+
+    // The kit folder is a file: nothing can be written there.
+    ASSERT_TRUE (fixture.project.getChildFile ("Vantor").replaceWithText ("in the way"));
+    AudioProcessor::collectSamplesInProject() = true;
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_EQ (location (processor, 0), original);
+    EXPECT_FALSE (processor.getState().getChildWithName (ids::sounds).getChild (0).hasProperty (ids::locationOriginal));
+    EXPECT_TRUE (host->records.empty());
+    EXPECT_TRUE (processor.getProjectKitFile().isEmpty());
+}
