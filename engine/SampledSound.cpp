@@ -731,6 +731,11 @@ juce::ValueTree SampledSound::makeSoundTree (int pad, const juce::String& locati
     return sound;
 }
 
+void SampledSound::setSoundSource (juce::ValueTree sound, const SampleSource& newSource, const juce::String& name)
+{
+    clearSubstituteLocations (sound, newSource.toURLText(), name, false);
+}
+
 void SampledSound::clearSubstituteLocations (juce::ValueTree sound, const juce::String& location, const juce::String& name, bool removeSubstitutes)
 {
     sound.removeProperty (ids::newSample, nullptr);

@@ -158,6 +158,8 @@ public:
 
     // A new "sound" element for a pad: the pad chokes itself.
     static juce::ValueTree makeSoundTree (int slot, const juce::String& locationText);
+    // Puts a sample on a pad's element (its location URL), keeping the substitutes.
+    static void setSoundSource (juce::ValueTree sound, const SampleSource& source, const juce::String& name);
     static void clearSubstituteLocations (juce::ValueTree sound, const juce::String& location, const juce::String& name, bool removeSubstitutes);
     static std::vector<juce::Identifier> getSampleSpecificAttributes();
 
