@@ -14,8 +14,13 @@ protected:
     {
         const auto file = folder / ("preview" + juce::String (++files) + ".wav");
         EXPECT_TRUE (WavFixtures::write (file, audio, fileRate, 24));
-        return dispatcher().startPreview (SampleSource (FilePath (file)));
+        auto voice = dispatcher().startPreview (SampleSource (FilePath (file)));
+        settle();
+        return voice;
     }
+
+    // Reads never wait for the disk: give the preview thread time to fill the buffer.
+    static void settle() { juce::Thread::sleep (250); }
 
     static juce::AudioBuffer<float> constantStereo (float left, float right, int frames)
     {
@@ -87,6 +92,7 @@ TEST_F (PreviewPlayback, ConvertsOtherRatesAndWaitsForPreparation)
     AudioProcessor unprepared { false, false };
     auto early = unprepared.getVoiceDispatcher().startPreview (SampleSource (FilePath (folder / "preview1.wav")));
     ASSERT_TRUE (early->isValid());
+    settle();
     juce::AudioBuffer<float> out (32, 256);
     juce::MidiBuffer midi;
     out.clear();
