@@ -623,11 +623,20 @@ juce::AudioBuffer<float> SampledSound::renderRange() const
     return juce::AudioBuffer<float> (const_cast<float* const*> (b.getArrayOfReadPointers()), b.getNumChannels(), start, end - start);
 }
 
+MSEGEnvelope<2> SampledSound::getThresholdCurve() const noexcept
+{
+    // The curve's end point is the analysed threshold, read by voices on other threads: it is
+    // kept in an atomic and the curve is copied with it, never changed in place.
+    auto curve = thresholdCurve;
+    curve.points[1].value = analysedThreshold.load (std::memory_order_relaxed);
+    return curve;
+}
+
 PadCompressor::Settings SampledSound::makeCompressorSettings (float amount, const MSEGEnvelope<10>* makeup) const noexcept
 {
     const double x = amount;
     PadCompressor::Settings s;
-    s.threshold = thresholdCurve.valueAt (x);
+    s.threshold = getThresholdCurve().valueAt (x);
     s.ratio = ratioCurve.valueAt (x);
     s.attack = 0.002f;
     s.release = 0.01f;
@@ -679,8 +688,8 @@ void SampledSound::startShapeMakeupAnalysis()
 
 void SampledSound::startCompressionMakeupAnalysis()
 {
-    thresholdCurve.points[1] = { 1.0, thresholdAnalyzer.getThreshold(), 1.0 };
-    compressionMakeupAnalyzer.analyse (getAnalysisRange(), getSampleRate(), thresholdCurve, ratioCurve);
+    analysedThreshold.store (thresholdAnalyzer.getThreshold(), std::memory_order_relaxed);
+    compressionMakeupAnalyzer.analyse (getAnalysisRange(), getSampleRate(), getThresholdCurve(), ratioCurve);
 }
 
 bool SampledSound::isAnalysed (bool emit)

@@ -196,6 +196,7 @@ private:
     void handleAuditionStarted();
     void handleAuditionEnded();
     void reclaimHandovers();
+    MSEGEnvelope<2> getThresholdCurve() const noexcept;
     PadCompressor::Settings makeCompressorSettings (float amount, const MSEGEnvelope<10>* makeup) const noexcept;
 
     AudioProcessor& processor;
@@ -230,6 +231,7 @@ private:
     ResultHandover<MSEGEnvelope<10>> shapeMakeup;
     ResultHandover<ToneParametersAnalyzer::Result> toneResult;
     MSEGEnvelope<2> thresholdCurve;
+    std::atomic<float> analysedThreshold { -20.0f };
     MSEGEnvelope<2> ratioCurve;
     std::atomic<double> firstPeakTime { -1.0 };
     std::atomic<std::uint16_t> triggerMask { 0 }, chokeMask { 0 };
