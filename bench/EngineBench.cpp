@@ -1,0 +1,440 @@
+// The engine against the limit and against the baseline a JUCE developer would pick, all three
+// playing the factory kit's samples to the same drum pattern: the limit mixes preloaded floats
+// (the frames the pattern sounds, copied into the output), the baseline is juce::Synthesiser
+// with juce::SamplerVoice, and Vantor is the processor's audio block, with neutral pads and
+// with every effect on and moving. Every case reports the time per voice-sample (over the
+// frames the limit mixes, the same count for all three), the percent of real time the whole
+// pattern takes on one core, and the worst block as a percent of a block's duration.
+
+#include "bench/DrumPattern.h"
+#include "engine/AudioProcessor.h"
+#include "engine/PadParameters.h"
+#include "engine/SampledSound.h"
+#include "engine/VoiceDispatcher.h"
+#include "platform/registry/Registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr int numPads = 16;
+
+struct Setup
+{
+    Setup()
+    {
+        settings.createDirectory();
+        setenv ("XDG_CONFIG_HOME", settings.getFullPathName().toRawUTF8(), 1);
+    }
+
+    juce::File settings { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantor-engine-bench", "") };
+    // Kept until exit: tearing JUCE down among static destructors crashes.
+    juce::ScopedJuceInitialiser_GUI* juce = new juce::ScopedJuceInitialiser_GUI();
+    Registry::ScopedOverride install { "InstallLocation=" + juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                                .getParentDirectory().getParentDirectory().getChildFile ("data").getFullPathName() + "\n" };
+};
+
+bool padsReady (AudioProcessor& p)
+{
+    for (auto& s : p.getVoiceDispatcher().getSounds())
+        if (s == nullptr || ! s->isLoaded() || ! s->isAnalysed (false))
+            return false;
+    return true;
+}
+
+// The factory kit in a processor, loaded and analysed once for the whole run.
+AudioProcessor& processor()
+{
+    static Setup setup;
+    static auto* instance = [] {
+        auto* p = new AudioProcessor (true, false);
+        while (! padsReady (*p))
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        // Analysis results reach the voices at their first notes.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return p;
+    }();
+    return *instance;
+}
+
+// The kit's samples and choke groups, with the samples brought to an output rate.
+struct Kit
+{
+    std::vector<juce::AudioBuffer<float>> samples;
+    std::array<std::uint16_t, numPads> chokes {};
+};
+
+const Kit& kitAt (double rate)
+{
+    static std::map<double, Kit> kits;
+    auto found = kits.find (rate);
+    if (found != kits.end())
+        return found->second;
+
+    Kit kit;
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        auto sound = processor().getVoiceDispatcher().getSound (pad);
+        const auto& source = sound->getBuffer();
+        const double ratio = sound->getSampleRate() / rate;
+        const int length = (int) std::floor ((sound->getLength() - 1) / ratio);
+        juce::AudioBuffer<float> copy (source.getNumChannels(), juce::jmax (1, length));
+        copy.clear();
+
+        for (int c = 0; c < source.getNumChannels(); ++c)
+            for (int i = 0; i < length; ++i)
+            {
+                const double x = i * ratio;
+                const int k = (int) x;
+                const float a = source.getSample (c, k), b = source.getSample (c, juce::jmin (k + 1, source.getNumSamples() - 1));
+                copy.setSample (c, i, a + (float) (x - k) * (b - a));
+            }
+
+        kit.samples.push_back (std::move (copy));
+        kit.chokes[(size_t) pad] = sound->getChokeMask();
+    }
+
+    return kits.emplace (rate, std::move (kit)).first->second;
+}
+
+// The limit: each pad's frames added into the output from its hit until its end or its choke.
+struct LimitMixer
+{
+    explicit LimitMixer (const Kit& k) : kit (k) { positions.fill (-1); }
+
+    void noteOn (int pad)
+    {
+        for (int other = 0; other < numPads; ++other)
+            if ((kit.chokes[(size_t) pad] >> other) & 1u)
+                positions[(size_t) other] = -1;
+        positions[(size_t) pad] = 0;
+    }
+
+    void render (juce::AudioBuffer<float>& out, int start, int n)
+    {
+        for (int pad = 0; pad < numPads; ++pad)
+        {
+            auto& position = positions[(size_t) pad];
+            if (position < 0)
+                continue;
+
+            const auto& sample = kit.samples[(size_t) pad];
+            const int frames = juce::jmin (n, sample.getNumSamples() - position);
+
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::add (out.getWritePointer (c, start), sample.getReadPointer (c % sample.getNumChannels(), position), frames);
+
+            framesMixed += frames;
+            position = position + frames >= sample.getNumSamples() ? -1 : position + frames;
+        }
+    }
+
+    void processBlock (juce::AudioBuffer<float>& out, const juce::MidiBuffer& midi)
+    {
+        int done = 0;
+        for (const auto m : midi)
+        {
+            const auto message = m.getMessage();
+            if (! message.isNoteOn())
+                continue;
+            render (out, done, m.samplePosition - done);
+            done = m.samplePosition;
+            const int pad = message.getNoteNumber() - vantor::bench::firstNote;
+            if (pad >= 0 && pad < numPads)
+                noteOn (pad);
+        }
+        render (out, done, out.getNumSamples() - done);
+    }
+
+    const Kit& kit;
+    std::array<int, numPads> positions {};
+    juce::int64 framesMixed = 0;
+};
+
+// Frames the pattern sounds per pass at a rate: the limit's count after a pass to settle.
+juce::int64 voiceSamplesPerPass (double rate, int blockSize, const std::vector<juce::MidiBuffer>& blocks)
+{
+    LimitMixer mixer (kitAt (rate));
+    juce::AudioBuffer<float> out (2, blockSize);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        mixer.framesMixed = 0;
+        for (auto& b : blocks)
+            mixer.processBlock (out, b);
+    }
+    return mixer.framesMixed;
+}
+
+struct Figures
+{
+    double seconds = 0.0;
+    double worstBlock = 0.0;
+
+    template <typename Fn>
+    void time (Fn&& fn)
+    {
+        const auto start = Clock::now();
+        fn();
+        const double s = std::chrono::duration<double> (Clock::now() - start).count();
+        seconds += s;
+        worstBlock = std::max (worstBlock, s);
+    }
+};
+
+// One benchmark iteration is one pass through the pattern; the time is the sum of the blocks'.
+template <typename Engine>
+void runPattern (benchmark::State& state, Engine&& engine, int outputChannels)
+{
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    const auto blocks = vantor::bench::sliceIntoBlocks (vantor::bench::makeDrumPattern(), rate, blockSize, vantor::bench::patternSeconds);
+    const auto voiceSamples = voiceSamplesPerPass (rate, blockSize, blocks);
+
+    juce::AudioBuffer<float> out (outputChannels, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    auto pass = [&] (Figures* figures) {
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            engine.beforeBlock ((int) b, rate, blockSize);
+            midi.clear();
+            midi.addEvents (blocks[b], 0, -1, 0);
+            out.clear();
+            if (figures != nullptr)
+                figures->time ([&] { engine.render (out, midi); });
+            else
+                engine.render (out, midi);
+            benchmark::DoNotOptimize (out.getReadPointer (0));
+        }
+    };
+
+    pass (nullptr); // warm up: voices of the previous case end, caches fill
+    Figures total;
+    std::vector<double> worstPerPass;
+
+    for (auto _ : state)
+    {
+        Figures figures;
+        pass (&figures);
+        state.SetIterationTime (figures.seconds);
+        total.seconds += figures.seconds;
+        worstPerPass.push_back (figures.worstBlock);
+    }
+
+    // The median pass's worst block: one preemption on a busy machine is not the engine's.
+    std::sort (worstPerPass.begin(), worstPerPass.end());
+    total.worstBlock = worstPerPass.empty() ? 0.0 : worstPerPass[worstPerPass.size() / 2];
+
+    const double passes = (double) state.iterations();
+    state.counters["nsPerVoiceSample"] = total.seconds * 1e9 / (passes * (double) voiceSamples);
+    state.counters["pctRealtime"] = 100.0 * total.seconds / (passes * (double) blocks.size() * blockSize / rate);
+    state.counters["worstBlockPct"] = 100.0 * total.worstBlock / (blockSize / rate);
+    state.counters["voices"] = (double) voiceSamples / ((double) blocks.size() * blockSize);
+}
+
+struct LimitEngine
+{
+    explicit LimitEngine (double rate) : mixer (kitAt (rate)) {}
+    void beforeBlock (int, double, int) {}
+    void render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi) { mixer.processBlock (out, midi); }
+    LimitMixer mixer;
+};
+
+void Limit (benchmark::State& state)
+{
+    processor();
+    runPattern (state, LimitEngine ((double) state.range (0)), 2);
+}
+
+// A SamplerSound per pad on its own note, read from the kit's samples as float WAV.
+struct JuceSamplerEngine
+{
+    explicit JuceSamplerEngine (double rate)
+    {
+        for (int i = 0; i < numPads; ++i)
+            synth.addVoice (new juce::SamplerVoice());
+
+        for (int pad = 0; pad < numPads; ++pad)
+        {
+            auto sound = processor().getVoiceDispatcher().getSound (pad);
+            juce::MemoryBlock wavData;
+            {
+                juce::WavAudioFormat wav;
+                std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (wavData, false), sound->getSampleRate(),
+                                                                                      (unsigned int) sound->getBuffer().getNumChannels(), 32, {}, 0));
+                writer->writeFromAudioSampleBuffer (sound->getBuffer(), 0, sound->getLength());
+            }
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::MemoryInputStream (wavData, false), true));
+            juce::BigInteger notes;
+            notes.setBit (vantor::bench::firstNote + pad);
+            synth.addSound (new juce::SamplerSound ("pad" + juce::String (pad), *reader, notes, vantor::bench::firstNote + pad, 0.0, 0.01, 10.0));
+        }
+
+        synth.setCurrentPlaybackSampleRate (rate);
+    }
+
+    void beforeBlock (int, double, int) {}
+
+    void render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi)
+    {
+        // One-shot pads: a note plays its sample to the end, as the kit's pads do.
+        notesOnly.clear();
+        for (const auto m : midi)
+            if (m.getMessage().isNoteOn())
+                notesOnly.addEvent (m.data, m.numBytes, m.samplePosition);
+        synth.renderNextBlock (out, notesOnly, 0, out.getNumSamples());
+    }
+
+    juce::Synthesiser synth;
+    juce::MidiBuffer notesOnly;
+};
+
+void JuceSampler (benchmark::State& state)
+{
+    processor();
+    JuceSamplerEngine engine ((double) state.range (0));
+    engine.notesOnly.ensureSize (8192);
+    runPattern (state, engine, 2);
+}
+
+void setParameter (AudioProcessor& p, int pad, const char* id, float value)
+{
+    auto* parameter = p.getParameterState().getParameter (makePadParameterId (pad, id));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void setNeutral (AudioProcessor& p)
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        for (auto* id : { "shape", "compression", "tuning", "reserved0", "reserved1", "volume" })
+        {
+            auto* parameter = p.getParameterState().getParameter (makePadParameterId (pad, id));
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        }
+}
+
+// Every effect on: shape, compression, tuning off centre; tone and pan keep moving.
+void setEffects (AudioProcessor& p, double seconds)
+{
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const double phase = 2.0 * juce::MathConstants<double>::pi * (seconds / 1.7 + pad / 16.0);
+        setParameter (p, pad, "reserved1", 0.5f + 0.35f * (float) std::sin (phase));
+        setParameter (p, pad, "reserved0", 40.0f * (float) std::sin (1.3 * phase));
+    }
+}
+
+struct VantorEngine
+{
+    VantorEngine (double rate, int blockSize, bool withEffects) : p (processor()), effects (withEffects)
+    {
+        p.setRateAndBufferSizeDetails (rate, blockSize);
+        p.prepareToPlay (rate, blockSize);
+        setNeutral (p);
+
+        if (effects)
+            for (int pad = 0; pad < numPads; ++pad)
+            {
+                setParameter (p, pad, "shape", pad % 2 == 0 ? 0.3f : 0.7f);
+                setParameter (p, pad, "compression", 0.7f);
+                setParameter (p, pad, "tuning", -250.0f + 37.0f * (float) pad);
+                setParameter (p, pad, "volume", -3.0f);
+                setEffects (p, 0.0);
+            }
+    }
+
+    // Parameter moves, as host automation would send them, every 5 ms (untimed).
+    void beforeBlock (int block, double rate, int blockSize)
+    {
+        const int every = juce::jmax (1, (int) (0.005 * rate) / blockSize);
+        if (effects && block % every == 0)
+            setEffects (p, block * blockSize / rate);
+    }
+
+    void render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi) { p.processBlock (out, midi); }
+
+    AudioProcessor& p;
+    bool effects;
+};
+
+void VantorNeutral (benchmark::State& state)
+{
+    VantorEngine engine ((double) state.range (0), (int) state.range (1), false);
+    runPattern (state, engine, processor().getTotalNumOutputChannels());
+}
+
+void VantorEffects (benchmark::State& state)
+{
+    VantorEngine engine ((double) state.range (0), (int) state.range (1), true);
+    runPattern (state, engine, processor().getTotalNumOutputChannels());
+}
+
+// Sixteen notes in one 32-sample block at 48 kHz, stealing the voices of the previous sixteen:
+// the worst block of a note-start storm.
+void VantorSixteenStarts (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 32;
+    VantorEngine engine (rate, blockSize, state.range (0) != 0);
+    auto& p = engine.p;
+
+    juce::AudioBuffer<float> out (p.getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer midi, none;
+    midi.ensureSize (4096);
+    none.ensureSize (4096);
+    Figures total;
+    std::vector<double> times;
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        for (int pad = 0; pad < numPads; ++pad)
+            midi.addEvent (juce::MidiMessage::noteOn (1, vantor::bench::firstNote + pad, (juce::uint8) (90 + pad)), pad);
+        out.clear();
+        Figures figures;
+        figures.time ([&] { p.processBlock (out, midi); });
+        state.SetIterationTime (figures.seconds);
+        total.seconds += figures.seconds;
+        times.push_back (figures.seconds);
+
+        // The voices play on for 10 ms before the next storm (untimed).
+        for (int b = 0; b < 15; ++b)
+        {
+            none.clear();
+            out.clear();
+            p.processBlock (out, none);
+        }
+    }
+
+    // The 99th percentile stands for the worst: the slowest few include the machine's preemptions.
+    std::sort (times.begin(), times.end());
+    const double blockSeconds = blockSize / rate;
+    state.counters["meanBlockPct"] = 100.0 * total.seconds / ((double) state.iterations() * blockSeconds);
+    state.counters["p99BlockPct"] = 100.0 * times[times.size() * 99 / 100] / blockSeconds;
+    state.counters["maxBlockPct"] = 100.0 * times.back() / blockSeconds;
+}
+
+void rates (benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 64, 128, 512 } })->ArgNames ({ "rate", "block" })->UseManualTime()->Unit (benchmark::kMillisecond);
+}
+} // namespace
+
+BENCHMARK (Limit)->Apply (rates);
+BENCHMARK (JuceSampler)->Apply (rates);
+BENCHMARK (VantorNeutral)->Apply (rates);
+BENCHMARK (VantorEffects)->Apply (rates);
+BENCHMARK (VantorSixteenStarts)->Arg (0)->Arg (1)->ArgName ("effects")->UseManualTime()->Unit (benchmark::kMicrosecond)->Iterations (2000);
