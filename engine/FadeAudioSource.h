@@ -34,9 +34,20 @@ public:
         const double t0 = position / sampleRate;
         const double t1 = (position + (double) n) / sampleRate;
 
-        if (n > 0)
-            for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
-                envelope.renderRange (info.buffer->getWritePointer (channel, info.startSample), (std::uint64_t) n, t0, t1);
+        // The envelope is evaluated once per sample for all channels, a few channels at a time.
+        constexpr int group = 8;
+        const int numChannels = info.buffer->getNumChannels();
+
+        for (int first = 0; n > 0 && first < numChannels; first += group)
+        {
+            float* channels[group] {};
+            const int count = std::min (group, numChannels - first);
+
+            for (int c = 0; c < count; ++c)
+                channels[c] = info.buffer->getWritePointer (first + c, info.startSample);
+
+            envelope.renderRange (channels, count, (std::uint64_t) n, t0, t1);
+        }
 
         position += n;
     }

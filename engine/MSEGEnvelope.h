@@ -51,7 +51,13 @@ struct MSEGEnvelope
     // Multiplies buffer[k] by the value at startTime + k * (endTime - startTime) / numSamples.
     void renderRange (float* buffer, std::uint64_t numSamples, double startTime, double endTime) const noexcept
     {
-        if (numSamples == 0)
+        renderRange (&buffer, 1, numSamples, startTime, endTime);
+    }
+
+    // The same for several channels at once: each value is computed once for all of them.
+    void renderRange (float* const* channels, int numChannels, std::uint64_t numSamples, double startTime, double endTime) const noexcept
+    {
+        if (numSamples == 0 || numChannels <= 0)
             return;
 
         const int first = findSegment (startTime);
@@ -70,14 +76,14 @@ struct MSEGEnvelope
                 else
                     count = std::min (numSamples, truncatedCount ((std::min (endTime, points[0].time) - startTime) / step));
 
-                multiply (buffer, 0, count, points[0].value);
+                multiply (channels, numChannels, 0, count, points[0].value);
                 pos = count;
                 continue;
             }
 
             if (s == numPoints - 1)
             {
-                multiply (buffer, pos, numSamples - pos, points[N - 1].value);
+                multiply (channels, numChannels, pos, numSamples - pos, points[N - 1].value);
                 return;
             }
 
@@ -101,10 +107,23 @@ struct MSEGEnvelope
             if (count == 0)
                 continue;
 
+            // A flat segment is its value throughout, whatever its curve.
+            if (p.value == q.value)
+            {
+                multiply (channels, numChannels, pos, count, p.value);
+                pos += count;
+                continue;
+            }
+
             const double offset = u - p.time;
 
             for (std::uint64_t j = 0; j < count; ++j)
-                buffer[pos + j] *= (float) segmentValue (p, q, h, offset + (double) j * step);
+            {
+                const float v = (float) segmentValue (p, q, h, offset + (double) j * step);
+
+                for (int c = 0; c < numChannels; ++c)
+                    channels[c][pos + j] *= v;
+            }
 
             pos += count;
         }
@@ -123,10 +142,14 @@ private:
         return samples > 0.0 ? (std::uint64_t) (samples + 1e-7) : 0;
     }
 
-    static void multiply (float* buffer, std::uint64_t from, std::uint64_t count, float value) noexcept
+    static void multiply (float* const* channels, int numChannels, std::uint64_t from, std::uint64_t count, float value) noexcept
     {
-        for (std::uint64_t k = from; k < from + count; ++k)
-            buffer[k] *= value;
+        if (value == 1.0f)
+            return;
+
+        for (int c = 0; c < numChannels; ++c)
+            for (std::uint64_t k = from; k < from + count; ++k)
+                channels[c][k] *= value;
     }
 
     static double segmentValue (const Point& p, const Point& q, double h, double t) noexcept
