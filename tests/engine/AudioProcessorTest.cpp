@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/FakeHostInterface.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/AudioProcessor.h"
@@ -362,24 +364,8 @@ TEST (AudioProcessor, DestructionGivesUpOnAStuckJobAfterASecond)
 
 TEST (AudioProcessor, DestructionClearsTheKitRecordAndSchedulesTheProjectFolder)
 {
-    struct RecordingHost : Host::Interface
-    {
-        void setNoteName (int note, const juce::String& name) override { noteNames.add (juce::String (note) + "=" + name); }
-        bool isAvailable() override { return true; }
-        juce::File getTrackNameForFiles (const juce::String&) override { return {}; }
-        juce::Array<juce::File> getKitFiles() override { return {}; }
-        juce::File getKitFolder() override { return {}; }
-        juce::File getRecycleFolder() override { return {}; }
-        juce::File findKitFile (const juce::String&) override { return {}; }
-        void setKitRecord (const juce::String&, const juce::String&) override {}
-        void clearKitRecord (const juce::String& id) override { cleared.add (id); }
-        std::set<juce::String> getKitRecordIds() override { return {}; }
-        juce::File findRecycledKitFile (const juce::String&) override { return {}; }
-        juce::File getProjectFile() override { return {}; }
-        juce::StringArray cleared, noteNames;
-    };
 
-    auto host = std::make_shared<RecordingHost>();
+    auto host = std::make_shared<vantor::test::FakeHostInterface>();
     vantor::test::ScopedTempFolder project;
     LogLine::Capture capture;
     juce::String id;
@@ -393,7 +379,7 @@ TEST (AudioProcessor, DestructionClearsTheKitRecordAndSchedulesTheProjectFolder)
 
         processor.setHostNoteName (36, "Kick");
         processor.setHostNoteName (128, "Nothing");
-        EXPECT_EQ (host->noteNames, juce::StringArray ("36=Kick"));
+        EXPECT_EQ (host->noteNames, (std::map<int, juce::String> { { 36, "Kick" } }));
     }
 
     EXPECT_EQ (host->cleared, juce::StringArray (id));

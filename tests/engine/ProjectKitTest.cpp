@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/FakeHostInterface.h"
+
 #include "engine/AudioProcessor.h"
 #include "engine/SampledSound.h"
 #include "engine/VoiceDispatcher.h"
@@ -17,43 +19,6 @@ using vantor::test::WavFixtures;
 namespace
 {
 // A host with a project folder: kit files live in "<project>/Vantor", named after the track.
-struct FakeHost : Host::Interface
-{
-    explicit FakeHost (juce::File folder, juce::String track) : project (std::move (folder)), trackName (std::move (track)) {}
-
-    void setNoteName (int, const juce::String&) override {}
-    bool isAvailable() override { return true; }
-    juce::File getTrackNameForFiles (const juce::String& id) override
-    {
-        auto cleaned = trackName.replaceCharacters (" -.", "___").retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_").substring (0, 32);
-        return getKitFolder().getChildFile ((cleaned.isNotEmpty() ? cleaned + "-" : juce::String()) + id.substring (0, 8) + ".vantor");
-    }
-    juce::Array<juce::File> getKitFiles() override { return getKitFolder().findChildFiles (juce::File::findFiles, false, "*.vantor"); }
-    juce::File getKitFolder() override { return project.getChildFile ("Vantor"); }
-    juce::File getRecycleFolder() override { return getKitFolder().getChildFile (".recycle"); }
-    juce::File findKitFile (const juce::String& id) override
-    {
-        for (auto& f : getKitFiles())
-            if (f.getFileNameWithoutExtension().endsWith (id.substring (0, 8)))
-                return f;
-        return {};
-    }
-    void setKitRecord (const juce::String& id, const juce::String& name) override { records[id] = name; }
-    void clearKitRecord (const juce::String& id) override { records.erase (id); }
-    std::set<juce::String> getKitRecordIds() override
-    {
-        std::set<juce::String> ids;
-        for (auto& [id, name] : records)
-            ids.insert (id);
-        return ids;
-    }
-    juce::File findRecycledKitFile (const juce::String&) override { return {}; }
-    juce::File getProjectFile() override { return project.getChildFile ("song.rpp"); }
-
-    juce::File project;
-    juce::String trackName;
-    std::map<juce::String, juce::String> records;
-};
 
 struct Project
 {
@@ -93,7 +58,7 @@ TEST (ProjectKit, CollectsIntoTheProjectAndRestoresTheOriginals)
 {
     Project fixture;
     AudioProcessor processor (false, false);
-    auto host = std::make_shared<FakeHost> (fixture.project, "Drums 1");
+    auto host = std::make_shared<vantor::test::FakeHostInterface> (fixture.project, "Drums 1");
     processor.setHostInterface (host);
     fixture.addPads (processor);
     const auto original = location (processor, 0);
@@ -132,7 +97,7 @@ TEST (ProjectKit, AFailedWriteChangesNothing)
 {
     Project fixture;
     AudioProcessor processor (false, false);
-    auto host = std::make_shared<FakeHost> (fixture.project, "Drums");
+    auto host = std::make_shared<vantor::test::FakeHostInterface> (fixture.project, "Drums");
     processor.setHostInterface (host);
     fixture.addPads (processor);
     const auto original = location (processor, 0);

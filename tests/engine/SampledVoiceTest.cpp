@@ -1,6 +1,6 @@
 #include "engine/PadPlaybackFixture.h"
 
-#include "host/HostInterface.h"
+#include "support/FakeHostInterface.h"
 #include "support/TestEnvironment.h"
 
 using vantor::test::PadPlayback;
@@ -141,27 +141,11 @@ TEST_F (PadPlayback, SlicedSoundsFadeOutBeforeTheirSliceEnd)
 
 namespace
 {
-struct NoteNameHost : Host::Interface
-{
-    std::map<int, juce::String> names;
-    void setNoteName (int note, const juce::String& name) override { names[note] = name; }
-    bool isAvailable() override { return true; }
-    juce::File getTrackNameForFiles (const juce::String&) override { return {}; }
-    juce::Array<juce::File> getKitFiles() override { return {}; }
-    juce::File getKitFolder() override { return {}; }
-    juce::File getRecycleFolder() override { return {}; }
-    juce::File findKitFile (const juce::String&) override { return {}; }
-    void setKitRecord (const juce::String&, const juce::String&) override {}
-    void clearKitRecord (const juce::String&) override {}
-    std::set<juce::String> getKitRecordIds() override { return {}; }
-    juce::File findRecycledKitFile (const juce::String&) override { return {}; }
-    juce::File getProjectFile() override { return {}; }
-};
 } // namespace
 
 TEST_F (PadPlayback, HostNoteNamesComeFromTheLowerPadOfANote)
 {
-    auto host = std::make_shared<NoteNameHost>();
+    auto host = std::make_shared<vantor::test::FakeHostInterface>();
     processor.setHostInterface (host);
 
     addPad (2, constant (0.5f, 100), [] (juce::ValueTree& e) { e.setProperty (ids::name, "Snare", nullptr); });
@@ -175,8 +159,8 @@ TEST_F (PadPlayback, HostNoteNamesComeFromTheLowerPadOfANote)
     ASSERT_TRUE (vantor::test::pumpUntil ([&] { return processor.getEventMapper().getNoteTable() != nullptr
                                                         && processor.getEventMapper().getNoteTable()->getNoteForSlot (5) == 38; }));
     dispatcher().updateHostNoteNames();
-    EXPECT_EQ (host->names[38], "Snare");
-    EXPECT_EQ (host->names[41], "");
-    EXPECT_EQ (host->names[100], "");
+    EXPECT_EQ (host->noteNames[38], "Snare");
+    EXPECT_EQ (host->noteNames[41], "");
+    EXPECT_EQ (host->noteNames[100], "");
     processor.setHostInterface (nullptr);
 }

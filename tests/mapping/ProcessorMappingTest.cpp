@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/FakeHostInterface.h"
+
 #include "MapperFixture.h"
 #include "engine/AudioProcessor.h"
 #include "mapping/AssignmentConsumer.h"
@@ -114,27 +116,11 @@ TEST (ProcessorMapping, TheStateOwnsAChromaticMappingTheMapperFollows)
 
 TEST (ProcessorMapping, AMappingChangeRenamesTheHostsNotes)
 {
-    struct NamingHost : Host::Interface
-    {
-        void setNoteName (int note, const juce::String&) override { named.push_back (note); }
-        bool isAvailable() override { return true; }
-        juce::File getTrackNameForFiles (const juce::String&) override { return {}; }
-        juce::Array<juce::File> getKitFiles() override { return {}; }
-        juce::File getKitFolder() override { return {}; }
-        juce::File getRecycleFolder() override { return {}; }
-        juce::File findKitFile (const juce::String&) override { return {}; }
-        void setKitRecord (const juce::String&, const juce::String&) override {}
-        void clearKitRecord (const juce::String&) override {}
-        std::set<juce::String> getKitRecordIds() override { return {}; }
-        juce::File findRecycledKitFile (const juce::String&) override { return {}; }
-        juce::File getProjectFile() override { return {}; }
-        std::vector<int> named;
-    };
 
     ProcessorFixture f;
-    auto host = std::make_shared<NamingHost>();
+    auto host = std::make_shared<vantor::test::FakeHostInterface>();
     f.processor.setHostInterface (host);
     f.processor.getEventMapper().handleMappingChanged();
-    EXPECT_EQ (host->named.size(), 128u);
+    EXPECT_EQ (host->namedNotes.size(), 128u);
     f.processor.setHostInterface (nullptr);
 }
