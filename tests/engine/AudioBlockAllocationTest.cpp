@@ -110,3 +110,42 @@ TEST_F (PadPlaybackThreaded, AudioBlocksTouchNoHeap)
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (releases, 0u);
 }
+
+// The views follow the newest voice of a pad while the audio thread starts and ends voices.
+TEST_F (PadPlaybackThreaded, ViewsReadVoicesWhileBlocksRun)
+{
+    constexpr int block = 128;
+    prepare (block);
+    std::vector<std::shared_ptr<SampledSound>> pads;
+    for (int pad = 0; pad < 4; ++pad)
+        pads.push_back (addPad (pad, constant (0.5f, 2000)));
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> out (numOutputChannels, block);
+        for (int b = 0; b < 2000; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b % 3 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + b % 4, (juce::uint8) 100), b % block);
+            processor.processBlock (out, midi);
+        }
+        running = false;
+    });
+
+    int seen = 0;
+    float furthest = 0.0f;
+    while (running)
+    {
+        for (auto& sound : pads)
+            if (auto* voice = dispatcher().findNewestVoiceFor (sound))
+            {
+                ++seen;
+                furthest = juce::jmax (furthest, voice->getPosition());
+            }
+    }
+    audio.join();
+
+    EXPECT_GT (seen, 0);
+    EXPECT_LE (furthest, 1.0f);
+}
