@@ -1,6 +1,7 @@
 #include "engine/AudioProcessor.h"
 
 #include "engine/LogLine.h"
+#include "engine/MessageThread.h"
 #include "engine/MuteState.h"
 #include "engine/SampledSound.h"
 #include "engine/SampledVoice.h"
@@ -57,6 +58,8 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
       parameters (*this, nullptr, "parameters", createParameterLayout()),
       eventMapper (*this, parameters, uiConsumer)
 {
+    // The audio thread's releases of shared objects ask which thread they run on.
+    MessageThread::remember();
     padSounds = std::make_unique<DispatcherPadSounds> (*voiceDispatcher);
 
     filterScratchMidi.ensureSize (3072);

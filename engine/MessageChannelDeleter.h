@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include "engine/DeletionQueue.h"
+#include "engine/MessageThread.h"
 
 // Deleter of shared objects that the audio thread may release last: on the message thread it
 // deletes at once; elsewhere it queues the object for the message thread, and deletes at once
@@ -23,7 +24,7 @@ struct MessageChannelDeleter
         if (object == nullptr)
             return;
 
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (MessageThread::isCurrent())
         {
             delete object;
             return;

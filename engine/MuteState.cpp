@@ -1,6 +1,7 @@
 #include "engine/MuteState.h"
 
 #include "engine/AudioProcessor.h"
+#include "engine/MessageThread.h"
 #include "engine/PadParameters.h"
 
 namespace
@@ -79,7 +80,8 @@ void MuteState::publish()
 
 void MuteState::notice()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Also asked from inside the audio block, when MIDI sets a mute.
+    if (MessageThread::isCurrent())
     {
         changed.fire();
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/AudioProcessor.h"
+#include "engine/MessageThread.h"
 #include "engine/PadParameters.h"
 #include "engine/VoiceDispatcher.h"
 #include "state/StateIdentifiers.h"
@@ -12,9 +13,10 @@ namespace ids = StateIdentifiers;
 
 namespace
 {
+// Host automation may call from the audio thread, where JUCE's own check would take a mutex.
 bool isMessageThread()
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    return MessageThread::isCurrent();
 }
 
 juce::String idOf (const juce::AudioProcessorParameter* parameter)

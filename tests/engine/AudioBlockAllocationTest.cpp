@@ -1,6 +1,12 @@
 #include "engine/PadPlaybackFixture.h"
 
+#include <mutex>
 #include <thread>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "bench/DrumPattern.h"
+#include "platform/registry/Registry.h"
 
 #include "support/AllocationCounter.h"
 #include "support/TestEnvironment.h"
@@ -10,8 +16,31 @@ using vantor::test::AllocationCounter;
 using vantor::test::PadPlaybackThreaded;
 namespace ids = StateIdentifiers;
 
+// The counter sees blocking locks and waits, but neither try-locks nor the lock it was told to allow.
+TEST (AllocationCounterThreaded, CountsBlockingLocksOnly)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "sanitizer build";
+
+    std::mutex mutex;
+    juce::CriticalSection section, allowed;
+    juce::WaitableEvent event;
+    event.signal();
+
+    AllocationCounter counter;
+    counter.allowLock (&allowed);
+    { const std::lock_guard<std::mutex> lock (mutex); }
+    { const juce::ScopedLock lock (section); }
+    { const juce::ScopedLock lock (allowed); }
+    { const juce::ScopedTryLock lock (section); }
+    EXPECT_EQ (counter.locks(), 2u);
+
+    event.wait (10);
+    EXPECT_GE (counter.locks(), 3u);
+}
+
 // Sixteen voices with every effect on, notes starting and stealing: the thread in processBlock
-// neither allocates nor frees.
+// neither allocates nor frees, and blocks on no lock but the voices lock it renders under.
 TEST_F (PadPlaybackThreaded, AudioBlocksTouchNoHeap)
 {
     if (! AllocationCounter::isAvailable())
@@ -85,16 +114,18 @@ TEST_F (PadPlaybackThreaded, AudioBlocksTouchNoHeap)
     dispatcher().auditionPad (6, 100, 9000);
 
     juce::AudioBuffer<float> out (numOutputChannels, block);
-    std::size_t allocations = 0, releases = 0;
+    std::size_t allocations = 0, releases = 0, locks = 0;
     int busiest = 0;
 
     std::thread audio ([&] {
         for (int b = 0; b < numBlocks; ++b)
         {
             AllocationCounter counter;
+            counter.allowLock (&dispatcher().getVoicesLock());
             processor.processBlock (out, midi[(size_t) b]);
             allocations += counter.count();
             releases += counter.releases();
+            locks += counter.locks();
 
             int busy = 0;
             for (auto& v : dispatcher().getVoices())
@@ -109,6 +140,81 @@ TEST_F (PadPlaybackThreaded, AudioBlocksTouchNoHeap)
     EXPECT_GT (dispatcher().getDeletionQueue()->getNumPending(), 0); // the old sound and the preview wait there
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (releases, 0u);
+    EXPECT_EQ (locks, 0u);
+}
+
+// The factory kit playing a drum pattern with every effect on, tone and pan moving between
+// blocks as host automation moves them: neither steady blocks nor note starts touch the heap or
+// wait on a lock other than the voices lock.
+TEST (FactoryKitPlaybackThreaded, PatternTouchesNoHeapAndTakesNoOtherLock)
+{
+    if (! AllocationCounter::isAvailable())
+        GTEST_SKIP() << "sanitizer build";
+
+    const Registry::ScopedOverride install ("InstallLocation=" + juce::String (VANTOR_BUILD_DIR) + "/data\n");
+    AudioProcessor processor (true, false);
+    auto& dispatcher = processor.getVoiceDispatcher();
+
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] {
+        for (auto& s : dispatcher.getSounds())
+            if (s == nullptr || ! s->isLoaded() || ! s->isAnalysed (false))
+                return false;
+        return true;
+    }, 30000));
+    vantor::test::pumpFor (50);
+
+    constexpr double rate = 44100.0;
+    constexpr int block = 64;
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+
+    auto parameter = [&] (int pad, const char* id) { return processor.getParameterState().getParameter (makePadParameterId (pad, id)); };
+    auto set = [&] (int pad, const char* id, float value) { parameter (pad, id)->setValueNotifyingHost (parameter (pad, id)->convertTo0to1 (value)); };
+
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        set (pad, "shape", pad % 2 == 0 ? 0.25f : 0.8f);
+        set (pad, "compression", 0.6f);
+        set (pad, "tuning", -300.0f + 40.0f * (float) pad);
+    }
+
+    const auto blocks = vantor::bench::sliceIntoBlocks (vantor::bench::makeDrumPattern(), rate, block, vantor::bench::patternSeconds);
+    juce::AudioBuffer<float> out (processor.getTotalNumOutputChannels(), block);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+    std::size_t allocations = 0, releases = 0, locks = 0, noteBlocks = 0;
+
+    std::thread audio ([&] {
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t b = 0; b < blocks.size(); ++b)
+            {
+                // Automation arrives between blocks (outside the count: it belongs to the host).
+                if (b % 4 == 0)
+                    for (int pad = 0; pad < 16; ++pad)
+                    {
+                        const float phase = (float) b * 0.01f + (float) pad;
+                        set (pad, "reserved1", 0.5f + 0.4f * std::sin (phase));
+                        set (pad, "reserved0", 45.0f * std::sin (1.7f * phase));
+                    }
+
+                midi.clear();
+                midi.addEvents (blocks[b], 0, -1, 0);
+                noteBlocks += blocks[b].isEmpty() ? 0 : 1;
+
+                AllocationCounter counter;
+                counter.allowLock (&dispatcher.getVoicesLock());
+                processor.processBlock (out, midi);
+                allocations += counter.count();
+                releases += counter.releases();
+                locks += counter.locks();
+            }
+    });
+    audio.join();
+
+    EXPECT_GT (noteBlocks, 100u);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (releases, 0u);
+    EXPECT_EQ (locks, 0u);
 }
 
 // The views follow the newest voice of a pad while the audio thread starts and ends voices.
