@@ -58,6 +58,13 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
       parameters (*this, nullptr, "parameters", createParameterLayout()),
       eventMapper (*this, parameters, uiConsumer)
 {
+    // A plug-in module's JUCE messages run on a thread of the module's own until the host
+    // attaches its run loop, while the host builds and destroys instances on its own thread:
+    // hold that message thread off while the state, the sounds and their listeners are built.
+    std::unique_ptr<juce::MessageManagerLock> buildLock;
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        buildLock = std::make_unique<juce::MessageManagerLock>();
+
     // The audio thread's releases of shared objects ask which thread they run on.
     MessageThread::remember();
     padSounds = std::make_unique<DispatcherPadSounds> (*voiceDispatcher);
@@ -119,6 +126,9 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
 
 AudioProcessor::~AudioProcessor()
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        teardownLock = std::make_unique<juce::MessageManagerLock>();
+
     if (! analysisPool.removeAllJobs (true, destructionJobTimeoutMs))
         VANTOR_LOG (2) << "Couldn't remove analysis jobs in time";
 

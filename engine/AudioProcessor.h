@@ -208,6 +208,9 @@ private:
     // Message thread, from the call setIHostApplication posts.
     static void bindHostApplication (TrackedPointer<AudioProcessor> processor, const void* address, Steinberg::FUnknown* hostApplication);
 
+    // Held from the start of destruction until the last member is gone (declared first, so
+    // destroyed last) when a host destroys the processor away from the message thread.
+    std::unique_ptr<juce::MessageManagerLock> teardownLock;
     mutable juce::SpinLock instanceIdLock;
     juce::Uuid instanceId;
     GuardedText instanceIdText;
