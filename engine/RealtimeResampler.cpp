@@ -72,6 +72,45 @@ void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) 
     }
 }
 
+void RealtimeResampler::applyFilter (float* const* channels, int count, int start, int numSamples) noexcept
+{
+    if (count < 2)
+    {
+        for (int channel = 0; channel < count; ++channel)
+            applyFilter (channels[channel] + start, numSamples, filterStates[(std::size_t) channel]);
+        return;
+    }
+
+    // Two channels in one pass: the same arithmetic, two recursions in flight.
+    const Filter f = filter;
+    float* left = channels[0] + start;
+    float* right = channels[1] + start;
+    FilterState l = filterStates[0], r = filterStates[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float xl = left[i], xr = right[i];
+        const float yl = f.b0 * xl + f.b1 * l.x1 + f.b2 * l.x2 - f.a1 * l.y1 - f.a2 * l.y2;
+        const float yr = f.b0 * xr + f.b1 * r.x1 + f.b2 * r.x2 - f.a1 * r.y1 - f.a2 * r.y2;
+        l.x2 = l.x1;
+        l.x1 = xl;
+        l.y2 = l.y1;
+        l.y1 = std::abs (yl) < 1e-15f ? 0.0f : yl;
+        r.x2 = r.x1;
+        r.x1 = xr;
+        r.y2 = r.y1;
+        r.y1 = std::abs (yr) < 1e-15f ? 0.0f : yr;
+        left[i] = yl;
+        right[i] = yr;
+    }
+
+    filterStates[0] = l;
+    filterStates[1] = r;
+
+    for (int channel = 2; channel < count; ++channel)
+        applyFilter (channels[channel] + start, numSamples, filterStates[(std::size_t) channel]);
+}
+
 void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     const int n = info.numSamples;
@@ -112,8 +151,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
             input->getNextAudioBlock (readInfo);
 
             if (filterInput)
-                for (int channel = 0; channel < numChannels; ++channel)
-                    applyFilter (store[channel] + held, needed - held, filterStates[(std::size_t) channel]);
+                applyFilter (store, numChannels, held, needed - held);
 
             held = needed;
         }
@@ -165,8 +203,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 
     if (r < 0.9999)
     {
-        for (int channel = 0; channel < channels; ++channel)
-            applyFilter (info.buffer->getWritePointer (channel, info.startSample), n, filterStates[(std::size_t) channel]);
+        applyFilter (info.buffer->getArrayOfWritePointers(), channels, info.startSample, n);
     }
     else if (r <= 1.0001)
     {

@@ -44,6 +44,8 @@ private:
 
     static Filter makeLowPass (double proportionalCutoff) noexcept;
     void applyFilter (float* samples, int count, FilterState& state) const noexcept;
+    // The filter over [start, start + count) of the first numChannels channels.
+    void applyFilter (float* const* channels, int numChannels, int start, int count) noexcept;
 
     juce::AudioSource* input = nullptr;
     int numChannels = 1;

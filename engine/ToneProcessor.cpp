@@ -135,8 +135,7 @@ void ToneProcessor::processSlice (juce::AudioBuffer<float>& buffer, int numChann
                 lastApplied = u;
             }
 
-            lowPass.process (filtered, numChannels, chunkStart, length);
-            highPass.process (filtered, numChannels, chunkStart, length);
+            TptFilter::processPair (lowPass, highPass, filtered, numChannels, chunkStart, length);
 
             float* notchChannels[TptFilter::maxChannels] {};
 

@@ -16,27 +16,12 @@ TptFilter::Coefficients TptFilter::design (double sampleRate, float frequency) n
 template <TptFilter::Type filterType>
 void TptFilter::run (float* samples, int count, State& state) const noexcept
 {
-    const float g = coefficients.g;
-    const float R2 = coefficients.R2;
-    const float h = coefficients.h;
+    const Coefficients c = coefficients;
     float s1 = state.s1;
     float s2 = state.s2;
 
     for (int i = 0; i < count; ++i)
-    {
-        const float high = (samples[i] - s1 * R2 - s1 * g - s2) * h;
-        const float band = high * g + s1;
-        s1 = high * g + band;
-        const float low = band * g + s2;
-        s2 = band * g + low;
-
-        if constexpr (filterType == Type::lowPass)
-            samples[i] = low;
-        else if constexpr (filterType == Type::bandPass)
-            samples[i] = band;
-        else
-            samples[i] = high;
-    }
+        samples[i] = tick<filterType> (c, samples[i], s1, s2);
 
     // A decaying tail must not sink into denormals.
     state.s1 = std::abs (s1) < 1e-15f ? 0.0f : s1;
@@ -59,4 +44,67 @@ void TptFilter::process (float* const* channels, int numChannels, int start, int
             case Type::highPass: run<Type::highPass> (samples, count, state); break;
         }
     }
+}
+
+void TptFilter::flushDenormals() noexcept
+{
+    for (auto& state : states)
+    {
+        state.s1 = std::abs (state.s1) < 1e-15f ? 0.0f : state.s1;
+        state.s2 = std::abs (state.s2) < 1e-15f ? 0.0f : state.s2;
+    }
+}
+
+template <TptFilter::Type firstType, TptFilter::Type secondType>
+void TptFilter::runPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count) noexcept
+{
+    const Coefficients a = first.coefficients;
+    const Coefficients b = second.coefficients;
+    auto& sa = first.states;
+    auto& sb = second.states;
+
+    if (numChannels >= 2)
+    {
+        float* left = channels[0] + start;
+        float* right = channels[1] + start;
+        float a1 = sa[0].s1, a2 = sa[0].s2, b1 = sb[0].s1, b2 = sb[0].s2;
+        float c1 = sa[1].s1, c2 = sa[1].s2, d1 = sb[1].s1, d2 = sb[1].s2;
+
+        for (int i = 0; i < count; ++i)
+        {
+            left[i] = tick<secondType> (b, tick<firstType> (a, left[i], a1, a2), b1, b2);
+            right[i] = tick<secondType> (b, tick<firstType> (a, right[i], c1, c2), d1, d2);
+        }
+
+        sa[0] = { a1, a2 };
+        sb[0] = { b1, b2 };
+        sa[1] = { c1, c2 };
+        sb[1] = { d1, d2 };
+    }
+    else if (numChannels == 1)
+    {
+        float* x = channels[0] + start;
+        float a1 = sa[0].s1, a2 = sa[0].s2, b1 = sb[0].s1, b2 = sb[0].s2;
+
+        for (int i = 0; i < count; ++i)
+            x[i] = tick<secondType> (b, tick<firstType> (a, x[i], a1, a2), b1, b2);
+
+        sa[0] = { a1, a2 };
+        sb[0] = { b1, b2 };
+    }
+
+    first.flushDenormals();
+    second.flushDenormals();
+}
+
+void TptFilter::processPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count) noexcept
+{
+    if (first.type == Type::lowPass && second.type == Type::highPass)
+    {
+        runPair<Type::lowPass, Type::highPass> (first, second, channels, std::min (numChannels, maxChannels), start, count);
+        return;
+    }
+
+    first.process (channels, numChannels, start, count);
+    second.process (channels, numChannels, start, count);
 }

@@ -114,6 +114,36 @@ void BandShelfFilter::run (int start, int count, float* const* channels, int cha
 {
     const Coefficients c = coefficients;
 
+    if (channelCount == 2)
+    {
+        // Both channels in one pass: the same arithmetic, two recursions in flight.
+        float* left = channels[0] + start;
+        float* right = channels[1] + start;
+        State l = states[0], r = states[1];
+
+        for (int i = 0; i < count; ++i)
+        {
+            const double wl = left[i] - c.a1 * l.w1 - c.a2 * l.w2;
+            const double wr = right[i] - c.a1 * r.w1 - c.a2 * r.w2;
+            left[i] = (float) (c.b0 * wl + c.b1 * l.w1 + c.b2 * l.w2);
+            right[i] = (float) (c.b0 * wr + c.b1 * r.w1 + c.b2 * r.w2);
+            l.w2 = l.w1;
+            l.w1 = wl;
+            r.w2 = r.w1;
+            r.w1 = wr;
+        }
+
+        for (auto* s : { &l, &r })
+        {
+            if (std::abs (s->w1) < 1e-15) s->w1 = 0.0;
+            if (std::abs (s->w2) < 1e-15) s->w2 = 0.0;
+        }
+
+        states[0] = l;
+        states[1] = r;
+        return;
+    }
+
     for (int channel = 0; channel < channelCount; ++channel)
     {
         float* samples = channels[channel] + start;

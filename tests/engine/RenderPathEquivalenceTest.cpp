@@ -3,11 +3,15 @@
 
 #include "engine/FadeAudioSource.h"
 #include "engine/MSEGEnvelope.h"
+#include "engine/RealtimeResampler.h"
 #include "engine/ShapeEnvelope.h"
+#include "engine/TptFilter.h"
+#include "platform/dspfilters/BandShelfFilter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -89,7 +93,135 @@ std::vector<std::pair<std::string, MSEGEnvelope<4>>> voiceEnvelopes()
     list.push_back ({ "unity make-up", { { { { 0.0, 1.0f, 1.0 }, { 0.01, 1.0f, 3.0 }, { 0.9, 1.0f, 1.0 }, { 0.9, 1.0f, 1.0 } } } } });
     return list;
 }
+juce::AudioBuffer<float> stereoNoise (int length, int seed)
+{
+    juce::AudioBuffer<float> b (2, length);
+    juce::Random random (seed);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            b.setSample (c, i, (random.nextFloat() - 0.5f) * (i % 3000 < 1500 ? 1.0f : 1.0e-3f));
+    return b;
+}
+
+juce::AudioBuffer<float> channelOf (const juce::AudioBuffer<float>& b, int channel)
+{
+    juce::AudioBuffer<float> one (1, b.getNumSamples());
+    one.copyFrom (0, 0, b, channel, 0, b.getNumSamples());
+    return one;
+}
+
+void expectSameChannel (const juce::AudioBuffer<float>& stereo, int channel, const juce::AudioBuffer<float>& mono, const std::string& what)
+{
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        ASSERT_EQ (stereo.getSample (channel, i), mono.getSample (0, i)) << what << ", channel " << channel << " at " << i;
+}
 } // namespace
+
+// The tone chain's filters run both channels in one pass: each channel as if filtered alone.
+TEST (RenderPathEquivalence, StereoFiltersMatchEachChannelFilteredAlone)
+{
+    const auto input = stereoNoise (9000, 3);
+
+    for (float lowHz : { 20000.0f, 3000.0f, 200.0f })
+    {
+        TptFilter low, high, lowL, highL, lowR, highR;
+        for (auto* f : { &high, &highL, &highR })
+            f->setType (TptFilter::Type::highPass);
+
+        auto stereo = input;
+        auto left = channelOf (input, 0), right = channelOf (input, 1);
+
+        // Coefficient changes every 48 samples, as while the tone glides.
+        for (int start = 0; start < input.getNumSamples(); start += 48)
+        {
+            const float u = (float) start / (float) input.getNumSamples();
+            for (auto* f : { &low, &lowL, &lowR })
+                f->setCutOffFrequency (48000.0, lowHz * (1.0f - 0.5f * u));
+            for (auto* f : { &high, &highL, &highR })
+                f->setCutOffFrequency (48000.0, 30.0f + 300.0f * u);
+
+            const int n = std::min (48, input.getNumSamples() - start);
+            TptFilter::processPair (low, high, stereo.getArrayOfWritePointers(), 2, start, n);
+            for (auto [l, h, b] : { std::tuple { &lowL, &highL, &left }, std::tuple { &lowR, &highR, &right } })
+            {
+                l->process (b->getArrayOfWritePointers(), 1, start, n);
+                h->process (b->getArrayOfWritePointers(), 1, start, n);
+            }
+        }
+
+        expectSameChannel (stereo, 0, left, "tpt pair at " + std::to_string (lowHz));
+        expectSameChannel (stereo, 1, right, "tpt pair at " + std::to_string (lowHz));
+    }
+
+    BandShelfFilter both, leftOnly, rightOnly;
+    both.prepare (2, 7200);
+    leftOnly.prepare (1, 7200);
+    rightOnly.prepare (1, 7200);
+    auto stereo = input;
+    auto left = channelOf (input, 0), right = channelOf (input, 1);
+
+    for (int start = 0; start < input.getNumSamples(); start += 64)
+    {
+        const BandShelfFilter::Parameters p { 48000.0, 500.0 + (double) start, start < 4000 ? -12.0 : 6.0, 1.5 };
+        for (auto* f : { &both, &leftOnly, &rightOnly })
+            f->setParameters (p);
+        const int n = std::min (64, input.getNumSamples() - start);
+        float* s[2] = { stereo.getWritePointer (0, start), stereo.getWritePointer (1, start) };
+        float* l[1] = { left.getWritePointer (0, start) };
+        float* r[1] = { right.getWritePointer (0, start) };
+        both.process (n, s, 2);
+        leftOnly.process (n, l, 1);
+        rightOnly.process (n, r, 1);
+    }
+
+    expectSameChannel (stereo, 0, left, "band shelf");
+    expectSameChannel (stereo, 1, right, "band shelf");
+}
+
+// The resampler filters both channels in one pass, before and after interpolating.
+TEST (RenderPathEquivalence, StereoResamplingMatchesEachChannelAlone)
+{
+    struct Source : juce::AudioSource
+    {
+        explicit Source (juce::AudioBuffer<float> b) : buffer (std::move (b)) {}
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+        {
+            for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+                for (int i = 0; i < info.numSamples; ++i)
+                    info.buffer->setSample (c, info.startSample + i, buffer.getSample (c, (position + i) % buffer.getNumSamples()));
+            position += info.numSamples;
+        }
+        juce::AudioBuffer<float> buffer;
+        int position = 0;
+    };
+
+    const auto input = stereoNoise (20000, 5);
+
+    for (double ratio : { 0.5, 0.87, 1.0, 1.26, 2.5 })
+    {
+        Source both (input), leftSource (channelOf (input, 0)), rightSource (channelOf (input, 1));
+        RealtimeResampler stereo (&both, 2), left (&leftSource, 1), right (&rightSource, 1);
+        juce::AudioBuffer<float> out (2, 3000), outLeft (1, 3000), outRight (1, 3000);
+
+        for (auto* r : { &stereo, &left, &right })
+        {
+            r->prepareToPlay (256, 48000.0);
+            r->setResamplingRatio (ratio);
+        }
+
+        for (int start = 0; start < 3000; start += 100)
+        {
+            stereo.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, start, 100));
+            left.getNextAudioBlock (juce::AudioSourceChannelInfo (&outLeft, start, 100));
+            right.getNextAudioBlock (juce::AudioSourceChannelInfo (&outRight, start, 100));
+        }
+
+        expectSameChannel (out, 0, outLeft, "ratio " + std::to_string (ratio));
+        expectSameChannel (out, 1, outRight, "ratio " + std::to_string (ratio));
+    }
+}
 
 // A stereo voice buffer faded block by block against each channel faded sample by sample.
 TEST (RenderPathEquivalence, FadesMatchTheStraightforwardEnvelope)
