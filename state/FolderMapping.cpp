@@ -1,23 +1,10 @@
 #include "state/FolderMapping.h"
 
+#include "state/PathHelpers.h"
+
 namespace
 {
 const juce::String separator = juce::File::getSeparatorString();
-
-juce::String lastPiece (const juce::String& path)
-{
-    return path.fromLastOccurrenceOf (separator, false, false);
-}
-
-juce::String parentOf (const juce::String& path)
-{
-    const auto slash = path.lastIndexOf (separator);
-    if (slash < 0)
-        return path;
-    if (slash == 0)
-        return separator;
-    return path.substring (0, slash);
-}
 } // namespace
 
 FolderMapping makeFolderMapping (const juce::File& oldPath, const juce::File& newPath)
@@ -25,13 +12,13 @@ FolderMapping makeFolderMapping (const juce::File& oldPath, const juce::File& ne
     auto oldText = oldPath.getFullPathName();
     auto newText = newPath.getFullPathName();
 
-    if (oldText.isEmpty() || newText.isEmpty() || lastPiece (oldText) != lastPiece (newText))
+    if (oldText.isEmpty() || newText.isEmpty() || getPathLastPiece (oldText) != getPathLastPiece (newText))
         return {};
 
-    while (lastPiece (oldText) == lastPiece (newText))
+    while (getPathLastPiece (oldText) == getPathLastPiece (newText))
     {
-        const auto oldParent = parentOf (oldText);
-        const auto newParent = parentOf (newText);
+        const auto oldParent = getPathParentText (oldText);
+        const auto newParent = getPathParentText (newText);
         if (oldParent == oldText || newParent == newText)
             break;
         oldText = oldParent;

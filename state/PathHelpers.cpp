@@ -12,20 +12,7 @@ namespace
 {
 const juce::String separator = juce::File::getSeparatorString();
 
-juce::String parentText (const juce::String& path)
-{
-    const auto slash = path.lastIndexOf (separator);
-    if (slash < 0)
-        return path;
-    if (slash == 0)
-        return separator;
-    return path.substring (0, slash);
-}
 
-juce::String lastPiece (const juce::String& path)
-{
-    return path.fromLastOccurrenceOf (separator, false, false);
-}
 
 const std::set<juce::String>& basicExtensionsLowerCase()
 {
@@ -286,7 +273,7 @@ std::vector<FilePath> findAudioFiles (const FilePath& folder)
 
 KitPathSplit findEnclosingKitPath (const juce::String& path)
 {
-    if (lastPiece (path).isEmpty())
+    if (getPathLastPiece (path).isEmpty())
         return {};
 
     auto current = path;
@@ -294,7 +281,7 @@ KitPathSplit findEnclosingKitPath (const juce::String& path)
 
     for (;;)
     {
-        const auto parent = parentText (current);
+        const auto parent = getPathParentText (current);
         if (parent == current)
             return {};
 
@@ -302,7 +289,7 @@ KitPathSplit findEnclosingKitPath (const juce::String& path)
         if (dot > current.lastIndexOf (separator) && current.substring (dot).equalsIgnoreCase (kitFileExtension))
             return { current, components.joinIntoString ("/") };
 
-        components.insert (0, lastPiece (current));
+        components.insert (0, getPathLastPiece (current));
         current = parent;
     }
 }
@@ -326,4 +313,19 @@ bool isAudioFileExtension (const juce::String& extensionWithDot)
         return false;
     const auto withDot = extensionWithDot.startsWithChar ('.') ? extensionWithDot : "." + extensionWithDot;
     return WildcardFilter (getAudioFileWildcard()).matches ("x" + withDot);
+}
+
+juce::String getPathParentText (const juce::String& path)
+{
+    const auto slash = path.lastIndexOf (juce::File::getSeparatorString());
+    if (slash < 0)
+        return path;
+    if (slash == 0)
+        return juce::File::getSeparatorString();
+    return path.substring (0, slash);
+}
+
+juce::String getPathLastPiece (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 }

@@ -50,6 +50,11 @@ juce::String getUrlPathFileName (const juce::String& name);
 juce::String getUrlPathExtension (const juce::String& name);
 juce::String getUrlPathNameWithoutExtension (const juce::String& name);
 
+// The text before and after a native path's last separator ("/" for a top-level entry; the whole
+// text when there is no separator).
+juce::String getPathParentText (const juce::String& path);
+juce::String getPathLastPiece (const juce::String& path);
+
 // A file name taken from stored text that may come from another machine: split at "\" and "/".
 juce::String getStoredPathFileName (const juce::String& storedPath);
 
