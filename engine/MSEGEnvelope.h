@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ApproximatelyEqual.h"
+#include "engine/VectorMath.h"
 
 #include <algorithm>
 #include <array>
@@ -117,12 +118,20 @@ struct MSEGEnvelope
 
             const double offset = u - p.time;
 
-            for (std::uint64_t j = 0; j < count; ++j)
+            // Single values (the lookups of settings) keep the double-precision power law.
+            if (approximatelyEqual (p.curve, 1.0) || count < 4)
             {
-                const float v = (float) segmentValue (p, q, h, offset + (double) j * step);
+                for (std::uint64_t j = 0; j < count; ++j)
+                {
+                    const float v = (float) segmentValue (p, q, h, offset + (double) j * step);
 
-                for (int c = 0; c < numChannels; ++c)
-                    channels[c][pos + j] *= v;
+                    for (int c = 0; c < numChannels; ++c)
+                        channels[c][pos + j] *= v;
+                }
+            }
+            else
+            {
+                renderCurve (channels, numChannels, pos, count, p, q, h, offset, step);
             }
 
             pos += count;
@@ -150,6 +159,47 @@ private:
         for (int c = 0; c < numChannels; ++c)
             for (std::uint64_t k = from; k < from + count; ++k)
                 channels[c][k] *= value;
+    }
+
+    // A power-law segment, the powers taken a chunk of samples at a time in single precision.
+    static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
+                             const Point& p, const Point& q, double h, double offset, double step) noexcept
+    {
+        constexpr int chunk = 64;
+        float bases[chunk], powers[chunk];
+        const bool rising = q.value > p.value;
+        const float exponent = (float) std::max (p.curve, 1e-6);
+        const float start = rising ? p.value : q.value;
+        const float span = rising ? q.value - p.value : p.value - q.value;
+        const double perSecond = 1.0 / h;
+
+        for (std::uint64_t done = 0; done < count; done += chunk)
+        {
+            const int m = (int) std::min<std::uint64_t> (chunk, count - done);
+
+            for (int j = 0; j < m; ++j)
+            {
+                // Rounding in the sample positions may step a hair outside the segment.
+                const double t = std::clamp (offset + (double) (done + (std::uint64_t) j) * step, 0.0, h);
+                bases[j] = (float) (rising ? t * perSecond : 1.0 - t * perSecond);
+            }
+
+            // Padded to whole vectors of four.
+            const int padded = (m + 3) & ~3;
+            std::fill (bases + m, bases + padded, 1.0f);
+            VectorMath::powerOfUnit (bases, exponent, powers, padded);
+
+            for (int j = 0; j < m; ++j)
+                powers[j] = start + span * powers[j];
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                float* out = channels[c] + pos + done;
+
+                for (int j = 0; j < m; ++j)
+                    out[j] *= powers[j];
+            }
+        }
     }
 
     static double segmentValue (const Point& p, const Point& q, double h, double t) noexcept

@@ -6,6 +6,7 @@
 #include "engine/RealtimeResampler.h"
 #include "engine/ShapeEnvelope.h"
 #include "engine/TptFilter.h"
+#include "engine/VectorMath.h"
 #include "platform/dspfilters/BandShelfFilter.h"
 
 #include <gtest/gtest.h>
@@ -254,4 +255,34 @@ TEST (RenderPathEquivalence, FadesMatchTheStraightforwardEnvelope)
             for (int c = 0; c < 2; ++c)
                 expectClose (fast.getReadPointer (c), slow.getReadPointer (c), total, name + ", block " + std::to_string (block) + ", channel " + std::to_string (c));
         }
+}
+
+// The single-precision logarithm and exponential against the library's double-precision ones.
+TEST (RenderPathEquivalence, VectorMathTracksTheLibrary)
+{
+    juce::Random random (11);
+    double worstLog = 0.0, worstExp = 0.0, worstPower = 0.0;
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        const float x = (float) std::exp (-60.0 * random.nextDouble());
+        const double log = std::log ((double) x);
+        worstLog = std::max (worstLog, std::abs (VectorMath::log (VectorMath::splat (x))[0] - log) / std::max (1.0, std::abs (log)));
+
+        const float y = -80.0f + 85.0f * random.nextFloat();
+        worstExp = std::max (worstExp, std::abs (VectorMath::exp (VectorMath::splat (y))[0] / std::exp ((double) y) - 1.0));
+
+        const float bases[5] = { random.nextFloat(), 0.0f, 1.0f, 1.0e-6f, random.nextFloat() };
+        float powers[5];
+        const float c = 0.3f + 3.7f * random.nextFloat();
+        VectorMath::powerOfUnit (bases, c, powers, 5);
+        for (int k = 0; k < 5; ++k)
+            worstPower = std::max (worstPower, std::abs (powers[k] - std::pow ((double) bases[k], (double) c)));
+    }
+
+    EXPECT_LT (worstLog, 2e-7);
+    EXPECT_LT (worstExp, 2e-7);
+    EXPECT_LT (worstPower, 2e-7);
+    EXPECT_EQ (VectorMath::exp (VectorMath::splat (-100.0f))[0], 0.0f);
+    EXPECT_EQ (VectorMath::log (VectorMath::splat (0.0f))[0], -100.0f);
 }
