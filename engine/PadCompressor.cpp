@@ -1,6 +1,10 @@
 #include "engine/PadCompressor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "engine/VectorMath.h"
 
 namespace
 {
@@ -71,6 +75,60 @@ float PadCompressor::gainForLevel (float x) const noexcept
     return gainDb > -100.0 ? (float) std::pow (10.0, gainDb * 0.05) : 0.0f;
 }
 
+void PadCompressor::computeGains (const float* levels, float* gains, int count) const noexcept
+{
+    using namespace VectorMath;
+    const float threshold = settings.threshold;
+    const float ratio = settings.ratio;
+    const float knee = settings.knee;
+    const bool soft = knee > 1e-5f;
+    const Float4 lower = splat (kneeLower), upper = splat (kneeUpper);
+    const Float4 toDb = splat (8.6858896380650365f); // 20 / ln 10
+    const Float4 fromDb = splat (0.11512925464970229f); // ln 10 / 20
+    const float kneeScale = (float) ((1.0 / ratio - 1.0) / (2.0 * knee));
+    const float perRatio = 1.0f / ratio;
+
+    // As gainForLevel, four levels at a time: decibels by the natural logarithm.
+    for (int k = 0; k < count; k += 4)
+    {
+        Float4 x;
+        std::memcpy (&x, levels + k, sizeof x);
+
+        // Below the knee the gain is 1: quiet stretches skip the logarithms.
+        const Int4 below = x < (soft ? lower : upper);
+        if (below[0] && below[1] && below[2] && below[3])
+        {
+            const Float4 one = splat (1.0f);
+            std::memcpy (gains + k, &one, sizeof one);
+            continue;
+        }
+
+        Float4 levelDb = toDb * log (x);
+        levelDb = select (levelDb < splat (-100.0f), splat (-100.0f), levelDb);
+
+        Float4 gainDb;
+        Int4 unity;
+
+        if (soft)
+        {
+            const Float4 over = levelDb - splat (threshold - knee / 2.0f);
+            const Float4 inKnee = over * over * splat (kneeScale);
+            const Float4 above = (levelDb - splat (threshold)) * splat (perRatio) + splat (threshold) - levelDb;
+            gainDb = select (x < upper, inKnee, above);
+            unity = x < lower;
+        }
+        else
+        {
+            gainDb = (levelDb - splat (threshold)) * splat (perRatio) + splat (threshold) - levelDb;
+            unity = x < upper;
+        }
+
+        Float4 gain = select (gainDb > splat (-100.0f), exp (gainDb * fromDb), splat (0.0f));
+        gain = select (unity, splat (1.0f), gain);
+        std::memcpy (gains + k, &gain, sizeof gain);
+    }
+}
+
 void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
 {
     const float attackCoefficient = (float) std::exp (-1.0 / (settings.attack * sampleRate));
@@ -86,21 +144,41 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
     {
         float* const* channels = buffer.getArrayOfWritePointers();
         const float* detector = channels[0] + info.startSample;
+        constexpr int chunk = 64;
+        alignas (16) float levels[chunk];
+        alignas (16) float gains[chunk];
 
-        for (int i = 0; i < info.numSamples; ++i)
+        for (int done = 0; done < info.numSamples; done += chunk)
         {
-            const float x = std::abs (detector[i]);
-            const float coefficient = x > envelope ? attackCoefficient : releaseCoefficient;
-            envelope = x + (envelope - x) * coefficient;
+            const int m = std::min (chunk, info.numSamples - done);
 
-            const float gain = gainForLevel (envelope);
-            maxGain = std::max (maxGain, gain);
-            reduction = std::max (reduction, 1.0f - gain);
+            // The level follows the detector sample by sample; the gains come after, together.
+            for (int i = 0; i < m; ++i)
+            {
+                const float x = std::abs (detector[done + i]);
+                const float coefficient = x > envelope ? attackCoefficient : releaseCoefficient;
+                envelope = x + (envelope - x) * coefficient;
+                levels[i] = envelope;
+            }
 
-            const float applied = gain * settings.makeup;
+            const int padded = (m + 3) & ~3;
+            std::fill (levels + m, levels + padded, 0.0f);
+            computeGains (levels, gains, padded);
+
+            for (int i = 0; i < m; ++i)
+            {
+                maxGain = std::max (maxGain, gains[i]);
+                reduction = std::max (reduction, 1.0f - gains[i]);
+                gains[i] *= settings.makeup;
+            }
 
             for (int channel = 0; channel < numChannels; ++channel)
-                channels[channel][info.startSample + i] *= applied;
+            {
+                float* out = channels[channel] + info.startSample + done;
+
+                for (int i = 0; i < m; ++i)
+                    out[i] *= gains[i];
+            }
         }
     }
 

@@ -38,6 +38,9 @@ public:
     float getKneeUpper() const noexcept { return kneeUpper; }
 
 private:
+    // gainForLevel over count levels, count a multiple of 4.
+    void computeGains (const float* levels, float* gains, int count) const noexcept;
+
     Settings settings;
     double sampleRate = 0.0;
     float envelope = 0.0f;

@@ -3,6 +3,7 @@
 
 #include "engine/FadeAudioSource.h"
 #include "engine/MSEGEnvelope.h"
+#include "engine/PadCompressor.h"
 #include "engine/RealtimeResampler.h"
 #include "engine/ShapeEnvelope.h"
 #include "engine/TptFilter.h"
@@ -285,4 +286,60 @@ TEST (RenderPathEquivalence, VectorMathTracksTheLibrary)
     EXPECT_LT (worstPower, 2e-7);
     EXPECT_EQ (VectorMath::exp (VectorMath::splat (-100.0f))[0], 0.0f);
     EXPECT_EQ (VectorMath::log (VectorMath::splat (0.0f))[0], -100.0f);
+}
+
+// The compressor's gains, taken together per chunk, against the static curve sample by sample.
+TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveSampleBySample)
+{
+    const PadCompressor::Settings settings[] = {
+        {},
+        { -40.0f, 20.0f, 0.0005f, 0.05f, 2.0f, 6.0f },
+        { -10.0f, 2.0f, 0.01f, 0.2f, 1.0f, 0.0f },  // hard knee
+        { -25.0f, 4.0f, 0.002f, 0.01f, 0.5f, 18.0f },
+    };
+
+    auto input = stereoNoise (12000, 7);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        input.setSample (0, i, input.getSample (0, i) * 3.0f * std::abs (std::sin ((float) i * 0.001f)));
+
+    for (const auto& s : settings)
+        for (int block : { 64, 100, 512 })
+        {
+            PadCompressor fast, reference;
+            for (auto* c : { &fast, &reference })
+            {
+                c->prepare (48000.0);
+                c->setParameters (s);
+            }
+
+            auto out = input, expected = input;
+            float envelope = 0.0f;
+            const float attack = (float) std::exp (-1.0 / (s.attack * 48000.0));
+            const float release = (float) std::exp (-1.0 / (s.release * 48000.0));
+
+            for (int start = 0; start < input.getNumSamples(); start += block)
+            {
+                const int n = std::min (block, input.getNumSamples() - start);
+                fast.process (juce::AudioSourceChannelInfo (&out, start, n));
+
+                float maxGain = 0.0f, reduction = 0.0f;
+                for (int i = start; i < start + n; ++i)
+                {
+                    const float x = std::abs (expected.getSample (0, i));
+                    envelope = x + (envelope - x) * (x > envelope ? attack : release);
+                    const float gain = reference.gainForLevel (envelope);
+                    maxGain = std::max (maxGain, gain);
+                    reduction = std::max (reduction, 1.0f - gain);
+                    for (int c = 0; c < 2; ++c)
+                        expected.setSample (c, i, expected.getSample (c, i) * gain * s.makeup);
+                }
+
+                ASSERT_NEAR (fast.getMaxGain(), maxGain, 2e-6f);
+                ASSERT_NEAR (fast.getMaxGainReduction(), reduction, 2e-6f);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                expectClose (out.getReadPointer (c), expected.getReadPointer (c), input.getNumSamples(),
+                             "threshold " + std::to_string (s.threshold) + ", block " + std::to_string (block));
+        }
 }
