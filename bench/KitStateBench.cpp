@@ -92,4 +92,26 @@ void BM_GetStateInformation (benchmark::State& state)
     project.deleteRecursively();
 }
 BENCHMARK (BM_GetStateInformation)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (10)->Repetitions (3)->ReportAggregatesOnly (true);
+
+// The host's state restore of the factory kit, until every pad has loaded and been analysed again.
+void BM_SetStateInformation (benchmark::State& state)
+{
+    ensureJuceForKitBench();
+    Registry::ScopedOverride install ("InstallLocation=" + juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                               .getParentDirectory().getParentDirectory().getChildFile ("data").getFullPathName() + "\n");
+    AudioProcessor source (true, false);
+    waitForPads (source);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    AudioProcessor processor (false, false);
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        waitForPads (processor);
+        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+    }
+}
+BENCHMARK (BM_SetStateInformation)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5)->Repetitions (3)->ReportAggregatesOnly (true);
 } // namespace

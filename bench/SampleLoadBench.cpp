@@ -12,6 +12,7 @@
 #include "engine/MSEGEnvelope.h"
 #include "samples/CompressionMakeupAnalyzer.h"
 #include "samples/CompressionThresholdAnalyzer.h"
+#include "samples/OnsetExtractor.h"
 #include "samples/SampleResource.h"
 #include "samples/ShapeMakeupAnalyzer.h"
 #include "samples/ToneParametersAnalyzer.h"
@@ -158,4 +159,29 @@ void BM_AnalyseAll16Pads (benchmark::State& state)
     }
 }
 BENCHMARK (BM_AnalyseAll16Pads)->Unit (benchmark::kMillisecond)->Iterations (5)->Repetitions (5)->ReportAggregatesOnly (true)->UseRealTime();
+
+// Onset extraction of a 30 s stereo 48 kHz loop of decaying hits, as the slicer runs it.
+void BM_OnsetExtraction30s (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> loop (2, (int) (30.0 * rate));
+    juce::Random random (3);
+    loop.clear();
+    for (int hit = 0; hit * 6000 < loop.getNumSamples(); ++hit)
+    {
+        const float level = 0.2f + 0.8f * random.nextFloat();
+        for (int i = 0; i < 6000 && hit * 6000 + i < loop.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                loop.setSample (c, hit * 6000 + i, level * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-i / 900.0f));
+    }
+
+    std::vector<int> positions;
+    for (auto _ : state)
+    {
+        OnsetExtractor::detect (loop, loop.getNumSamples(), rate, [] { return false; }, positions);
+        benchmark::DoNotOptimize (positions.data());
+    }
+    state.counters["onsets"] = (double) positions.size();
+}
+BENCHMARK (BM_OnsetExtraction30s)->Unit (benchmark::kMillisecond)->Iterations (3)->Repetitions (3)->ReportAggregatesOnly (true);
 } // namespace
