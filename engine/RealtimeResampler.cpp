@@ -159,28 +159,39 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         int base = 0;
         double offset = subSampleOffset;
 
-        for (int channel = 0; channel < channels; ++channel)
+        if (r == 1.0 && subSampleOffset == 0.0)
         {
-            const float* in = store[channel];
-            float* out = info.buffer->getWritePointer (channel, info.startSample + done);
-            int index = 0;
-            double position = subSampleOffset;
+            // In step with the input: every weight is 0, the interpolation a copy.
+            for (int channel = 0; channel < channels; ++channel)
+                std::copy_n (store[channel], m, info.buffer->getWritePointer (channel, info.startSample + done));
 
-            for (int i = 0; i < m; ++i)
+            base = channels > 0 ? m : 0;
+            offset = 0.0;
+        }
+        else
+        {
+            for (int channel = 0; channel < channels; ++channel)
             {
-                const float alpha = (float) position;
-                out[i] = in[index] + alpha * (in[index + 1] - in[index]);
-                position += r;
+                const float* in = store[channel];
+                float* out = info.buffer->getWritePointer (channel, info.startSample + done);
+                int index = 0;
+                double position = subSampleOffset;
 
-                while (position >= 1.0)
+                for (int i = 0; i < m; ++i)
                 {
-                    ++index;
-                    position -= 1.0;
-                }
-            }
+                    const float alpha = (float) position;
+                    out[i] = in[index] + alpha * (in[index + 1] - in[index]);
+                    position += r;
 
-            base = index;
-            offset = position;
+                    // Below a ratio of 1 the position passes a whole sample at most once.
+                    const int whole = (int) position;
+                    index += whole;
+                    position -= whole;
+                }
+
+                base = index;
+                offset = position;
+            }
         }
 
         if (channels == 0)

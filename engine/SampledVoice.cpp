@@ -245,7 +245,14 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     if (trigger.neutral == 1)
         sound->setPlayheadPosition ((int) source.getNextReadPosition());
 
-    resampler.setResamplingRatio (tuningRatio (cents) * baseRatio);
+    // The power only when the tuning moved.
+    if (cents != lastCents)
+    {
+        lastCents = cents;
+        lastTuningRatio = tuningRatio (cents);
+    }
+
+    resampler.setResamplingRatio (lastTuningRatio * baseRatio);
     resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&voiceBuffer, 0, n));
 
     for (int c = 0; c < channels; ++c)
@@ -258,10 +265,13 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     const float c = trigger.neutral != 0 ? 0.0f : sound->getCompression();
     compression.setTargetValue (c);
     const float smoothed = compression.getNextValue();
-    compressor.setParameters (offline ? sound->getCompressorParameters (smoothed) : sound->getCompressorParametersForVoice (smoothed));
 
+    // The settings matter only to a compressor that runs.
     if (! approximatelyEqual (c, 0.0f))
+    {
+        compressor.setParameters (offline ? sound->getCompressorParameters (smoothed) : sound->getCompressorParametersForVoice (smoothed));
         compressor.process (juce::AudioSourceChannelInfo (&voiceBuffer, 0, n));
+    }
 
     tone.process (voiceBuffer, channels, n, trigger.neutral != 0 ? 0.5f : sound->getTone());
 

@@ -97,6 +97,8 @@ private:
     int panRampRemaining = 0;
     double endPosition = 0.0;
     double baseRatio = 1.0;
+    float lastCents = 0.0f;
+    double lastTuningRatio = 1.0;
     int rangeStart = 0, rangeEnd = 0;
     PadCompressor compressor;
     ToneProcessor tone;
