@@ -58,6 +58,14 @@ RealtimeResampler::Filter RealtimeResampler::makeLowPass (double proportionalCut
     return f;
 }
 
+void RealtimeResampler::flushDenormals (FilterState& s) noexcept
+{
+    // A decaying tail must not sink into denormals; checked once per run, off the recursion.
+    for (float* v : { &s.y1, &s.y2 })
+        if (std::abs (*v) < 1e-15f)
+            *v = 0.0f;
+}
+
 void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) const noexcept
 {
     for (int i = 0; i < count; ++i)
@@ -67,9 +75,11 @@ void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) 
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
-        s.y1 = std::abs (y) < 1e-15f ? 0.0f : y;
+        s.y1 = y;
         samples[i] = y;
     }
+
+    flushDenormals (s);
 }
 
 void RealtimeResampler::applyFilter (float* const* channels, int count, int start, int numSamples) noexcept
@@ -95,14 +105,17 @@ void RealtimeResampler::applyFilter (float* const* channels, int count, int star
         l.x2 = l.x1;
         l.x1 = xl;
         l.y2 = l.y1;
-        l.y1 = std::abs (yl) < 1e-15f ? 0.0f : yl;
+        l.y1 = yl;
         r.x2 = r.x1;
         r.x1 = xr;
         r.y2 = r.y1;
-        r.y1 = std::abs (yr) < 1e-15f ? 0.0f : yr;
+        r.y1 = yr;
         left[i] = yl;
         right[i] = yr;
     }
+
+    flushDenormals (l);
+    flushDenormals (r);
 
     filterStates[0] = l;
     filterStates[1] = r;
@@ -168,30 +181,42 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
             base = channels > 0 ? m : 0;
             offset = 0.0;
         }
-        else
+        else if (channels > 0)
         {
-            for (int channel = 0; channel < channels; ++channel)
+            // Each output's read position from the block's start, not from its neighbour, so
+            // that the positions do not wait on one another; they serve every channel.
+            constexpr int chunk = 64;
+            int indices[chunk];
+            float weights[chunk];
+
+            for (int first = 0; first < m; first += chunk)
             {
-                const float* in = store[channel];
-                float* out = info.buffer->getWritePointer (channel, info.startSample + done);
-                int index = 0;
-                double position = subSampleOffset;
+                const int count = std::min (chunk, m - first);
 
-                for (int i = 0; i < m; ++i)
+                for (int i = 0; i < count; ++i)
                 {
-                    const float alpha = (float) position;
-                    out[i] = in[index] + alpha * (in[index + 1] - in[index]);
-                    position += r;
-
-                    // Below a ratio of 1 the position passes a whole sample at most once.
-                    const int whole = (int) position;
-                    index += whole;
-                    position -= whole;
+                    const double position = subSampleOffset + (double) (first + i) * r;
+                    const int index = (int) position;
+                    indices[i] = index;
+                    weights[i] = (float) (position - index);
                 }
 
-                base = index;
-                offset = position;
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    const float* in = store[channel];
+                    float* out = info.buffer->getWritePointer (channel, info.startSample + done + first);
+
+                    for (int i = 0; i < count; ++i)
+                    {
+                        const float a = in[indices[i]];
+                        out[i] = a + weights[i] * (in[indices[i] + 1] - a);
+                    }
+                }
             }
+
+            const double advanced = subSampleOffset + (double) m * r;
+            base = (int) advanced;
+            offset = advanced - base;
         }
 
         if (channels == 0)

@@ -43,6 +43,7 @@ private:
     };
 
     static Filter makeLowPass (double proportionalCutoff) noexcept;
+    static void flushDenormals (FilterState& state) noexcept;
     void applyFilter (float* samples, int count, FilterState& state) const noexcept;
     // The filter over [start, start + count) of the first numChannels channels.
     void applyFilter (float* const* channels, int numChannels, int start, int count) noexcept;

@@ -225,6 +225,57 @@ TEST (RenderPathEquivalence, StereoResamplingMatchesEachChannelAlone)
     }
 }
 
+// Near a ratio of 1 the resampler only interpolates: against linear interpolation along a position
+// stepped sample by sample.
+TEST (RenderPathEquivalence, InterpolationMatchesSteppedLinearInterpolation)
+{
+    struct Source : juce::AudioSource
+    {
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+        {
+            for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+                for (int i = 0; i < info.numSamples; ++i)
+                    info.buffer->setSample (c, info.startSample + i, valueAt (c, position + i));
+            position += info.numSamples;
+        }
+        static float valueAt (int c, int i) { return std::sin (0.05f * (float) i + (float) c) * (1.0f + 0.3f * (float) (i % 7)); }
+        int position = 0;
+    };
+
+    for (double ratio : { 1.00005, 0.99995 })
+        for (int block : { 1, 64, 700 })
+        {
+            Source source;
+            RealtimeResampler resampler (&source, 2);
+            resampler.prepareToPlay (256, 48000.0);
+            resampler.setResamplingRatio (ratio);
+            juce::AudioBuffer<float> out (2, 6000);
+
+            for (int start = 0; start < out.getNumSamples(); start += block)
+                resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, start, std::min (block, out.getNumSamples() - start)));
+
+            for (int c = 0; c < 2; ++c)
+            {
+                double position = 0.0;
+                int index = 0;
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                {
+                    const float a = Source::valueAt (c, index), b = Source::valueAt (c, index + 1);
+                    const float expected = a + (float) position * (b - a);
+                    ASSERT_NEAR (out.getSample (c, i), expected, 1e-5f) << "ratio " << ratio << ", block " << block << " at " << i;
+                    position += ratio;
+                    while (position >= 1.0)
+                    {
+                        position -= 1.0;
+                        ++index;
+                    }
+                }
+            }
+        }
+}
+
 // A stereo voice buffer faded block by block against each channel faded sample by sample.
 TEST (RenderPathEquivalence, FadesMatchTheStraightforwardEnvelope)
 {
