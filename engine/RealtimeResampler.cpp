@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 RealtimeResampler::RealtimeResampler (juce::AudioSource* inputSource, int channels)
@@ -71,7 +72,9 @@ void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) 
     for (int i = 0; i < count; ++i)
     {
         const float x = samples[i];
-        const float y = filter.b0 * x + filter.b1 * s.x1 + filter.b2 * s.x2 - filter.a1 * s.y1 - filter.a2 * s.y2;
+        // The last output enters last, so that one sample waits on the one before for a
+        // multiply and a subtraction only.
+        const float y = (filter.b0 * x + filter.b1 * s.x1 + filter.b2 * s.x2 - filter.a2 * s.y2) - filter.a1 * s.y1;
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
@@ -100,8 +103,8 @@ void RealtimeResampler::applyFilter (float* const* channels, int count, int star
     for (int i = 0; i < numSamples; ++i)
     {
         const float xl = left[i], xr = right[i];
-        const float yl = f.b0 * xl + f.b1 * l.x1 + f.b2 * l.x2 - f.a1 * l.y1 - f.a2 * l.y2;
-        const float yr = f.b0 * xr + f.b1 * r.x1 + f.b2 * r.x2 - f.a1 * r.y1 - f.a2 * r.y2;
+        const float yl = (f.b0 * xl + f.b1 * l.x1 + f.b2 * l.x2 - f.a2 * l.y2) - f.a1 * l.y1;
+        const float yr = (f.b0 * xr + f.b1 * r.x1 + f.b2 * r.x2 - f.a2 * r.y2) - f.a1 * r.y1;
         l.x2 = l.x1;
         l.x1 = xl;
         l.y2 = l.y1;
@@ -183,6 +186,10 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         }
         else if (channels > 0)
         {
+            // Channels holding the same input give the same output: computed once.
+            const bool alike = channels == 2 && std::memcmp (store[0], store[1], sizeof (float) * (size_t) held) == 0;
+            const int computed = alike ? 1 : channels;
+
             // Each output's read position from the block's start, not from its neighbour, so
             // that the positions do not wait on one another; they serve every channel.
             constexpr int chunk = 64;
@@ -201,7 +208,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
                     weights[i] = (float) (position - index);
                 }
 
-                for (int channel = 0; channel < channels; ++channel)
+                for (int channel = 0; channel < computed; ++channel)
                 {
                     const float* in = store[channel];
                     float* out = info.buffer->getWritePointer (channel, info.startSample + done + first);
@@ -212,6 +219,10 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
                         out[i] = a + weights[i] * (in[indices[i] + 1] - a);
                     }
                 }
+
+                if (alike)
+                    std::copy_n (info.buffer->getReadPointer (0, info.startSample + done + first), count,
+                                 info.buffer->getWritePointer (1, info.startSample + done + first));
             }
 
             const double advanced = subSampleOffset + (double) m * r;

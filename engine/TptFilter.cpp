@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 TptFilter::Coefficients TptFilter::design (double sampleRate, float frequency) noexcept
@@ -63,7 +64,12 @@ void TptFilter::runPair (TptFilter& first, TptFilter& second, float* const* chan
     auto& sa = first.states;
     auto& sb = second.states;
 
-    if (numChannels >= 2)
+    // A mono sample fills both channels alike: filtered once, the result is the same bit for bit.
+    const auto same = [] (const State& x, const State& y) { return std::memcmp (&x, &y, sizeof x) == 0; };
+    const bool alike = numChannels >= 2 && same (sa[0], sa[1]) && same (sb[0], sb[1])
+                       && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) std::max (0, count)) == 0;
+
+    if (numChannels >= 2 && ! alike)
     {
         float* left = channels[0] + start;
         float* right = channels[1] + start;
@@ -81,7 +87,7 @@ void TptFilter::runPair (TptFilter& first, TptFilter& second, float* const* chan
         sa[1] = { c1, c2 };
         sb[1] = { d1, d2 };
     }
-    else if (numChannels == 1)
+    else if (numChannels >= 1)
     {
         float* x = channels[0] + start;
         float a1 = sa[0].s1, a2 = sa[0].s2, b1 = sb[0].s1, b2 = sb[0].s2;
@@ -91,6 +97,13 @@ void TptFilter::runPair (TptFilter& first, TptFilter& second, float* const* chan
 
         sa[0] = { a1, a2 };
         sb[0] = { b1, b2 };
+
+        if (alike)
+        {
+            std::copy_n (x, count, channels[1] + start);
+            sa[1] = sa[0];
+            sb[1] = sb[0];
+        }
     }
 
     first.flushDenormals();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 double BandShelfFilter::clampFrequency (double frequency, double sampleRate) noexcept
@@ -113,6 +114,16 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
 void BandShelfFilter::run (int start, int count, float* const* channels, int channelCount) noexcept
 {
     const Coefficients c = coefficients;
+
+    // A mono sample fills both channels alike: filtered once, the result is the same bit for bit.
+    if (channelCount == 2 && std::memcmp (&states[0], &states[1], sizeof (State)) == 0
+        && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) std::max (0, count)) == 0)
+    {
+        run (start, count, channels, 1);
+        std::copy_n (channels[0] + start, count, channels[1] + start);
+        states[1] = states[0];
+        return;
+    }
 
     if (channelCount == 2)
     {

@@ -105,6 +105,13 @@ juce::AudioBuffer<float> stereoNoise (int length, int seed)
     return b;
 }
 
+// Both channels the same up to a point (a mono sample's voice), then apart.
+juce::AudioBuffer<float> partlyMono (juce::AudioBuffer<float> b, int upTo)
+{
+    b.copyFrom (1, 0, b, 0, 0, upTo);
+    return b;
+}
+
 juce::AudioBuffer<float> channelOf (const juce::AudioBuffer<float>& b, int channel)
 {
     juce::AudioBuffer<float> one (1, b.getNumSamples());
@@ -122,7 +129,7 @@ void expectSameChannel (const juce::AudioBuffer<float>& stereo, int channel, con
 // The tone chain's filters run both channels in one pass: each channel as if filtered alone.
 TEST (RenderPathEquivalence, StereoFiltersMatchEachChannelFilteredAlone)
 {
-    const auto input = stereoNoise (9000, 3);
+    const auto input = partlyMono (stereoNoise (9000, 3), 4500);
 
     for (float lowHz : { 20000.0f, 3000.0f, 200.0f })
     {
@@ -199,7 +206,7 @@ TEST (RenderPathEquivalence, StereoResamplingMatchesEachChannelAlone)
         int position = 0;
     };
 
-    const auto input = stereoNoise (20000, 5);
+    const auto input = partlyMono (stereoNoise (20000, 5), 12000);
 
     for (double ratio : { 0.5, 0.87, 1.0, 1.26, 2.5 })
     {
