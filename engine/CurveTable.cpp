@@ -1,6 +1,9 @@
 #include "engine/CurveTable.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "engine/VectorMath.h"
 
 void buildCurveTable (CurveTable& table, std::function<float (float)> fn, float minimum, float maximum)
 {
@@ -30,18 +33,25 @@ float CurveTable::lookup (float v) const noexcept
 
 void CurveTable::lookup (const float* in, float* out, std::size_t count) const noexcept
 {
+    using namespace VectorMath;
+    const Float4 low = splat (minimum), high = splat (maximum);
+    const Float4 scale4 = splat (scale), offset4 = splat (offset);
     std::size_t k = 0;
 
+    // The scalar lookup's arithmetic, four values at a time; only the table reads stay scalar.
     for (; k + 4 <= count; k += 4)
     {
-        const float v0 = lookup (in[k]);
-        const float v1 = lookup (in[k + 1]);
-        const float v2 = lookup (in[k + 2]);
-        const float v3 = lookup (in[k + 3]);
-        out[k] = v0;
-        out[k + 1] = v1;
-        out[k + 2] = v2;
-        out[k + 3] = v3;
+        Float4 v;
+        std::memcpy (&v, in + k, sizeof v);
+        const Float4 c = select (v > low, select (v < high, v, high), low);
+        const Float4 q = c * scale4 + offset4;
+        Int4 i = __builtin_convertvector (q, Int4);
+        i = i < splat (0) ? splat (0) : i;
+        i = i > splat (size - 2) ? splat (size - 2) : i;
+        const Float4 a { entries[(std::size_t) i[0]], entries[(std::size_t) i[1]], entries[(std::size_t) i[2]], entries[(std::size_t) i[3]] };
+        const Float4 b { entries[(std::size_t) i[0] + 1], entries[(std::size_t) i[1] + 1], entries[(std::size_t) i[2] + 1], entries[(std::size_t) i[3] + 1] };
+        const Float4 result = a + (b - a) * (q - __builtin_convertvector (i, Float4));
+        std::memcpy (out + k, &result, sizeof result);
     }
 
     for (; k < count; ++k)

@@ -1,7 +1,9 @@
 // The voice's render path is optimised; these tests hold the straightforward forms of its
 // stages and check that the fast ones compute the same within floating-point tolerance.
 
+#include "engine/CurveTable.h"
 #include "engine/FadeAudioSource.h"
+#include "engine/PanLaw.h"
 #include "engine/MSEGEnvelope.h"
 #include "engine/PadCompressor.h"
 #include "engine/RealtimeResampler.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -400,4 +403,23 @@ TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveSampleBySample)
                 expectClose (out.getReadPointer (c), expected.getReadPointer (c), input.getNumSamples(),
                              "threshold " + std::to_string (s.threshold) + ", block " + std::to_string (block));
         }
+}
+
+// A run of lookups (the pan ramp's) gives what one lookup at a time gives, out of range and NaN included.
+TEST (RenderPathEquivalence, CurveTableRunsMatchSingleLookups)
+{
+    std::vector<float> in;
+    juce::Random random (13);
+    for (int i = 0; i < 4001; ++i)
+        in.push_back (-0.2f + 1.4f * random.nextFloat());
+    for (float special : { 0.0f, 1.0f, std::nextafter (1.0f, 0.0f), -0.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f })
+        in.push_back (special);
+
+    for (const auto* table : { &PanLaw::left, &PanLaw::right })
+    {
+        std::vector<float> out (in.size());
+        table->lookup (in.data(), out.data(), in.size());
+        for (std::size_t k = 0; k < in.size(); ++k)
+            ASSERT_EQ (out[k], table->lookup (in[k])) << "input " << in[k];
+    }
 }
