@@ -3,6 +3,8 @@
 #include "engine/ApproximatelyEqual.h"
 #include "engine/VectorMath.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -157,8 +159,7 @@ private:
             return;
 
         for (int c = 0; c < numChannels; ++c)
-            for (std::uint64_t k = from; k < from + count; ++k)
-                channels[c][k] *= value;
+            juce::FloatVectorOperations::multiply (channels[c] + from, value, (int) count);
     }
 
     // A power-law segment, the powers taken a chunk of samples at a time in single precision.
@@ -189,16 +190,11 @@ private:
             std::fill (bases + m, bases + padded, 1.0f);
             VectorMath::powerOfUnit (bases, exponent, powers, padded);
 
-            for (int j = 0; j < m; ++j)
-                powers[j] = start + span * powers[j];
+            juce::FloatVectorOperations::multiply (powers, span, m);
+            juce::FloatVectorOperations::add (powers, start, m);
 
             for (int c = 0; c < numChannels; ++c)
-            {
-                float* out = channels[c] + pos + done;
-
-                for (int j = 0; j < m; ++j)
-                    out[j] *= powers[j];
-            }
+                juce::FloatVectorOperations::multiply (channels[c] + pos + done, powers, m);
         }
     }
 

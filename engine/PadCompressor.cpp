@@ -165,20 +165,13 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
             std::fill (levels + m, levels + padded, 0.0f);
             computeGains (levels, gains, padded);
 
-            for (int i = 0; i < m; ++i)
-            {
-                maxGain = std::max (maxGain, gains[i]);
-                reduction = std::max (reduction, 1.0f - gains[i]);
-                gains[i] *= settings.makeup;
-            }
+            // The largest reduction is that of the smallest gain.
+            maxGain = std::max (maxGain, juce::FloatVectorOperations::findMaximum (gains, m));
+            reduction = std::max (reduction, 1.0f - juce::FloatVectorOperations::findMinimum (gains, m));
+            juce::FloatVectorOperations::multiply (gains, settings.makeup, m);
 
             for (int channel = 0; channel < numChannels; ++channel)
-            {
-                float* out = channels[channel] + info.startSample + done;
-
-                for (int i = 0; i < m; ++i)
-                    out[i] *= gains[i];
-            }
+                juce::FloatVectorOperations::multiply (channels[channel] + info.startSample + done, gains, m);
         }
     }
 
