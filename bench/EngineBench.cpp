@@ -6,6 +6,7 @@
 // frames the limit mixes, the same count for all three), the percent of real time the whole
 // pattern takes on one core, and the worst block as a percent of a block's duration.
 
+#include "BenchEnvironment.h"
 #include "bench/DrumPattern.h"
 #include "engine/AudioProcessor.h"
 #include "engine/PadParameters.h"
@@ -32,17 +33,8 @@ constexpr int numPads = 16;
 
 struct Setup
 {
-    Setup()
-    {
-        settings.createDirectory();
-        setenv ("XDG_CONFIG_HOME", settings.getFullPathName().toRawUTF8(), 1);
-    }
-
-    juce::File settings { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantor-engine-bench", "") };
-    // Kept until exit: tearing JUCE down among static destructors crashes.
-    juce::ScopedJuceInitialiser_GUI* juce = new juce::ScopedJuceInitialiser_GUI();
-    Registry::ScopedOverride install { "InstallLocation=" + juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                                                .getParentDirectory().getParentDirectory().getChildFile ("data").getFullPathName() + "\n" };
+    Setup() { vantor::bench::setUpEnvironment(); }
+    Registry::ScopedOverride install { vantor::bench::factoryInstallRegistry() };
 };
 
 bool padsReady (AudioProcessor& p)

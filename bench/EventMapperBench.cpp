@@ -1,5 +1,6 @@
 // Cost of the event mapper's audio-thread step per incoming controller message.
 
+#include "BenchEnvironment.h"
 #include "engine/AudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -8,24 +9,9 @@
 
 namespace
 {
-struct SettingsFolder
-{
-    SettingsFolder()
-    {
-        folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~SettingsFolder() { folder.deleteRecursively(); }
-
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantor-bench", "") };
-};
-
 AudioProcessor& processor()
 {
-    static SettingsFolder settings;
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juce);
+    vantor::bench::setUpEnvironment();
 
     static auto* instance = []
     {

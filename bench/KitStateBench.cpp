@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "BenchEnvironment.h"
 #include "engine/AudioProcessor.h"
 #include "engine/SampledSound.h"
 #include "engine/VoiceDispatcher.h"
@@ -12,9 +13,7 @@ namespace
 {
 void ensureJuceForKitBench()
 {
-    // Kept until exit: tearing JUCE down among static destructors crashes.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juce);
+    vantor::bench::setUpEnvironment();
 }
 
 bool padsReady (AudioProcessor& p)
@@ -35,8 +34,7 @@ void waitForPads (AudioProcessor& p)
 void BM_FactoryKitReady (benchmark::State& state)
 {
     ensureJuceForKitBench();
-    Registry::ScopedOverride install ("InstallLocation=" + juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                                               .getParentDirectory().getParentDirectory().getChildFile ("data").getFullPathName() + "\n");
+    Registry::ScopedOverride install (vantor::bench::factoryInstallRegistry());
     for (auto _ : state)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -68,8 +66,7 @@ struct ProjectHost : Host::Interface
 void BM_GetStateInformation (benchmark::State& state)
 {
     ensureJuceForKitBench();
-    Registry::ScopedOverride install ("InstallLocation=" + juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                                               .getParentDirectory().getParentDirectory().getChildFile ("data").getFullPathName() + "\n");
+    Registry::ScopedOverride install (vantor::bench::factoryInstallRegistry());
     const bool collect = state.range (0) != 0;
     auto project = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantor-bench-project", "");
     project.createDirectory();
@@ -97,8 +94,7 @@ BENCHMARK (BM_GetStateInformation)->Arg (0)->Arg (1)->Unit (benchmark::kMillisec
 void BM_SetStateInformation (benchmark::State& state)
 {
     ensureJuceForKitBench();
-    Registry::ScopedOverride install ("InstallLocation=" + juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                                               .getParentDirectory().getParentDirectory().getChildFile ("data").getFullPathName() + "\n");
+    Registry::ScopedOverride install (vantor::bench::factoryInstallRegistry());
     AudioProcessor source (true, false);
     waitForPads (source);
     juce::MemoryBlock block;

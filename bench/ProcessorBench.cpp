@@ -1,5 +1,6 @@
 // Time to build and tear down one processor, as a host does for each new instance.
 
+#include "BenchEnvironment.h"
 #include "engine/AudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -8,26 +9,9 @@
 
 namespace
 {
-// A private settings folder for the whole run.
-struct SettingsFolder
-{
-    SettingsFolder()
-    {
-        folder.createDirectory();
-        setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~SettingsFolder() { folder.deleteRecursively(); }
-
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantor-bench", "") };
-};
-
 void setUp()
 {
-    static SettingsFolder settings;
-    // The message system stays up until exit: shutting it down from a static destructor is too late.
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juce);
+    vantor::bench::setUpEnvironment();
 }
 
 // The first instance of the process also creates the shared format manager and icon cache.

@@ -9,6 +9,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "BenchEnvironment.h"
 #include "engine/MSEGEnvelope.h"
 #include "samples/CompressionMakeupAnalyzer.h"
 #include "samples/CompressionThresholdAnalyzer.h"
@@ -20,16 +21,9 @@
 
 namespace
 {
-struct Juce
-{
-    juce::ScopedJuceInitialiser_GUI init;
-};
-
-// Kept until exit: tearing JUCE down among static destructors crashes.
 void ensureJuce()
 {
-    static auto* juce = new Juce();
-    juce::ignoreUnused (juce);
+    vantor::bench::setUpEnvironment();
 }
 
 // Sixteen pads of 2 s stereo 24-bit 48 kHz noise, written once.

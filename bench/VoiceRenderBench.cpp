@@ -1,6 +1,7 @@
 // Cost of rendering sixteen pad voices through the processor's audio block, with every effect
 // on and with neutral settings, as a percentage of real time per voice.
 
+#include "BenchEnvironment.h"
 #include "engine/AudioProcessor.h"
 #include "engine/PadParameters.h"
 #include "engine/SampledSound.h"
@@ -20,15 +21,7 @@ constexpr int numPads = 16;
 
 void setUpOnce()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    static juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantor-voice-bench", "");
-    folder.createDirectory();
-    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (juce);
+    vantor::bench::setUpEnvironment();
 }
 
 void setParameter (AudioProcessor& p, int pad, const char* id, float value)
