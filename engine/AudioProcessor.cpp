@@ -100,7 +100,15 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
         openDefaultKit();
 
     // A host asking from another thread while the message thread is busy gets the latest document.
-    stateSignaler.changedAsync.connect<&AudioProcessor::refreshLatestStateDocument> (this);
+    // Refreshed at most every quarter second, so automation does not rewrite it on every change.
+    stateRefreshTimer.timeout.connect (this, [this] {
+        stateRefreshTimer.stopTimer();
+        refreshLatestStateDocument();
+    });
+    stateSignaler.changedAsync.connect (this, [this] {
+        if (! stateRefreshTimer.isTimerRunning())
+            stateRefreshTimer.startTimer (stateRefreshIntervalMs);
+    });
     refreshLatestStateDocument();
 
     // Only now, so that building the initial state does not count as an edit.

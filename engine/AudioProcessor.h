@@ -244,6 +244,8 @@ private:
     KitManager kitManager;
     std::shared_ptr<LoadStatus> restoreStatus, padStatus, kitStatus, relocationStatus;
     GuardedText latestStateDocument;
+    Timer stateRefreshTimer;
+    static constexpr int stateRefreshIntervalMs = 250;
     bool locatePending = false;
     bool missingFilesPending = false;
 
