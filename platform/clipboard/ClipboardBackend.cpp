@@ -2,27 +2,8 @@
 
 #include "platform/clipboard/SystemClipboardBackend.h"
 
-namespace
-{
-ClipboardBackend* installedOverride = nullptr;
-}
-
 ClipboardBackend& ClipboardBackend::current()
 {
-    if (installedOverride != nullptr)
-        return *installedOverride;
-
     static SystemClipboardBackend system;
-    return system;
-}
-
-ClipboardBackend::ScopedOverride::ScopedOverride (ClipboardBackend& backend)
-    : previous (installedOverride)
-{
-    installedOverride = &backend;
-}
-
-ClipboardBackend::ScopedOverride::~ScopedOverride()
-{
-    installedOverride = previous;
+    return ScopedOverride::currentOr (system);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/seams/ScopedServiceOverride.h"
+
 #include <optional>
 
 #include <juce_core/juce_core.h>
@@ -18,18 +20,5 @@ public:
 
     // The override a test installed, else the desktop's clipboard.
     static ClipboardBackend& current();
-
-    // Installs a backend for its lifetime; overrides nest.
-    class ScopedOverride
-    {
-    public:
-        explicit ScopedOverride (ClipboardBackend& backend);
-        ~ScopedOverride();
-
-        ScopedOverride (const ScopedOverride&) = delete;
-        ScopedOverride& operator= (const ScopedOverride&) = delete;
-
-    private:
-        ClipboardBackend* previous;
-    };
+    using ScopedOverride = ScopedServiceOverride<ClipboardBackend>;
 };

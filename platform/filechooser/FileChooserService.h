@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/seams/ScopedServiceOverride.h"
+
 #include <functional>
 
 #include <juce_core/juce_core.h>
@@ -28,16 +30,5 @@ public:
     // The override a test installed, else the framework's native chooser.
     static FileChooserService& current();
 
-    class ScopedOverride
-    {
-    public:
-        explicit ScopedOverride (FileChooserService& service);
-        ~ScopedOverride();
-
-        ScopedOverride (const ScopedOverride&) = delete;
-        ScopedOverride& operator= (const ScopedOverride&) = delete;
-
-    private:
-        FileChooserService* previous;
-    };
+    using ScopedOverride = ScopedServiceOverride<FileChooserService>;
 };

@@ -2,27 +2,8 @@
 
 #include "platform/launcher/DesktopLauncher.h"
 
-namespace
-{
-SystemLauncher* installedOverride = nullptr;
-}
-
 SystemLauncher& SystemLauncher::current()
 {
-    if (installedOverride != nullptr)
-        return *installedOverride;
-
     static DesktopLauncher desktop;
-    return desktop;
-}
-
-SystemLauncher::ScopedOverride::ScopedOverride (SystemLauncher& launcher)
-    : previous (installedOverride)
-{
-    installedOverride = &launcher;
-}
-
-SystemLauncher::ScopedOverride::~ScopedOverride()
-{
-    installedOverride = previous;
+    return ScopedOverride::currentOr (desktop);
 }

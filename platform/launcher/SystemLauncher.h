@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/seams/ScopedServiceOverride.h"
+
 #include <juce_core/juce_core.h>
 
 // Hands files, folders and web addresses to the desktop, behind a seam that tests replace.
@@ -19,16 +21,5 @@ public:
     // The override a test installed, else the desktop launcher.
     static SystemLauncher& current();
 
-    class ScopedOverride
-    {
-    public:
-        explicit ScopedOverride (SystemLauncher& launcher);
-        ~ScopedOverride();
-
-        ScopedOverride (const ScopedOverride&) = delete;
-        ScopedOverride& operator= (const ScopedOverride&) = delete;
-
-    private:
-        SystemLauncher* previous;
-    };
+    using ScopedOverride = ScopedServiceOverride<SystemLauncher>;
 };
