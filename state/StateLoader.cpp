@@ -14,6 +14,19 @@ namespace ids = StateIdentifiers;
 
 namespace
 {
+// Gives an element of an older document its current type: a new last child with the same
+// properties and children replaces it.
+void renameChild (juce::ValueTree parent, const juce::Identifier& from, const juce::Identifier& to)
+{
+    const auto old = parent.getChildWithName (from);
+    if (! old.isValid())
+        return;
+    juce::ValueTree renamed (to);
+    renamed.copyPropertiesAndChildrenFrom (old, nullptr);
+    parent.appendChild (renamed, nullptr);
+    parent.removeChild (old, nullptr);
+}
+
 const juce::String newerVersionOpening ("The project you are trying to open was created with a newer version: ");
 const juce::String notRecognised ("The file you tried to load was not recognized.");
 const juce::String invalidFormat ("Invalid project format");
@@ -495,14 +508,7 @@ juce::ValueTree StateLoader::upgradeFromVersion3 (const juce::ValueTree& documen
         root.removeChild (root.getChildWithName (ids::VantorParams), nullptr);
     }
 
-    const auto oldViewState = root.getChildWithName (ids::ViewState);
-    if (oldViewState.isValid())
-    {
-        juce::ValueTree viewState (ids::viewState);
-        viewState.copyPropertiesAndChildrenFrom (oldViewState, nullptr);
-        root.appendChild (viewState, nullptr);
-        root.removeChild (oldViewState, nullptr);
-    }
+    renameChild (root, ids::ViewState, ids::viewState);
 
     for (auto sound : sounds)
     {
@@ -512,24 +518,10 @@ juce::ValueTree StateLoader::upgradeFromVersion3 (const juce::ValueTree& documen
         sound.removeProperty (ids::module, nullptr);
         sound.removeProperty (ids::color, nullptr);
 
-        const auto killGroup = sound.getChildWithName (ids::killGroup);
-        if (killGroup.isValid())
-        {
-            juce::ValueTree chokeGroup (ids::chokeGroup);
-            chokeGroup.copyPropertiesAndChildrenFrom (killGroup, nullptr);
-            sound.appendChild (chokeGroup, nullptr);
-            sound.removeChild (killGroup, nullptr);
-        }
+        renameChild (sound, ids::killGroup, ids::chokeGroup);
     }
 
-    const auto gmMapping = root.getChildWithName (ids::gmMapping);
-    if (gmMapping.isValid())
-    {
-        juce::ValueTree generalMidi (ids::generalMidiMapping);
-        generalMidi.copyPropertiesAndChildrenFrom (gmMapping, nullptr);
-        root.appendChild (generalMidi, nullptr);
-        root.removeChild (gmMapping, nullptr);
-    }
+    renameChild (root, ids::gmMapping, ids::generalMidiMapping);
 
     juce::ValueTree wrapped (ids::vantor);
     wrapped.setProperty (ids::version, 4, nullptr);
