@@ -2,30 +2,10 @@
 
 #include "engine/PadParameters.h"
 #include "platform/plugin/PluginEnvironment.h"
+#include "support/ParameterProcessor.h"
 
 namespace
 {
-// The smallest processor that can own a parameter state built from the layout.
-struct BareProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "Bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 struct TextCase
 {
     juce::String (*toText) (float);
@@ -123,8 +103,7 @@ TEST (PadParameters, IdsAreBuiltAndParsed)
 
 TEST (PadParameters, LayoutListsTwelvePerPadInCreationOrder)
 {
-    BareProcessor processor;
-    juce::AudioProcessorValueTreeState state (processor, nullptr, "parameters", createParameterLayout());
+    vantor::test::ParameterProcessor processor;
 
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), 192);
@@ -147,6 +126,7 @@ TEST (PadParameters, LayoutListsTwelvePerPadInCreationOrder)
     }
 
     // The conversions are wired to the parameters.
+    auto& state = processor.parameters;
     auto* volume = state.getParameter ("3:volume");
     EXPECT_EQ (volume->getText (1.0f, 2), "+6.0 dB");
     EXPECT_FLOAT_EQ (volume->convertFrom0to1 (volume->getValueForText ("12")), 6.0f);
@@ -158,8 +138,7 @@ TEST (PadParameters, LayoutListsTwelvePerPadInCreationOrder)
 TEST (PadParameters, AUv3GroupsEachPad)
 {
     PluginEnvironment::ScopedOverride environment ({ juce::AudioProcessor::wrapperType_AudioUnitv3, {}, {} });
-    BareProcessor processor;
-    juce::AudioProcessorValueTreeState state (processor, nullptr, "parameters", createParameterLayout());
+    vantor::test::ParameterProcessor processor;
 
     const auto groups = processor.getParameterTree().getSubgroups (false);
     ASSERT_EQ (groups.size(), 16);
