@@ -37,7 +37,6 @@ public:
     }
 
     MSEGEnvelope<10> getMakeupCurve() const;
-    float getDryRms() const noexcept { return dryRms; }
 
 private:
     void start (AnalysisRange range, double sampleRate, const std::array<Point, 9>& settings);

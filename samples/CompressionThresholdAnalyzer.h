@@ -16,7 +16,6 @@ public:
     void analyse (AnalysisRange range, double sampleRate);
 
     float getThreshold() const noexcept { return threshold.load(); }
-    float getPeakEnvelope() const noexcept { return peakEnvelope.load(); }
 
 private:
     void jobFinished (std::shared_ptr<CompressionThresholdAnalyzerJob> job);

@@ -71,9 +71,6 @@ public:
     // Callback of the folder watcher.
     void fileChanged();
 
-    // True while a load job object is kept (queued, running or awaiting its completion).
-    bool hasLoadJob() const noexcept { return loadJob != nullptr; }
-
     Nano::Signal<void()> sampleLoaded;
     Nano::Signal<void()> loadFailed;
 
