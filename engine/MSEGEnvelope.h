@@ -65,6 +65,26 @@ struct MSEGEnvelope
 
         const int first = findSegment (startTime);
         const int last = findSegment (endTime);
+
+        // Most blocks lie inside one flat stretch: one value throughout, no positions needed.
+        if (first == last)
+        {
+            if (first == -1 || first == numPoints - 1)
+            {
+                multiply (channels, numChannels, 0, numSamples, points[first == -1 ? 0 : N - 1].value);
+                return;
+            }
+
+            const Point& p = points[(std::size_t) first];
+            const Point& q = points[(std::size_t) first + 1];
+
+            if (p.value == q.value && ! approximatelyEqual (q.time - p.time, 0.0))
+            {
+                multiply (channels, numChannels, 0, numSamples, p.value);
+                return;
+            }
+        }
+
         const double step = (endTime - startTime) / (double) numSamples;
         std::uint64_t pos = 0;
 

@@ -6,7 +6,7 @@
 #include <numbers>
 
 RealtimeResampler::RealtimeResampler (juce::AudioSource* inputSource, int channels)
-    : input (inputSource), numChannels (std::clamp (channels, 1, maxChannels))
+    : input (inputSource), numChannels (std::clamp (channels, 1, maxChannels)), activeChannels (numChannels)
 {
 }
 
@@ -131,7 +131,8 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 {
     const int n = info.numSamples;
     const int capacity = buffer.getNumSamples();
-    const int channels = std::min (numChannels, info.buffer->getNumChannels());
+    const int active = std::min (numChannels, activeChannels);
+    const int channels = std::min (active, info.buffer->getNumChannels());
 
     if (n <= 0)
         return;
@@ -153,6 +154,8 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 
     const bool filterInput = r > 1.0001;
     float* const* store = buffer.getArrayOfWritePointers();
+    // The input fills the active channels only (no heap: a view of up to two channels).
+    juce::AudioBuffer<float> storeView (store, active, capacity);
     int done = 0;
 
     while (done < n)
@@ -161,13 +164,46 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         const int m = std::min (n - done, std::max (1, fit));
         const int needed = std::min (capacity, (int) std::floor (subSampleOffset + m * r) + 2);
 
+        if (r == 1.0 && subSampleOffset == 0.0 && channels == active)
+        {
+            // In step with the input every weight is 0: the held input comes out first, the
+            // rest is read straight into the output, and the look-ahead is topped up after, so
+            // the input is read in the same order and amounts as through the buffer.
+            const int fromStore = std::min (held, m);
+
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                std::copy_n (store[channel], fromStore, info.buffer->getWritePointer (channel, info.startSample + done));
+                std::copy (store[channel] + fromStore, store[channel] + held, store[channel]);
+            }
+
+            held -= fromStore;
+
+            if (m > fromStore)
+            {
+                juce::AudioBuffer<float> direct (info.buffer->getArrayOfWritePointers(), channels, info.startSample + done + fromStore, m - fromStore);
+                input->getNextAudioBlock (juce::AudioSourceChannelInfo (&direct, 0, m - fromStore));
+            }
+
+            const int lookAhead = needed - m;
+
+            if (held < lookAhead)
+            {
+                input->getNextAudioBlock (juce::AudioSourceChannelInfo (&storeView, held, lookAhead - held));
+                held = lookAhead;
+            }
+
+            done += m;
+            continue;
+        }
+
         if (held < needed)
         {
-            juce::AudioSourceChannelInfo readInfo (&buffer, held, needed - held);
+            juce::AudioSourceChannelInfo readInfo (&storeView, held, needed - held);
             input->getNextAudioBlock (readInfo);
 
             if (filterInput)
-                applyFilter (store, numChannels, held, needed - held);
+                applyFilter (store, active, held, needed - held);
 
             held = needed;
         }
@@ -240,7 +276,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         // Keep the unread input at the front.
         base = std::min (base, held);
 
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int channel = 0; channel < active; ++channel)
             std::copy (store[channel] + base, store[channel] + held, store[channel]);
 
         held -= base;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 
 // Sample-rate conversion of another source by a ratio of input samples per output sample
@@ -23,6 +24,11 @@ public:
 
     // Drops buffered input and filter history; the next block starts afresh.
     void flushBuffers() noexcept;
+
+    // How many of the channels are read from the input, filtered and given out (at most the
+    // count it was made with): 1 for a mono sample, which needs no second copy. Set at a note
+    // start, after flushBuffers.
+    void setActiveChannels (int count) noexcept { activeChannels = std::clamp (count, 1, numChannels); }
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
@@ -50,6 +56,7 @@ private:
 
     juce::AudioSource* input = nullptr;
     int numChannels = 1;
+    int activeChannels = 1;
     double ratio = 1.0;
     double filterRatio = 0.0;
     double subSampleOffset = 0.0;

@@ -136,6 +136,8 @@ public:
     PadCompressor::Settings getCompressorParameters (float amount) const;
     // Audio thread: the same from the make-up the voices hold.
     PadCompressor::Settings getCompressorParametersForVoice (float amount) const noexcept;
+    // Any thread: the threshold the compressor settings are made from (changes with analysis).
+    float getAnalysedThreshold() const noexcept { return analysedThreshold.load (std::memory_order_relaxed); }
     std::shared_ptr<MSEGEnvelope<10>> getShapeMakeupEnvelope() const { return shapeMakeup.getEnvelopeOrDefault(); }
     std::shared_ptr<ToneParametersAnalyzer::Result> getToneResult() const { return toneResult.getEnvelopeOrDefault(); }
 

@@ -49,7 +49,7 @@ void SampledVoice::setSound (std::shared_ptr<SampledSound> newSound)
     sound = std::move (newSound);
 }
 
-float SampledVoice::computeVolumeTarget() const noexcept
+float SampledVoice::computeVolumeTarget() noexcept
 {
     const int pad = sound->getSlot();
     auto& muteState = sound->getProcessor().getMuteState();
@@ -57,7 +57,16 @@ float SampledVoice::computeVolumeTarget() const noexcept
     if (muteState.isSilenced (pad))
         return 0.0f;
 
-    return sound->getVolumeGain();
+    // The power only when the volume moved.
+    const float db = sound->getVolume();
+
+    if (db != lastVolumeDb)
+    {
+        lastVolumeDb = db;
+        lastVolumeGain = sound->getVolumeGain();
+    }
+
+    return lastVolumeGain;
 }
 
 void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velocity, const TriggerData& newTrigger)
@@ -124,6 +133,8 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
     source.setNextReadPosition (start);
 
     resampler.flushBuffers();
+    workChannels = sound->getBuffer().getNumChannels() == 1 ? 1 : channelCount;
+    resampler.setActiveChannels (workChannels);
     baseRatio = sampleRate > 0.0 ? soundRate / sampleRate : 1.0;
     resampler.setResamplingRatio (baseRatio);
 
@@ -134,6 +145,9 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
     panRampRemaining = 0;
 
     compressor.prepare (sampleRate);
+    lastCompressionAmount = -1.0f;
+    lastVolumeDb = sound->getVolume();
+    lastVolumeGain = sound->getVolumeGain();
     const int glide = (int) std::floor (0.005 * sampleRate);
     compression.setCurrentAndTargetValue (trigger.neutral != 0 ? 0.0f : sound->getCompression());
     compression.reset (glide);
@@ -253,27 +267,51 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     }
 
     resampler.setResamplingRatio (lastTuningRatio * baseRatio);
-    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&voiceBuffer, 0, n));
 
-    for (int c = 0; c < channels; ++c)
-        juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (c), velocityGain, n);
+    // A mono sample is rendered once and spread by the pan: its two channels would be alike.
+    const int work = juce::jmin (channels, workChannels);
+    juce::AudioBuffer<float> working (voiceBuffer.getArrayOfWritePointers(), juce::jmax (0, work), voiceBuffer.getNumSamples());
+    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&working, 0, n));
 
     // Compression: settings glide block by block; the compressor stops at once at amount 0.
     if (! offline && sound->getCompressionMakeupHandover().acquire())
+    {
         sound->postReclaim();
+        lastCompressionAmount = -1.0f;
+    }
 
     const float c = trigger.neutral != 0 ? 0.0f : sound->getCompression();
     compression.setTargetValue (c);
     const float smoothed = compression.getNextValue();
+    const bool compressing = ! approximatelyEqual (c, 0.0f);
+    const float toneAmount = trigger.neutral != 0 ? 0.5f : sound->getTone();
 
-    // The settings matter only to a compressor that runs.
-    if (! approximatelyEqual (c, 0.0f))
+    // The velocity is a plain gain: where neither the compressor nor the tone filters see the
+    // signal it joins the output gain instead of taking a pass of its own.
+    const bool gainAtOutput = ! compressing && tone.passesDry (toneAmount);
+    float outputGain = gainAtOutput ? velocityGain : 1.0f;
+
+    if (! gainAtOutput)
+        for (int ch = 0; ch < work; ++ch)
+            juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (ch), velocityGain, n);
+
+    // The settings matter only to a compressor that runs, and change only with the amount,
+    // the analysed threshold or a new make-up curve.
+    if (compressing)
     {
-        compressor.setParameters (offline ? sound->getCompressorParameters (smoothed) : sound->getCompressorParametersForVoice (smoothed));
-        compressor.process (juce::AudioSourceChannelInfo (&voiceBuffer, 0, n));
+        const float threshold = sound->getAnalysedThreshold();
+
+        if (offline || smoothed != lastCompressionAmount || threshold != lastThreshold)
+        {
+            compressor.setParameters (offline ? sound->getCompressorParameters (smoothed) : sound->getCompressorParametersForVoice (smoothed));
+            lastCompressionAmount = smoothed;
+            lastThreshold = threshold;
+        }
+
+        compressor.process (juce::AudioSourceChannelInfo (&working, 0, n));
     }
 
-    tone.process (voiceBuffer, channels, n, trigger.neutral != 0 ? 0.5f : sound->getTone());
+    tone.process (working, work, n, toneAmount);
 
     if (! releasing)
         volume.setTargetValue (computeVolumeTarget());
@@ -283,26 +321,30 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         for (int i = 0; i < n; ++i)
         {
             const float g = volume.getNextValue();
-            for (int ch = 0; ch < channels; ++ch)
+            for (int ch = 0; ch < work; ++ch)
                 voiceBuffer.getWritePointer (ch)[i] *= g;
         }
     }
     else
     {
-        const float g = volume.getCurrentValue();
-        if (g == 0.0f)
-            for (int ch = 0; ch < channels; ++ch)
-                juce::FloatVectorOperations::clear (voiceBuffer.getWritePointer (ch), n);
-        else if (g != 1.0f)
-            for (int ch = 0; ch < channels; ++ch)
-                juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (ch), g, n);
+        outputGain *= volume.getCurrentValue();
     }
+
+    if (work <= 0)
+    {
+        updateProgress();
+        if (remaining <= numSamples)
+            finish();
+        return;
+    }
+
+    const float* sources[2] = { voiceBuffer.getReadPointer (0), voiceBuffer.getReadPointer (work > 1 ? 1 : 0) };
 
     if (output.getNumChannels() >= 2 && channels >= 2)
     {
         const float p = (sound->getPan() + 50.0f) / 100.0f;
-        float* left = voiceBuffer.getWritePointer (0);
-        float* right = voiceBuffer.getWritePointer (1);
+        float* left = output.getWritePointer (0, startSample);
+        float* right = output.getWritePointer (1, startSample);
 
         if (! near (p, panTarget))
         {
@@ -320,12 +362,17 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
             float* ramp = scratch.ramp.getWritePointer (0);
             float* gains = ramp; // positions mapped in place, once per side
 
-            fillRamp (panPosition, panStep, ramp, k);
-            PanLaw::left.lookup (ramp, gains, (size_t) k);
-            juce::FloatVectorOperations::multiply (left, gains, k);
-            fillRamp (panPosition, panStep, ramp, k);
-            PanLaw::right.lookup (ramp, gains, (size_t) k);
-            juce::FloatVectorOperations::multiply (right, gains, k);
+            // The pan gains join the output gain in the mix.
+            for (int side = 0; side < 2; ++side)
+            {
+                fillRamp (panPosition, panStep, ramp, k);
+                (side == 0 ? PanLaw::left : PanLaw::right).lookup (ramp, gains, (size_t) k);
+
+                if (outputGain != 1.0f)
+                    juce::FloatVectorOperations::multiply (gains, outputGain, k);
+
+                juce::FloatVectorOperations::addWithMultiply (side == 0 ? left : right, sources[side], gains, k);
+            }
 
             panRampRemaining -= k;
             panPosition = panRampRemaining > 0 ? panPosition + (float) k * panStep : panTarget;
@@ -338,13 +385,15 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
         if (k < n)
         {
-            juce::FloatVectorOperations::multiply (left + k, PanLaw::left.lookup (panPosition), n - k);
-            juce::FloatVectorOperations::multiply (right + k, PanLaw::right.lookup (panPosition), n - k);
+            juce::FloatVectorOperations::addWithMultiply (left + k, sources[0] + k, PanLaw::left.lookup (panPosition) * outputGain, n - k);
+            juce::FloatVectorOperations::addWithMultiply (right + k, sources[1] + k, PanLaw::right.lookup (panPosition) * outputGain, n - k);
         }
     }
-
-    for (int ch = 0; ch < channels; ++ch)
-        output.addFrom (ch, startSample, voiceBuffer, ch, 0, n);
+    else
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), sources[juce::jmin (ch, 1)], outputGain, n);
+    }
 
     updateProgress();
 

@@ -83,7 +83,7 @@ private:
     void finish();
     void setSound (std::shared_ptr<SampledSound> newSound);
     void updateProgress() noexcept;
-    float computeVolumeTarget() const noexcept;
+    float computeVolumeTarget() noexcept;
 
     double sampleRate = 44100.0;
     const int channelCount;
@@ -100,6 +100,9 @@ private:
     float lastCents = 0.0f;
     double lastTuningRatio = 1.0;
     int rangeStart = 0, rangeEnd = 0;
+    int workChannels = 2; // 1 while a mono sample plays: one channel is rendered up to the pan
+    float lastVolumeDb = 0.0f, lastVolumeGain = 1.0f;
+    float lastCompressionAmount = -1.0f, lastThreshold = 0.0f;
     PadCompressor compressor;
     ToneProcessor tone;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volume;

@@ -85,6 +85,10 @@ void ToneProcessor::processSlice (juce::AudioBuffer<float>& buffer, int numChann
         smoother.setTargetValue (tone);
     }
 
+    // Neutral after neutral: the filters rest and the signal stays dry, untouched.
+    if (bypassed && previousBlockBypassed)
+        return;
+
     // Scratch may be missing before prepare; then a neutral block simply stays dry.
     const bool canCopy = scratch.getNumChannels() >= numChannels && scratch.getNumSamples() >= n;
     float* voice[TptFilter::maxChannels] {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ApproximatelyEqual.h"
 #include "engine/TptFilter.h"
 #include "engine/ToneMapping.h"
 #include "platform/dspfilters/BandShelfFilter.h"
@@ -36,6 +37,8 @@ public:
     float getTone() const noexcept { return tone; }
     int getUpdateInterval() const noexcept { return updateInterval; }
     bool isGliding() const noexcept { return smoother.isSmoothing(); }
+    // True when process with this tone would leave the signal as it is (neutral after neutral).
+    bool passesDry (float toneAmount) const noexcept { return previousBlockBypassed && approximatelyEqual (toneAmount, 0.5f); }
     const TptFilter& getLowPass() const noexcept { return lowPass; }
     const TptFilter& getHighPass() const noexcept { return highPass; }
     const BandShelfFilter& getNotch() const noexcept { return notch; }

@@ -370,8 +370,13 @@ void EventMapper::processMidi (juce::MidiBuffer& midi)
         midi.clear();
     }
 
-    for (auto& row : receivedControllers)
-        row.fill (false);
+    // Most blocks mark nothing: the table is cleared only after one that did.
+    if (anyReceived)
+    {
+        for (auto& row : receivedControllers)
+            row.fill (false);
+        anyReceived = false;
+    }
 
     for (const auto metadata : midi)
     {
@@ -403,6 +408,7 @@ void EventMapper::handleController (int channel, int controller, int value)
             {
                 parameter = padParameters.get (block.selectedPad, mapping.index);
                 receivedControllers[(size_t) channel - 1][(size_t) controller] = true;
+                anyReceived = true;
             }
             else
             {
@@ -454,6 +460,7 @@ void EventMapper::markReceived (const juce::MidiMessage& message) noexcept
 {
     const auto* data = message.getRawData();
     receivedControllers[(size_t) (data[0] & 0x0f)][(size_t) (data[1] & 0x7f)] = true;
+    anyReceived = true;
 }
 
 void EventMapper::addAudioFeedback (const juce::MidiMessage& message) noexcept

@@ -175,6 +175,7 @@ private:
 
     // Audio thread only.
     std::array<std::array<bool, 128>, 16> receivedControllers {};
+    bool anyReceived = false;
     std::array<juce::MidiMessage, (size_t) feedbackCapacity> audioFeedback;
     int numAudioFeedback = 0;
     BlockView block;

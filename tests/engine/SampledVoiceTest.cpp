@@ -164,3 +164,57 @@ TEST_F (PadPlayback, HostNoteNamesComeFromTheLowerPadOfANote)
     EXPECT_EQ (host->noteNames[100], "");
     processor.setHostInterface (nullptr);
 }
+
+// A mono sample is rendered once up to the pan; it must sound as the same sample with two
+// alike channels, which goes through every stage channel by channel.
+TEST_F (PadPlayback, MonoSampleSoundsAsItsStereoCopyWithEveryEffect)
+{
+    juce::Random random (7);
+    auto mono = std::make_shared<juce::AudioBuffer<float>> (1, 24000);
+    for (int i = 0; i < mono->getNumSamples(); ++i)
+        mono->setSample (0, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-(float) i / 6000.0f));
+
+    auto stereo = std::make_shared<juce::AudioBuffer<float>> (2, mono->getNumSamples());
+    stereo->copyFrom (0, 0, *mono, 0, 0, mono->getNumSamples());
+    stereo->copyFrom (1, 0, *mono, 0, 0, mono->getNumSamples());
+
+    std::vector<std::shared_ptr<SampledSound>> sounds { addPad (0, mono), addPad (1, stereo) };
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return sounds[0]->isAnalysed (false) && sounds[1]->isAnalysed (false); }));
+
+    const auto play = [this] (int pad) {
+        setParameter (pad, "shape", 0.3f);
+        setParameter (pad, "compression", 0.8f);
+        setParameter (pad, "tuning", -130.0f);
+        setParameter (pad, "volume", -2.0f);
+        juce::AudioBuffer<float> result (2, 64 * 200);
+        auto midi = noteOn (pad, 110, 5);
+
+        for (int block = 0; block < 200; ++block)
+        {
+            // Tone and pan move while it plays.
+            setParameter (pad, "reserved1", 0.5f + 0.4f * std::sin ((float) block * 0.05f));
+            setParameter (pad, "reserved0", 45.0f * std::sin ((float) block * 0.08f));
+            auto out = render (midi, 64);
+            midi.clear();
+            for (int c = 0; c < 2; ++c)
+                result.copyFrom (c, block * 64, out, c, 0, 64);
+        }
+
+        render (48000); // plays out
+        return result;
+    };
+
+    const auto a = play (0);
+    const auto b = play (1);
+    float peak = 0.0f, worst = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, std::abs (b.getSample (c, i)));
+            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        }
+
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_LT (worst, 1.0e-6f * peak + 1.0e-9f);
+}
