@@ -4,6 +4,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 // Passes its input through, multiplied by a breakpoint envelope whose time counts in seconds
 // of the input's own sample rate. The owner writes input, sampleRate, position and the
 // envelope's points directly at each note start.
@@ -31,6 +36,18 @@ public:
             input->getNextAudioBlock (info);
 
         const int n = info.numSamples;
+
+        // Inside a flat stretch found before: the value that evaluating the envelope would give.
+        if (n > 0 && position >= flat.from && (std::int64_t) position + n <= flat.to && flat.matches (*this))
+        {
+            if (flat.value != 1.0f)
+                for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+                    juce::FloatVectorOperations::multiply (info.buffer->getWritePointer (c, info.startSample), flat.value, n);
+
+            position += n;
+            return;
+        }
+
         const double t0 = position / sampleRate;
         const double t1 = (position + (double) n) / sampleRate;
 
@@ -50,10 +67,98 @@ public:
         }
 
         position += n;
+        findFlatStretch();
     }
 
     juce::AudioSource* input = nullptr;
     double sampleRate = 44100.0;
     int position = 0;
     MSEGEnvelope<N> envelope;
+
+private:
+    // Positions [from, to] whose times all fall in one flat segment of the envelope (or before
+    // its first point or after its last), for the envelope and rate it was found with. A block
+    // inside it would get the segment's value for every sample, so that value is applied at once.
+    struct FlatStretch
+    {
+        std::int64_t from = 0, to = -1;
+        float value = 1.0f;
+        double rate = 0.0;
+        std::array<typename MSEGEnvelope<N>::Point, N> points {};
+
+        bool matches (const FadeAudioSource& f) const noexcept
+        {
+            if (rate != f.sampleRate)
+                return false;
+
+            for (std::size_t i = 0; i < N; ++i)
+            {
+                const auto& a = points[i];
+                const auto& b = f.envelope.points[i];
+                if (a.time != b.time || a.value != b.value || a.curve != b.curve)
+                    return false;
+            }
+
+            return true;
+        }
+    };
+
+    // The stretch around the current position, when it is flat. Times must not decrease, so
+    // that the segment of a time only grows with it.
+    void findFlatStretch() noexcept
+    {
+        flat.to = -1;
+        const auto& points = envelope.points;
+
+        if (! (sampleRate > 0.0))
+            return;
+
+        for (std::size_t i = 1; i < N; ++i)
+            if (points[i].time < points[i - 1].time)
+                return;
+
+        const int s = envelope.findSegment (position / sampleRate);
+        const auto timeOf = [this] (std::int64_t p) { return (double) p / sampleRate; };
+        constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max() / 2;
+        float value;
+
+        if (s == -1)
+            value = points[0].value;
+        else if (s == (int) N - 1)
+            value = points[N - 1].value;
+        else if (points[(std::size_t) s].value == points[(std::size_t) s + 1].value
+                 && ! approximatelyEqual (points[(std::size_t) s + 1].time - points[(std::size_t) s].time, 0.0))
+            value = points[(std::size_t) s].value;
+        else
+            return;
+
+        // The first position at or after the segment's start time, and the last before its end.
+        std::int64_t from = std::numeric_limits<std::int64_t>::min() / 2, to = unbounded;
+
+        if (s >= 0)
+        {
+            const double start = points[(std::size_t) s].time;
+            from = (std::int64_t) std::ceil (start * sampleRate);
+            while (timeOf (from - 1) >= start) --from;
+            while (timeOf (from) < start) ++from;
+        }
+
+        if (s < (int) N - 1)
+        {
+            const double end = points[(std::size_t) s + 1].time;
+            if (! (end * sampleRate < (double) unbounded))
+                return;
+            to = (std::int64_t) std::floor (end * sampleRate);
+            while (timeOf (to + 1) < end) ++to;
+            while (timeOf (to) >= end) --to;
+        }
+
+        flat.from = from;
+        flat.to = to;
+        flat.value = value;
+        flat.rate = sampleRate;
+        flat.points = points;
+    }
+
+    FlatStretch flat;
 };

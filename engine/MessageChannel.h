@@ -49,7 +49,12 @@ public:
     // Messages posted meanwhile wait for the next drain.
     void dispatch() override
     {
-        const auto scope = fifo.read (fifo.getNumReady());
+        const int ready = fifo.getNumReady();
+
+        if (ready == 0)
+            return;
+
+        const auto scope = fifo.read (ready);
         run (scope.startIndex1, scope.blockSize1);
         run (scope.startIndex2, scope.blockSize2);
     }

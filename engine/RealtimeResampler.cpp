@@ -158,44 +158,41 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
     juce::AudioBuffer<float> storeView (store, active, capacity);
     int done = 0;
 
+    if (r == 1.0 && subSampleOffset == 0.0 && channels == active)
+    {
+        // In step with the input every weight is 0: the held input comes out first, the rest
+        // is read straight into the output, and the look-ahead of two is topped up after, so
+        // the input is read in the same order and amounts as through the buffer.
+        const int fromStore = std::min (held, n);
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            std::copy_n (store[channel], fromStore, info.buffer->getWritePointer (channel, info.startSample));
+            std::copy (store[channel] + fromStore, store[channel] + held, store[channel]);
+        }
+
+        held -= fromStore;
+
+        if (n > fromStore)
+        {
+            juce::AudioBuffer<float> direct (info.buffer->getArrayOfWritePointers(), channels, info.startSample + fromStore, n - fromStore);
+            input->getNextAudioBlock (juce::AudioSourceChannelInfo (&direct, 0, n - fromStore));
+        }
+
+        if (held < 2)
+        {
+            input->getNextAudioBlock (juce::AudioSourceChannelInfo (&storeView, held, 2 - held));
+            held = 2;
+        }
+
+        done = n;
+    }
+
     while (done < n)
     {
         const int fit = r > 0.0 ? (int) (((double) capacity - 3.0 - subSampleOffset) / r) : n;
         const int m = std::min (n - done, std::max (1, fit));
         const int needed = std::min (capacity, (int) std::floor (subSampleOffset + m * r) + 2);
-
-        if (r == 1.0 && subSampleOffset == 0.0 && channels == active)
-        {
-            // In step with the input every weight is 0: the held input comes out first, the
-            // rest is read straight into the output, and the look-ahead is topped up after, so
-            // the input is read in the same order and amounts as through the buffer.
-            const int fromStore = std::min (held, m);
-
-            for (int channel = 0; channel < channels; ++channel)
-            {
-                std::copy_n (store[channel], fromStore, info.buffer->getWritePointer (channel, info.startSample + done));
-                std::copy (store[channel] + fromStore, store[channel] + held, store[channel]);
-            }
-
-            held -= fromStore;
-
-            if (m > fromStore)
-            {
-                juce::AudioBuffer<float> direct (info.buffer->getArrayOfWritePointers(), channels, info.startSample + done + fromStore, m - fromStore);
-                input->getNextAudioBlock (juce::AudioSourceChannelInfo (&direct, 0, m - fromStore));
-            }
-
-            const int lookAhead = needed - m;
-
-            if (held < lookAhead)
-            {
-                input->getNextAudioBlock (juce::AudioSourceChannelInfo (&storeView, held, lookAhead - held));
-                held = lookAhead;
-            }
-
-            done += m;
-            continue;
-        }
 
         if (held < needed)
         {
