@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 // A breakpoint curve of N points joined by linear or power-law segments. Used as a gain
@@ -141,7 +142,7 @@ struct MSEGEnvelope
             const double offset = u - p.time;
 
             // Single values (the lookups of settings) keep the double-precision power law.
-            if (approximatelyEqual (p.curve, 1.0) || count < 4)
+            if (count < 4)
             {
                 for (std::uint64_t j = 0; j < count; ++j)
                 {
@@ -182,39 +183,96 @@ private:
             juce::FloatVectorOperations::multiply (channels[c] + from, value, (int) count);
     }
 
-    // A power-law segment, the powers taken a chunk of samples at a time in single precision.
+    enum class Law { linear, square, cube, root, general };
+
+    template <Law law>
+    static VectorMath::Float4 power (VectorMath::Float4 base, VectorMath::Float4 exponent) noexcept
+    {
+        using namespace VectorMath;
+
+        if constexpr (law == Law::linear)
+            return base;
+        else if constexpr (law == Law::square)
+            return base * base;
+        else if constexpr (law == Law::cube)
+            return base * base * base;
+        else if constexpr (law == Law::root)
+            return squareRoot (base);
+        else
+            return select (base <= splat (0.0f), splat (0.0f), exp (exponent * log (base)));
+    }
+
+    // A linear or power-law segment, four samples at a time. The positions are stepped in
+    // double precision as in segmentValue; only the law itself runs in single precision, with
+    // the common exponents (the shape's square root, the make-up's cube) as plain arithmetic.
     static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
                              const Point& p, const Point& q, double h, double offset, double step) noexcept
     {
-        constexpr int chunk = 64;
-        float bases[chunk], powers[chunk];
+        const double c = p.curve;
+
+        if (approximatelyEqual (c, 1.0))
+            renderLaw<Law::linear> (channels, numChannels, pos, count, p, q, h, offset, step);
+        else if (approximatelyEqual (c, 2.0))
+            renderLaw<Law::square> (channels, numChannels, pos, count, p, q, h, offset, step);
+        else if (approximatelyEqual (c, 3.0))
+            renderLaw<Law::cube> (channels, numChannels, pos, count, p, q, h, offset, step);
+        else if (approximatelyEqual (c, 0.5))
+            renderLaw<Law::root> (channels, numChannels, pos, count, p, q, h, offset, step);
+        else
+            renderLaw<Law::general> (channels, numChannels, pos, count, p, q, h, offset, step);
+    }
+
+    template <Law law>
+    static void renderLaw (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
+                           const Point& p, const Point& q, double h, double offset, double step) noexcept
+    {
+        using namespace VectorMath;
+        typedef double Double2 __attribute__ ((vector_size (16)));
+
         const bool rising = q.value > p.value;
-        const float exponent = (float) std::max (p.curve, 1e-6);
-        const float start = rising ? p.value : q.value;
-        const float span = rising ? q.value - p.value : p.value - q.value;
+        const Float4 exponent = splat ((float) std::max (p.curve, 1e-6));
+        const Float4 start = splat (rising ? p.value : q.value);
+        const Float4 span = splat (rising ? q.value - p.value : p.value - q.value);
+
+        // base = t / h rising, 1 - t / h falling, with t clamped to the segment: rounding in the
+        // sample positions may step a hair outside it.
         const double perSecond = 1.0 / h;
+        const Double2 scale = rising ? Double2 { perSecond, perSecond } : Double2 { -perSecond, -perSecond };
+        const Double2 origin = rising ? Double2 { 0.0, 0.0 } : Double2 { 1.0, 1.0 };
+        const Double2 lowest = { 0.0, 0.0 }, highest = { h, h };
+        const Double2 offset2 = { offset, offset }, step2 = { step, step }, four = { 4.0, 4.0 };
+        Double2 index0 = { 0.0, 1.0 }, index1 = { 2.0, 3.0 };
 
-        for (std::uint64_t done = 0; done < count; done += chunk)
+        for (std::uint64_t j = 0; j < count; j += 4)
         {
-            const int m = (int) std::min<std::uint64_t> (chunk, count - done);
+            Double2 t0 = offset2 + index0 * step2, t1 = offset2 + index1 * step2;
+            t0 = t0 < lowest ? lowest : (t0 > highest ? highest : t0);
+            t1 = t1 < lowest ? lowest : (t1 > highest ? highest : t1);
+            const auto b0 = __builtin_convertvector (origin + t0 * scale, Float2);
+            const auto b1 = __builtin_convertvector (origin + t1 * scale, Float2);
+            index0 += four;
+            index1 += four;
+            const Float4 v = start + span * power<law> (Float4 { b0[0], b0[1], b1[0], b1[1] }, exponent);
 
-            for (int j = 0; j < m; ++j)
+            if (j + 4 <= count)
             {
-                // Rounding in the sample positions may step a hair outside the segment.
-                const double t = std::clamp (offset + (double) (done + (std::uint64_t) j) * step, 0.0, h);
-                bases[j] = (float) (rising ? t * perSecond : 1.0 - t * perSecond);
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    float* out = channels[ch] + pos + j;
+                    Float4 x;
+                    std::memcpy (&x, out, sizeof x);
+                    x *= v;
+                    std::memcpy (out, &x, sizeof x);
+                }
             }
+            else
+            {
+                const int n = (int) (count - j);
 
-            // Padded to whole vectors of four.
-            const int padded = (m + 3) & ~3;
-            std::fill (bases + m, bases + padded, 1.0f);
-            VectorMath::powerOfUnit (bases, exponent, powers, padded);
-
-            juce::FloatVectorOperations::multiply (powers, span, m);
-            juce::FloatVectorOperations::add (powers, start, m);
-
-            for (int c = 0; c < numChannels; ++c)
-                juce::FloatVectorOperations::multiply (channels[c] + pos + done, powers, m);
+                for (int ch = 0; ch < numChannels; ++ch)
+                    for (int k = 0; k < n; ++k)
+                        channels[ch][pos + j + (std::uint64_t) k] *= v[k];
+            }
         }
     }
 

@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#else
+ #include <cmath>
+#endif
+
 // Natural logarithm and exponential of four floats at a time, for the per-sample curves of the
 // render path (envelope power laws, compressor gains in decibels). Relative error about 2e-7
 // against the double-precision library functions; written with the compiler's vector types so
@@ -11,6 +17,7 @@ namespace VectorMath
 {
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
+typedef float Float2 __attribute__ ((vector_size (8)));
 
 inline Float4 splat (float v) noexcept { return Float4 { v, v, v, v }; }
 inline Int4 splat (std::int32_t v) noexcept { return Int4 { v, v, v, v }; }
@@ -19,64 +26,112 @@ inline Int4 bitsOf (Float4 x) noexcept { Int4 i; std::memcpy (&i, &x, sizeof i);
 inline Float4 floatOf (Int4 i) noexcept { Float4 x; std::memcpy (&x, &i, sizeof x); return x; }
 inline Float4 select (Int4 mask, Float4 a, Float4 b) noexcept { return floatOf ((bitsOf (a) & mask) | (bitsOf (b) & ~mask)); }
 
+namespace detail
+{
+struct Constants
+{
+    Float4 tiny, one, zero, half, sqrtHalf, minus100, expHigh, expLow, log2e, ln2High, ln2Low;
+    Float4 logPoly[9];
+    Float4 expPoly[6];
+    Int4 exponentMask, exponentBias, mantissaMask, halfBits, floatBias;
+};
+
+inline constexpr Float4 all (float v) { return Float4 { v, v, v, v }; }
+inline constexpr Int4 all (std::int32_t v) { return Int4 { v, v, v, v }; }
+
+inline constexpr Constants constantValues {
+    all (1.0e-30f), all (1.0f), all (0.0f), all (0.5f), all (0.707106781186547524f), all (-100.0f),
+    all (88.0f), all (-87.0f), all (1.44269504088896341f), all (0.693359375f), all (-2.12194440e-4f),
+    { all (7.0376836292e-2f), all (-1.1514610310e-1f), all (1.1676998740e-1f), all (-1.2420140846e-1f), all (1.4249322787e-1f),
+      all (-1.6668057665e-1f), all (2.0000714765e-1f), all (-2.4999993993e-1f), all (3.3333331174e-1f) },
+    { all (1.9875691500e-4f), all (1.3981999507e-3f), all (8.3334519073e-3f), all (4.1665795894e-2f), all (1.6666665459e-1f),
+      all (5.0000001201e-1f) },
+    all (0xff), all (126), all (0x007fffff), all (0x3f000000), all (127)
+};
+
+// SSE2 has no broadcast: GCC builds every splatted constant from a scalar, and in a loop with
+// too few registers to keep them it rebuilds them on every pass. Hiding where the table comes
+// from makes them plain memory operands instead.
+inline const Constants& constants() noexcept
+{
+    const Constants* c = &constantValues;
+    asm ("" : "+r" (c));
+    return *c;
+}
+} // namespace detail
+
 // ln x for x > 0 (normal numbers); x at or below 1e-30 gives -100.
 inline Float4 log (Float4 x) noexcept
 {
-    const Int4 tiny = x <= splat (1.0e-30f);
-    x = select (tiny, splat (1.0f), x);
+    const auto& k = detail::constants();
+    const Int4 tiny = x <= k.tiny;
+    x = select (tiny, k.one, x);
 
     const Int4 bits = bitsOf (x);
-    Int4 e = ((bits >> 23) & splat (0xff)) - splat (126);
-    Float4 m = floatOf ((bits & splat (0x007fffff)) | splat (0x3f000000)); // [0.5, 1)
+    Int4 e = ((bits >> 23) & k.exponentMask) - k.exponentBias;
+    Float4 m = floatOf ((bits & k.mantissaMask) | k.halfBits); // [0.5, 1)
 
-    const Int4 low = m < splat (0.707106781186547524f);
+    const Int4 low = m < k.sqrtHalf;
     e = e + low; // the mask is -1 where set
-    m = m + select (low, m, splat (0.0f)) - splat (1.0f);
+    m = m + floatOf (bitsOf (m) & low) - k.one;
 
     const Float4 fe = __builtin_convertvector (e, Float4);
     const Float4 z = m * m;
-    Float4 y = splat (7.0376836292e-2f);
-    y = y * m + splat (-1.1514610310e-1f);
-    y = y * m + splat (1.1676998740e-1f);
-    y = y * m + splat (-1.2420140846e-1f);
-    y = y * m + splat (1.4249322787e-1f);
-    y = y * m + splat (-1.6668057665e-1f);
-    y = y * m + splat (2.0000714765e-1f);
-    y = y * m + splat (-2.4999993993e-1f);
-    y = y * m + splat (3.3333331174e-1f);
+    const Float4* c = k.logPoly;
+    Float4 y = c[0];
+    y = y * m + c[1];
+    y = y * m + c[2];
+    y = y * m + c[3];
+    y = y * m + c[4];
+    y = y * m + c[5];
+    y = y * m + c[6];
+    y = y * m + c[7];
+    y = y * m + c[8];
     y = y * m * z;
-    y = y + fe * splat (-2.12194440e-4f);
-    y = y - splat (0.5f) * z;
-    Float4 result = m + y + fe * splat (0.693359375f);
+    y = y + fe * k.ln2Low;
+    y = y - k.half * z;
+    Float4 result = m + y + fe * k.ln2High;
 
-    return select (tiny, splat (-100.0f), result);
+    return select (tiny, k.minus100, result);
 }
 
 // e^x; below -87 gives 0, above 88 is held at e^88.
 inline Float4 exp (Float4 x) noexcept
 {
-    const Int4 underflow = x < splat (-87.0f);
-    x = select (x > splat (88.0f), splat (88.0f), x);
-    x = select (underflow, splat (0.0f), x);
+    const auto& k = detail::constants();
+    const Int4 underflow = x < k.expLow;
+    x = select (x > k.expHigh, k.expHigh, x);
+    x = floatOf (bitsOf (x) & ~underflow);
 
     // n = round (x / ln 2), then x - n ln 2 in two parts.
-    const Float4 scaled = x * splat (1.44269504088896341f) + splat (0.5f);
+    const Float4 scaled = x * k.log2e + k.half;
     Int4 n = __builtin_convertvector (scaled, Int4);
     n = n + (__builtin_convertvector (n, Float4) > scaled); // truncation towards zero, made floor
     const Float4 fn = __builtin_convertvector (n, Float4);
-    Float4 r = x - fn * splat (0.693359375f);
-    r = r - fn * splat (-2.12194440e-4f);
+    Float4 r = x - fn * k.ln2High;
+    r = r - fn * k.ln2Low;
 
-    Float4 p = splat (1.9875691500e-4f);
-    p = p * r + splat (1.3981999507e-3f);
-    p = p * r + splat (8.3334519073e-3f);
-    p = p * r + splat (4.1665795894e-2f);
-    p = p * r + splat (1.6666665459e-1f);
-    p = p * r + splat (5.0000001201e-1f);
-    p = p * r * r + r + splat (1.0f);
+    const Float4* c = k.expPoly;
+    Float4 p = c[0];
+    p = p * r + c[1];
+    p = p * r + c[2];
+    p = p * r + c[3];
+    p = p * r + c[4];
+    p = p * r + c[5];
+    p = p * r * r + r + k.one;
 
-    const Float4 result = p * floatOf ((n + splat (127)) << 23);
-    return select (underflow, splat (0.0f), result);
+    const Float4 result = p * floatOf ((n + k.floatBias) << 23);
+    return floatOf (bitsOf (result) & ~underflow);
+}
+
+// Correctly rounded, as std::sqrt.
+inline Float4 squareRoot (Float4 x) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_sqrt_ps (x);
+#else
+    return Float4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+#endif
 }
 
 inline Float4 load (const float* p, int available) noexcept
