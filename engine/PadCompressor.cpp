@@ -16,6 +16,11 @@ float kneeLimit (double db) noexcept
 
 void PadCompressor::updateKnee() noexcept
 {
+    if (settings.threshold == kneeThreshold && settings.knee == kneeWidth)
+        return;
+
+    kneeThreshold = settings.threshold;
+    kneeWidth = settings.knee;
     const double threshold = settings.threshold;
     const double halfKnee = settings.knee / 2.0;
     kneeUpper = kneeLimit (threshold + halfKnee);
@@ -129,10 +134,21 @@ void PadCompressor::computeGains (const float* levels, float* gains, int count) 
     }
 }
 
+void PadCompressor::updateCoefficients() noexcept
+{
+    if (settings.attack == coefficientsAttack && settings.release == coefficientsRelease && sampleRate == coefficientsRate)
+        return;
+
+    coefficientsAttack = settings.attack;
+    coefficientsRelease = settings.release;
+    coefficientsRate = sampleRate;
+    attackCoefficient = (float) std::exp (-1.0 / (settings.attack * sampleRate));
+    releaseCoefficient = (float) std::exp (-1.0 / (settings.release * sampleRate));
+}
+
 void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
 {
-    const float attackCoefficient = (float) std::exp (-1.0 / (settings.attack * sampleRate));
-    const float releaseCoefficient = (float) std::exp (-1.0 / (settings.release * sampleRate));
+    updateCoefficients();
     auto& buffer = *info.buffer;
     const int numChannels = buffer.getNumChannels();
     float reduction = 0.0f;
@@ -153,13 +169,20 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
             const int m = std::min (chunk, info.numSamples - done);
 
             // The level follows the detector sample by sample; the gains come after, together.
+            // Both candidate steps are taken and one kept: the chain from one level to the next
+            // is then a multiply, an add and a select, the comparison running alongside.
+            float level = envelope;
+
             for (int i = 0; i < m; ++i)
             {
                 const float x = std::abs (detector[done + i]);
-                const float coefficient = x > envelope ? attackCoefficient : releaseCoefficient;
-                envelope = x + (envelope - x) * coefficient;
-                levels[i] = envelope;
+                const float attacked = x + (level - x) * attackCoefficient;
+                const float released = x + (level - x) * releaseCoefficient;
+                level = x > level ? attacked : released;
+                levels[i] = level;
             }
+
+            envelope = level;
 
             const int padded = (m + 3) & ~3;
             std::fill (levels + m, levels + padded, 0.0f);

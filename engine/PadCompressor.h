@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 // Feed-forward peak compressor with a soft knee and make-up gain. The level detector reads
 // channel 0; the gain applies to every channel. Plain value type, allocation-free.
 class PadCompressor
@@ -41,8 +43,19 @@ private:
     // gainForLevel over count levels, count a multiple of 4.
     void computeGains (const float* levels, float* gains, int count) const noexcept;
 
+    // The coefficients of the level follower and the knee's limits depend on few settings; a
+    // voice sets its settings every block, mostly unchanged, so they are kept until those change.
+    void updateCoefficients() noexcept;
+
     Settings settings;
     double sampleRate = 0.0;
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float coefficientsAttack = std::numeric_limits<float>::quiet_NaN();
+    float coefficientsRelease = std::numeric_limits<float>::quiet_NaN();
+    double coefficientsRate = std::numeric_limits<double>::quiet_NaN();
+    float kneeThreshold = std::numeric_limits<float>::quiet_NaN();
+    float kneeWidth = std::numeric_limits<float>::quiet_NaN();
     float envelope = 0.0f;
     float maxGainReduction = 0.0f;
     float maxGain = 0.0f;

@@ -77,16 +77,12 @@ inline Float4 log (Float4 x) noexcept
 
     const Float4 fe = __builtin_convertvector (e, Float4);
     const Float4 z = m * m;
+    // The polynomial in Estrin's form: shorter dependency chains than Horner's.
     const Float4* c = k.logPoly;
-    Float4 y = c[0];
-    y = y * m + c[1];
-    y = y * m + c[2];
-    y = y * m + c[3];
-    y = y * m + c[4];
-    y = y * m + c[5];
-    y = y * m + c[6];
-    y = y * m + c[7];
-    y = y * m + c[8];
+    const Float4 z2 = z * z;
+    const Float4 q01 = c[0] * m + c[1], q23 = c[2] * m + c[3], q45 = c[4] * m + c[5], q67 = c[6] * m + c[7];
+    const Float4 r03 = q01 * z + q23, r47 = q45 * z + q67;
+    Float4 y = (r03 * z2 + r47) * m + c[8];
     y = y * m * z;
     y = y + fe * k.ln2Low;
     y = y - k.half * z;
@@ -112,13 +108,10 @@ inline Float4 exp (Float4 x) noexcept
     r = r - fn * k.ln2Low;
 
     const Float4* c = k.expPoly;
-    Float4 p = c[0];
-    p = p * r + c[1];
-    p = p * r + c[2];
-    p = p * r + c[3];
-    p = p * r + c[4];
-    p = p * r + c[5];
-    p = p * r * r + r + k.one;
+    const Float4 r2 = r * r;
+    const Float4 q01 = c[0] * r + c[1], q23 = c[2] * r + c[3], q45 = c[4] * r + c[5];
+    Float4 p = (q01 * r2 + q23) * r2 + q45;
+    p = p * r2 + r + k.one;
 
     const Float4 result = p * floatOf ((n + k.floatBias) << 23);
     return floatOf (bitsOf (result) & ~underflow);
