@@ -202,76 +202,157 @@ private:
             return select (base <= splat (0.0f), splat (0.0f), exp (exponent * log (base)));
     }
 
-    // A linear or power-law segment, four samples at a time. The positions are stepped in
-    // double precision as in segmentValue; only the law itself runs in single precision, with
-    // the common exponents (the shape's square root, the make-up's cube) as plain arithmetic.
+    // A segment as rendered: value = start + span * base ^ exponent, where base runs from 0 to 1
+    // towards the higher end, t / h rising and 1 - t / h falling, with t clamped to the segment
+    // (rounding in the sample positions may step a hair outside it). Sample k of the run lies
+    // at t = offset + k * step, stepped in double precision as in segmentValue.
+    struct Segment
+    {
+        Segment (const Point& p, const Point& q, double length, double offsetIn, double stepIn) noexcept
+            : h (length), offset (offsetIn), step (stepIn),
+              exponent ((float) std::max (p.curve, 1e-6)),
+              start (q.value > p.value ? p.value : q.value),
+              span (q.value > p.value ? q.value - p.value : p.value - q.value),
+              origin (q.value > p.value ? 0.0 : 1.0),
+              scale (q.value > p.value ? 1.0 / length : -1.0 / length)
+        {
+        }
+
+        double baseAt (double k) const noexcept { return origin + scale * std::clamp (offset + k * step, 0.0, h); }
+
+        // The bases of samples k to k + 3.
+        VectorMath::Float4 basesFrom (double k) const noexcept
+        {
+            typedef double Double2 __attribute__ ((vector_size (16)));
+            const Double2 lowest = { 0.0, 0.0 }, highest = { h, h };
+            Double2 t0 = Double2 { offset, offset } + Double2 { k, k + 1.0 } * step;
+            Double2 t1 = Double2 { offset, offset } + Double2 { k + 2.0, k + 3.0 } * step;
+            t0 = t0 < lowest ? lowest : (t0 > highest ? highest : t0);
+            t1 = t1 < lowest ? lowest : (t1 > highest ? highest : t1);
+            const auto b0 = __builtin_convertvector (origin + t0 * scale, VectorMath::Float2);
+            const auto b1 = __builtin_convertvector (origin + t1 * scale, VectorMath::Float2);
+            return VectorMath::Float4 { b0[0], b0[1], b1[0], b1[1] };
+        }
+
+        double h, offset, step;
+        float exponent, start, span;
+        double origin, scale;
+    };
+
+    // Multiplies n (at most 4) samples from `at` in every channel by v.
+    static void multiplyFour (float* const* channels, int numChannels, std::uint64_t at, VectorMath::Float4 v, std::uint64_t n) noexcept
+    {
+        if (n >= 4)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float* out = channels[ch] + at;
+                VectorMath::Float4 x;
+                std::memcpy (&x, out, sizeof x);
+                x *= v;
+                std::memcpy (out, &x, sizeof x);
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (std::uint64_t k = 0; k < n; ++k)
+                    channels[ch][at + k] *= v[k];
+        }
+    }
+
+    // A linear or power-law segment, four samples at a time: the laws in single precision, the
+    // common exponents (the shape's square root, the make-up's cube) as plain arithmetic.
     static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
                              const Point& p, const Point& q, double h, double offset, double step) noexcept
     {
+        const Segment segment (p, q, h, offset, step);
         const double c = p.curve;
 
         if (approximatelyEqual (c, 1.0))
-            renderLaw<Law::linear> (channels, numChannels, pos, count, p, q, h, offset, step);
+            renderLaw<Law::linear> (channels, numChannels, pos, 0, count, segment);
         else if (approximatelyEqual (c, 2.0))
-            renderLaw<Law::square> (channels, numChannels, pos, count, p, q, h, offset, step);
+            renderLaw<Law::square> (channels, numChannels, pos, 0, count, segment);
         else if (approximatelyEqual (c, 3.0))
-            renderLaw<Law::cube> (channels, numChannels, pos, count, p, q, h, offset, step);
+            renderLaw<Law::cube> (channels, numChannels, pos, 0, count, segment);
         else if (approximatelyEqual (c, 0.5))
-            renderLaw<Law::root> (channels, numChannels, pos, count, p, q, h, offset, step);
+            renderLaw<Law::root> (channels, numChannels, pos, 0, count, segment);
         else
-            renderLaw<Law::general> (channels, numChannels, pos, count, p, q, h, offset, step);
+            renderSeries (channels, numChannels, pos, count, segment);
     }
 
+    // Samples first to first + count - 1 of the segment, written from pos + first.
     template <Law law>
-    static void renderLaw (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
-                           const Point& p, const Point& q, double h, double offset, double step) noexcept
+    static void renderLaw (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t first, std::uint64_t count,
+                           const Segment& segment) noexcept
     {
         using namespace VectorMath;
-        typedef double Double2 __attribute__ ((vector_size (16)));
-
-        const bool rising = q.value > p.value;
-        const Float4 exponent = splat ((float) std::max (p.curve, 1e-6));
-        const Float4 start = splat (rising ? p.value : q.value);
-        const Float4 span = splat (rising ? q.value - p.value : p.value - q.value);
-
-        // base = t / h rising, 1 - t / h falling, with t clamped to the segment: rounding in the
-        // sample positions may step a hair outside it.
-        const double perSecond = 1.0 / h;
-        const Double2 scale = rising ? Double2 { perSecond, perSecond } : Double2 { -perSecond, -perSecond };
-        const Double2 origin = rising ? Double2 { 0.0, 0.0 } : Double2 { 1.0, 1.0 };
-        const Double2 lowest = { 0.0, 0.0 }, highest = { h, h };
-        const Double2 offset2 = { offset, offset }, step2 = { step, step }, four = { 4.0, 4.0 };
-        Double2 index0 = { 0.0, 1.0 }, index1 = { 2.0, 3.0 };
+        const Float4 exponent = splat (segment.exponent), start = splat (segment.start), span = splat (segment.span);
 
         for (std::uint64_t j = 0; j < count; j += 4)
         {
-            Double2 t0 = offset2 + index0 * step2, t1 = offset2 + index1 * step2;
-            t0 = t0 < lowest ? lowest : (t0 > highest ? highest : t0);
-            t1 = t1 < lowest ? lowest : (t1 > highest ? highest : t1);
-            const auto b0 = __builtin_convertvector (origin + t0 * scale, Float2);
-            const auto b1 = __builtin_convertvector (origin + t1 * scale, Float2);
-            index0 += four;
-            index1 += four;
-            const Float4 v = start + span * power<law> (Float4 { b0[0], b0[1], b1[0], b1[1] }, exponent);
+            const Float4 base = segment.basesFrom ((double) (first + j));
+            multiplyFour (channels, numChannels, pos + first + j, start + span * power<law> (base, exponent), count - j);
+        }
+    }
 
-            if (j + 4 <= count)
+    // Any other exponent. Logarithms and exponentials for every sample would cost more than
+    // the rest of the voice, so each run of 16 samples takes the power once, at its middle m,
+    // and around it the binomial series (m + d) ^ c = m ^ c (1 + x) ^ c, x = d / m, to the x^4
+    // term. That is exact to about 1e-8 where |x| stays within the radius below; runs near a
+    // base of 0, where x grows, take the power for every sample.
+    static void renderSeries (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
+                              const Segment& segment) noexcept
+    {
+        using namespace VectorMath;
+        constexpr int run = 16;
+
+        const double c = segment.exponent;
+        const double a1 = c, a2 = a1 * (c - 1.0) / 2.0, a3 = a2 * (c - 2.0) / 3.0, a4 = a3 * (c - 3.0) / 4.0;
+        const double a5 = std::abs (a4 * (c - 4.0) / 5.0);
+        const double radius = std::min (1.0 / 16.0, a5 > 0.0 ? std::pow (1.0e-8 / a5, 0.2) : 1.0);
+        const double halfWidth = 0.5 * run * std::abs (segment.scale * segment.step);
+
+        const Float4 k1 = splat ((float) a1), k2 = splat ((float) a2), k3 = splat ((float) a3), k4 = splat ((float) a4);
+        const Float4 one = splat (1.0f), start = splat (segment.start), ramp = { 0.0f, 1.0f, 2.0f, 3.0f };
+
+        for (std::uint64_t j = 0; j < count; j += 4 * run)
+        {
+            const double middle = (double) j + 0.5 * (run - 1);
+            const Float4 middles = { (float) segment.baseAt (middle), (float) segment.baseAt (middle + run),
+                                     (float) segment.baseAt (middle + 2 * run), (float) segment.baseAt (middle + 3 * run) };
+            const Float4 powers = power<Law::general> (middles, splat (segment.exponent));
+
+            for (int r = 0; r < 4; ++r)
             {
-                for (int ch = 0; ch < numChannels; ++ch)
+                const std::uint64_t first = j + (std::uint64_t) (r * run);
+
+                if (first >= count)
+                    return;
+
+                const std::uint64_t n = std::min<std::uint64_t> (run, count - first);
+                const double m = middles[r];
+
+                if (! (m > 0.0 && halfWidth <= radius * m))
                 {
-                    float* out = channels[ch] + pos + j;
-                    Float4 x;
-                    std::memcpy (&x, out, sizeof x);
-                    x *= v;
-                    std::memcpy (out, &x, sizeof x);
+                    renderLaw<Law::general> (channels, numChannels, pos, first, n, segment);
+                    continue;
                 }
-            }
-            else
-            {
-                const int n = (int) (count - j);
 
-                for (int ch = 0; ch < numChannels; ++ch)
-                    for (int k = 0; k < n; ++k)
-                        channels[ch][pos + j + (std::uint64_t) k] *= v[k];
+                // x along the run, held where the base would pass 1.
+                const double perBase = 1.0 / m;
+                const double x0 = (segment.origin + segment.scale * (segment.offset + (double) first * segment.step) - m) * perBase;
+                const Float4 x0s = splat ((float) x0), dx = splat ((float) (segment.scale * segment.step * perBase));
+                const Float4 highest = splat ((float) (perBase - 1.0));
+                const Float4 scaled = splat (powers[r] * segment.span);
+
+                for (std::uint64_t k = 0; k < n; k += 4)
+                {
+                    Float4 x = x0s + (splat ((float) k) + ramp) * dx;
+                    x = select (x > highest, highest, x);
+                    const Float4 series = one + x * (k1 + x * (k2 + x * (k3 + x * k4)));
+                    multiplyFour (channels, numChannels, pos + first + k, start + scaled * series, n - k);
+                }
             }
         }
     }

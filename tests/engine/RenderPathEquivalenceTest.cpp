@@ -319,6 +319,37 @@ TEST (RenderPathEquivalence, FadesMatchTheStraightforwardEnvelope)
         }
 }
 
+// Power-law segments across exponents, directions and lengths, rendered block by block on
+// three channels at once, blocks running past both ends of the segment.
+TEST (RenderPathEquivalence, PowerLawSegmentsMatchTheStraightforwardEnvelope)
+{
+    constexpr double rate = 48000.0;
+    const std::pair<float, float> directions[] = { { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 1.7f, 1.0f }, { 0.2f, 0.9f } };
+
+    for (double curve : { 0.3, 0.5, 0.8, 1.0, 1.3, 2.0, 2.5, 3.0, 3.35, 4.0, 7.0, 25.0 })
+        for (const auto& [from, to] : directions)
+            for (double length : { 0.0004, 0.02, 0.3, 1.5 })
+                for (int block : { 4, 37, 512 })
+                {
+                    const MSEGEnvelope<3> envelope { { { { 0.001, from, curve }, { 0.001 + length, to, 1.0 }, { 0.001 + length, to, 1.0 } } } };
+                    const int total = (int) ((length + 0.003) * rate);
+                    std::vector<float> fast ((std::size_t) total * 3, 1.0f), slow ((std::size_t) total, 1.0f);
+
+                    for (int start = 0; start < total; start += block)
+                    {
+                        const int n = std::min (block, total - start);
+                        float* channels[3] = { fast.data() + start, fast.data() + total + start, fast.data() + 2 * total + start };
+                        envelope.renderRange (channels, 3, (std::uint64_t) n, start / rate, (start + n) / rate);
+                        straightforwardRender (envelope, slow.data() + start, (std::uint64_t) n, start / rate, (start + n) / rate);
+                    }
+
+                    const auto what = "curve " + std::to_string (curve) + " from " + std::to_string (from) + " to " + std::to_string (to)
+                                    + " over " + std::to_string (length) + ", block " + std::to_string (block);
+                    for (int c = 0; c < 3; ++c)
+                        expectClose (fast.data() + c * total, slow.data(), total, what + ", channel " + std::to_string (c));
+                }
+}
+
 // The single-precision logarithm and exponential against the library's double-precision ones.
 TEST (RenderPathEquivalence, VectorMathTracksTheLibrary)
 {
