@@ -1,6 +1,8 @@
 // Cost per sample of the pad DSP blocks a voice runs every audio block.
 
+#include "engine/CurveTable.h"
 #include "engine/PadCompressor.h"
+#include "engine/PanLaw.h"
 #include "engine/RealtimeResampler.h"
 #include "engine/ShapeEnvelope.h"
 #include "engine/ToneProcessor.h"
@@ -133,3 +135,29 @@ static void ResamplerBlock (benchmark::State& state)
     perSample (state, blockSize);
 }
 BENCHMARK (ResamplerBlock)->Arg (50)->Arg (100)->Arg (200);
+
+// The pan law over a block of a 5 ms pan ramp, both sides, as a voice applies it while the
+// pan moves (a slow move within a table cell, and a full swing).
+static void PanRampBlock (benchmark::State& state)
+{
+    const float step = state.range (0) == 0 ? 2.0e-5f : 1.0f / 240.0f;
+    std::vector<float> ramp ((std::size_t) blockSize), left ((std::size_t) blockSize, 0.5f), right ((std::size_t) blockSize, 0.5f);
+    float position = 0.0f;
+
+    for (auto _ : state)
+    {
+        fillRamp (position, step, ramp.data(), blockSize);
+        PanLaw::left.lookup (ramp.data(), ramp.data(), (std::size_t) blockSize);
+        juce::FloatVectorOperations::multiply (left.data(), ramp.data(), blockSize);
+        fillRamp (position, step, ramp.data(), blockSize);
+        PanLaw::right.lookup (ramp.data(), ramp.data(), (std::size_t) blockSize);
+        juce::FloatVectorOperations::multiply (right.data(), ramp.data(), blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        position = position > 0.9f ? 0.0f : position + 0.01f;
+    }
+
+    state.SetLabel (state.range (0) == 0 ? "slow" : "full swing");
+    perSample (state, blockSize);
+}
+BENCHMARK (PanRampBlock)->Arg (0)->Arg (1);

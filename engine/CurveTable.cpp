@@ -19,6 +19,12 @@ void buildCurveTable (CurveTable& table, std::function<float (float)> fn, float 
     }
 
     table.entries[512] = table.entries[511];
+
+    for (std::size_t i = 0; i < (std::size_t) CurveTable::size; ++i)
+    {
+        table.cells[2 * i] = table.entries[i];
+        table.cells[2 * i + 1] = i + 1 < (std::size_t) CurveTable::size ? table.entries[i + 1] - table.entries[i] : 0.0f;
+    }
 }
 
 float CurveTable::lookup (float v) const noexcept
@@ -38,7 +44,7 @@ void CurveTable::lookup (const float* in, float* out, std::size_t count) const n
     const Float4 scale4 = splat (scale), offset4 = splat (offset);
     std::size_t k = 0;
 
-    // The scalar lookup's arithmetic, four values at a time; only the table reads stay scalar.
+    // The scalar lookup's arithmetic, four values at a time.
     for (; k + 4 <= count; k += 4)
     {
         Float4 v;
@@ -48,9 +54,27 @@ void CurveTable::lookup (const float* in, float* out, std::size_t count) const n
         Int4 i = __builtin_convertvector (q, Int4);
         i = i < splat (0) ? splat (0) : i;
         i = i > splat (size - 2) ? splat (size - 2) : i;
-        const Float4 a { entries[(std::size_t) i[0]], entries[(std::size_t) i[1]], entries[(std::size_t) i[2]], entries[(std::size_t) i[3]] };
-        const Float4 b { entries[(std::size_t) i[0] + 1], entries[(std::size_t) i[1] + 1], entries[(std::size_t) i[2] + 1], entries[(std::size_t) i[3] + 1] };
-        const Float4 result = a + (b - a) * (q - __builtin_convertvector (i, Float4));
+        const Float4 fraction = q - __builtin_convertvector (i, Float4);
+        Float4 a, step;
+
+        // A slow ramp (a pan move) stays in one cell for many values: one read serves four.
+        if (allTrue (i == splat (i[0])))
+        {
+            const float* cell = cells.data() + 2 * i[0];
+            a = splat (cell[0]);
+            step = splat (cell[1]);
+        }
+        else
+        {
+            const float* c0 = cells.data() + 2 * i[0];
+            const float* c1 = cells.data() + 2 * i[1];
+            const float* c2 = cells.data() + 2 * i[2];
+            const float* c3 = cells.data() + 2 * i[3];
+            a = Float4 { c0[0], c1[0], c2[0], c3[0] };
+            step = Float4 { c0[1], c1[1], c2[1], c3[1] };
+        }
+
+        const Float4 result = a + step * fraction;
         std::memcpy (out + k, &result, sizeof result);
     }
 
@@ -60,6 +84,18 @@ void CurveTable::lookup (const float* in, float* out, std::size_t count) const n
 
 void fillRamp (float start, float step, float* values, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    using namespace VectorMath;
+    const Float4 start4 = splat (start), step4 = splat (step);
+    Float4 index = { 0.0f, 1.0f, 2.0f, 3.0f };
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const Float4 v = start4 + index * step4;
+        std::memcpy (values + i, &v, sizeof v);
+        index += splat (4.0f);
+    }
+
+    for (; i < count; ++i)
         values[i] = start + (float) i * step;
 }

@@ -11,6 +11,8 @@ struct CurveTable
     static constexpr int size = 513;
 
     std::array<float, size> entries {};
+    // Entry i and the step to entry i + 1, side by side: one load per interpolated value.
+    std::array<float, 2 * size> cells {};
     float minimum = 0.0f;
     float maximum = 1.0f;
     float scale = 511.0f;

@@ -117,6 +117,16 @@ inline Float4 exp (Float4 x) noexcept
     return floatOf (bitsOf (result) & ~underflow);
 }
 
+// Whether every lane of a comparison's mask is set.
+inline bool allTrue (Int4 mask) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8 ((__m128i) mask) == 0xffff;
+#else
+    return mask[0] != 0 && mask[1] != 0 && mask[2] != 0 && mask[3] != 0;
+#endif
+}
+
 // Correctly rounded, as std::sqrt.
 inline Float4 squareRoot (Float4 x) noexcept
 {

@@ -446,6 +446,15 @@ TEST (RenderPathEquivalence, CurveTableRunsMatchSingleLookups)
     for (float special : { 0.0f, 1.0f, std::nextafter (1.0f, 0.0f), -0.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f })
         in.push_back (special);
 
+    // Pan ramps: slow ones inside one cell, fast ones across many, some running off the ends.
+    for (const auto& [start, step] : { std::pair { 0.5f, 1.0e-5f }, { 0.31f, -4.0e-4f }, { 0.02f, -1.0e-4f }, { 0.0f, 1.0f / 239.0f }, { 0.999f, 2.0e-5f } })
+    {
+        std::vector<float> ramp (241);
+        fillRamp (start, step, ramp.data(), (int) ramp.size());
+        EXPECT_EQ (ramp[239], start + 239.0f * step);
+        in.insert (in.end(), ramp.begin(), ramp.end());
+    }
+
     for (const auto* table : { &PanLaw::left, &PanLaw::right })
     {
         std::vector<float> out (in.size());
