@@ -49,11 +49,11 @@ void CurveTable::lookup (const float* in, float* out, std::size_t count) const n
     {
         Float4 v;
         std::memcpy (&v, in + k, sizeof v);
-        const Float4 c = select (v > low, select (v < high, v, high), low);
+        // max and min give their second operand for a NaN: NaN lands on the minimum. Clamping
+        // q before the truncation picks the same cell as clamping the index after it.
+        const Float4 c = min (max (v, low), high);
         const Float4 q = c * scale4 + offset4;
-        Int4 i = __builtin_convertvector (q, Int4);
-        i = i < splat (0) ? splat (0) : i;
-        i = i > splat (size - 2) ? splat (size - 2) : i;
+        const Int4 i = __builtin_convertvector (min (max (q, splat (0.0f)), splat ((float) (size - 2))), Int4);
         const Float4 fraction = q - __builtin_convertvector (i, Float4);
         Float4 a, step;
 

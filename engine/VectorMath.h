@@ -117,6 +117,26 @@ inline Float4 exp (Float4 x) noexcept
     return floatOf (bitsOf (result) & ~underflow);
 }
 
+// a > b ? a : b and a < b ? a : b lane by lane, as the processor's own instructions: where the
+// comparison fails (equal, or either is NaN) the result is b.
+inline Float4 max (Float4 a, Float4 b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_max_ps (a, b);
+#else
+    return select (a > b, a, b);
+#endif
+}
+
+inline Float4 min (Float4 a, Float4 b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_min_ps (a, b);
+#else
+    return select (a < b, a, b);
+#endif
+}
+
 // Whether every lane of a comparison's mask is set.
 inline bool allTrue (Int4 mask) noexcept
 {
