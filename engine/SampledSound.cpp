@@ -653,8 +653,7 @@ PadCompressor::Settings SampledSound::getCompressorParameters (float amount) con
 
 PadCompressor::Settings SampledSound::getCompressorParametersForVoice (float amount) const noexcept
 {
-    const auto makeup = compressionMakeup.getCurrent();
-    return makeCompressorSettings (amount, makeup.get());
+    return makeCompressorSettings (amount, compressionMakeup.getCurrent());
 }
 
 AnalysisRange SampledSound::getAnalysisRange() const

@@ -165,14 +165,17 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
             sound->postReclaim();
     }
 
-    if (auto r = offline ? toneHandover.getEnvelopeOrDefault() : toneHandover.getCurrent())
+    // Offline the voice runs on a pool thread and keeps the value alive itself.
+    const auto keptTone = offline ? toneHandover.getEnvelopeOrDefault() : nullptr;
+    if (const auto* r = offline ? keptTone.get() : toneHandover.getCurrent())
         tone.getMapping().setFrequencies (r->lowFrequency, r->lowMidFrequency, r->highMidFrequency, r->highFrequency);
     else
         tone.getMapping().setFrequencies (40.0, 400.0, 4000.0, 10000.0);
 
     tone.reset();
 
-    const auto makeup = offline ? shapeHandover.getEnvelopeOrDefault() : shapeHandover.getCurrent();
+    const auto keptShape = offline ? shapeHandover.getEnvelopeOrDefault() : nullptr;
+    const auto* makeup = offline ? keptShape.get() : shapeHandover.getCurrent();
     const float k = makeup != nullptr ? makeup->valueAt (sound->getShape()) : 1.0f;
     const double peak = sound->getFirstPeakTime();
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/LeadingSilenceAnalyser.h"
@@ -72,6 +76,116 @@ TEST (ResultHandover, AcquireWaitsWhileTheRetiredPlaceIsFull)
     handover.reclaim();
     EXPECT_EQ (alive, 1);
     EXPECT_EQ (handover.getCurrent()->value, 2);
+}
+
+namespace
+{
+// A value whose readers check it is intact and marked while the audio-like thread uses it.
+struct Checked
+{
+    static constexpr std::uint64_t intact = 0x5eed5eed5eed5eedull;
+
+    Checked (std::uint64_t v, ResultHandover<Checked>& h, std::atomic<int>& live, std::atomic<int>& faults)
+        : value (v), check (v ^ intact), handover (h), alive (live), faults (faults)
+    {
+        alive.fetch_add (1);
+    }
+
+    ~Checked()
+    {
+        // Freed only on the publishing side, never while current or being read.
+        if (std::this_thread::get_id() == audioThread.load() || inUse.load() || handover.getCurrent() == this)
+            faults.fetch_add (1);
+        alive.fetch_sub (1);
+    }
+
+    bool isIntact() const noexcept { return (value ^ check) == intact; }
+
+    std::uint64_t value, check;
+    mutable std::atomic<bool> inUse { false };
+    ResultHandover<Checked>& handover;
+    std::atomic<int>& alive;
+    std::atomic<int>& faults;
+    static inline std::atomic<std::thread::id> audioThread {};
+};
+} // namespace
+
+// Two publishing threads publish, reclaim and read while an audio-like thread acquires and
+// reads; run under ThreadSanitizer and AddressSanitizer as well.
+TEST (ResultHandoverThreaded, ValuesOutliveEveryUse)
+{
+    std::atomic<int> alive { 0 }, faults { 0 };
+    std::atomic<bool> stop { false }, reclaimWanted { false };
+    std::atomic<std::size_t> audioHeapUse { 0 };
+    int acquisitions = 0;
+
+    {
+        ResultHandover<Checked> handover;
+
+        std::thread audio ([&] {
+            Checked::audioThread.store (std::this_thread::get_id());
+            const bool counted = AllocationCounter::isAvailable();
+            AllocationCounter counter;
+
+            while (! stop.load())
+            {
+                if (handover.acquire())
+                {
+                    ++acquisitions;
+                    reclaimWanted.store (true);
+                }
+
+                if (const auto* c = handover.getCurrent())
+                {
+                    c->inUse.store (true);
+                    if (! c->isIntact())
+                        faults.fetch_add (1);
+                    c->inUse.store (false);
+                }
+            }
+
+            if (counted)
+                audioHeapUse.store (counter.count() + counter.releases() + counter.locks());
+        });
+
+        auto publisher = [&] (std::uint64_t first) {
+            for (std::uint64_t i = 0; i < 20000; ++i)
+            {
+                handover.publish (std::make_shared<Checked> (first + i, handover, alive, faults));
+
+                if (reclaimWanted.exchange (false) || i % 5 == 0)
+                    handover.reclaim();
+
+                if (auto kept = handover.getEnvelopeOrDefault(); kept != nullptr && ! kept->isIntact())
+                    faults.fetch_add (1);
+
+                if (i % 64 == 0)
+                    std::this_thread::yield();
+            }
+        };
+
+        std::thread other (publisher, 1u << 20);
+        publisher (1);
+        other.join();
+
+        // Let the audio thread take the last value, then stop it.
+        for (int wait = 0; wait < 5000 && handover.getEnvelopeOrDefault().get() != handover.getCurrent(); ++wait)
+        {
+            handover.reclaim();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        stop.store (true);
+        audio.join();
+
+        EXPECT_GT (acquisitions, 0);
+        EXPECT_EQ (audioHeapUse.load(), 0u);
+        EXPECT_LE (alive.load(), 2); // current and at most the retired one
+        handover.reclaim();
+        EXPECT_EQ (alive.load(), 1);
+    }
+
+    EXPECT_EQ (alive.load(), 0);
+    EXPECT_EQ (faults.load(), 0);
 }
 
 TEST (LeadingSilence, FirstAudibleFrameOverAllChannels)
