@@ -58,7 +58,9 @@ public:
     // the caller then asks the message thread to reclaim.
     bool acquire() noexcept
     {
-        if (retired.load (std::memory_order_acquire) != nullptr)
+        // Plain loads first: nearly every block finds nothing new, and an exchange would cost
+        // a locked instruction each time.
+        if (retired.load (std::memory_order_acquire) != nullptr || pending.load (std::memory_order_relaxed) == nullptr)
             return false;
 
         T* const taken = pending.exchange (nullptr, std::memory_order_acq_rel);
