@@ -371,9 +371,22 @@ private:
         const double c = std::max (p.curve, 1e-6);
 
         if (to > from)
-            return from + (to - from) * std::exp (c * std::log (t / h));
+            return from + (to - from) * powerOf (t / h, c);
 
-        return to + (from - to) * std::exp (c * std::log (1.0 - t / h));
+        return to + (from - to) * powerOf (1.0 - t / h, c);
+    }
+
+    // base ^ c for a base in [0, 1]; the common exponents (the settings' squares, cubes and
+    // roots) without the logarithm.
+    static double powerOf (double base, double c) noexcept
+    {
+        if (c == 2.0)
+            return base * base;
+        if (c == 3.0)
+            return base * base * base;
+        if (c == 0.5)
+            return std::sqrt (base);
+        return std::exp (c * std::log (base));
     }
 };
 

@@ -15,14 +15,14 @@ void ToneMapping::setTone (float x) noexcept
     const double amount = x;
 
     if (amount < 0.315)
-        lowPassHz = (float) std::pow (2.0, amount / 0.315 * lowPassOctaves) * lowPassMinHz;
+        lowPassHz = (float) std::exp2 (amount / 0.315 * lowPassOctaves) * lowPassMinHz;
     else
         lowPassHz = 22000.0f;
 
     if (amount > 0.8)
     {
         const float rest = 1.0f - x;
-        highPassHz = (float) (100.0 * std::pow (2.0, (1.0 - rest / (1.0 - 0.8)) * highPassOctaves));
+        highPassHz = (float) (100.0 * std::exp2 ((1.0 - rest / (1.0 - 0.8)) * highPassOctaves));
     }
     else
     {
