@@ -3,7 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <numbers>
+
+namespace
+{
+double hyperbolicSine (double x) noexcept
+{
+    // Near 0 the difference of exponentials would cancel; there the series is exact enough.
+    if (std::abs (x) < 1e-4)
+        return x * (1.0 + x * x * (1.0 / 6.0));
+
+    const double e = std::exp (x);
+    return 0.5 * (e - 1.0 / e);
+}
+} // namespace
 
 double BandShelfFilter::clampFrequency (double frequency, double sampleRate) noexcept
 {
@@ -17,19 +31,22 @@ BandShelfFilter::Coefficients BandShelfFilter::design (const Parameters& p) noex
         return {};
 
     const double frequency = clampFrequency (p.frequency, p.sampleRate);
-    const double A = std::pow (10.0, p.gainDb / 40.0);
+    // Designed at every smoothing chunk while gliding: exp in place of pow and sinh, and one
+    // division, give the same coefficients to a few units in the last place.
+    const double A = std::exp (p.gainDb * (std::numbers::ln10 / 40.0));
     const double w0 = 2.0 * std::numbers::pi * frequency / p.sampleRate;
     const double sinW0 = std::sin (w0);
     const double cosW0 = std::cos (w0);
-    const double alpha = sinW0 * std::sinh (std::numbers::ln2 / 2.0 * p.bandwidth * w0 / sinW0);
+    const double alpha = sinW0 * hyperbolicSine (std::numbers::ln2 / 2.0 * p.bandwidth * w0 / sinW0);
 
     const double a0 = 1.0 + alpha / A;
+    const double scale = 1.0 / a0;
     Coefficients c;
-    c.b0 = (1.0 + alpha * A) / a0;
-    c.b1 = -2.0 * cosW0 / a0;
-    c.b2 = (1.0 - alpha * A) / a0;
-    c.a1 = -2.0 * cosW0 / a0;
-    c.a2 = (1.0 - alpha / A) / a0;
+    c.b0 = (1.0 + alpha * A) * scale;
+    c.b1 = -2.0 * cosW0 * scale;
+    c.b2 = (1.0 - alpha * A) * scale;
+    c.a1 = c.b1;
+    c.a2 = (1.0 - alpha / A) * scale;
     return c;
 }
 
@@ -111,13 +128,145 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
         run (done, numSamples - done, channels, channelCount);
 }
 
+namespace
+{
+// The direct form II recursion w[n] = x[n] - a1 w[n-1] - a2 w[n-2] taken four samples at a
+// time: each w[n..n+3] is a sum of independent products of the two previous w and the inputs,
+// so that only the last two wait on the block before. The output comes from the identity
+// y = x + (b0 - 1) w + (b1 - a1) w[n-1] + (b2 - a2) w[n-2], which the design's b1 = a1 shortens.
+struct Kernel
+{
+    double h1, h2, h3, h4; // impulse response of 1 / (1 + a1 z^-1 + a2 z^-2) after h0 = 1
+    double q0, q1, q2, q3; // -a2 h[k], the weight of w[n-2] in w[n+k]
+    double c0, c1, c2;
+};
+
+Kernel makeKernel (const BandShelfFilter::Coefficients& c) noexcept
+{
+    Kernel k;
+    k.h1 = -c.a1;
+    k.h2 = -c.a1 * k.h1 - c.a2;
+    k.h3 = -c.a1 * k.h2 - c.a2 * k.h1;
+    k.h4 = -c.a1 * k.h3 - c.a2 * k.h2;
+    k.q0 = -c.a2;
+    k.q1 = -c.a2 * k.h1;
+    k.q2 = -c.a2 * k.h2;
+    k.q3 = -c.a2 * k.h3;
+    k.c0 = c.b0 - 1.0;
+    k.c1 = c.b1 - c.a1;
+    k.c2 = c.b2 - c.a2;
+    return k;
+}
+
+// V is a double (one channel) or a pair of them (two channels, one per lane): every lane goes
+// through the same operations, so a channel's result does not depend on the other.
+template <bool withC1, typename V>
+inline void step4 (const Kernel& k, V& x0, V& x1, V& x2, V& x3, V& w1, V& w2) noexcept
+{
+    const V u1 = x1 + k.h1 * x0;
+    const V u2 = (x2 + k.h1 * x1) + k.h2 * x0;
+    const V u3 = ((x3 + k.h1 * x2) + k.h2 * x1) + k.h3 * x0;
+
+    const V v0 = x0 + (k.h1 * w1 + k.q0 * w2);
+    const V v1 = u1 + (k.h2 * w1 + k.q1 * w2);
+    const V v2 = u2 + (k.h3 * w1 + k.q2 * w2);
+    const V v3 = u3 + (k.h4 * w1 + k.q3 * w2);
+
+    if constexpr (withC1)
+    {
+        x0 = x0 + ((k.c0 * v0 + k.c2 * w2) + k.c1 * w1);
+        x1 = x1 + ((k.c0 * v1 + k.c2 * w1) + k.c1 * v0);
+        x2 = x2 + ((k.c0 * v2 + k.c2 * v0) + k.c1 * v1);
+        x3 = x3 + ((k.c0 * v3 + k.c2 * v1) + k.c1 * v2);
+    }
+    else
+    {
+        x0 = x0 + (k.c0 * v0 + k.c2 * w2);
+        x1 = x1 + (k.c0 * v1 + k.c2 * w1);
+        x2 = x2 + (k.c0 * v2 + k.c2 * v0);
+        x3 = x3 + (k.c0 * v3 + k.c2 * v1);
+    }
+
+    w2 = v2;
+    w1 = v3;
+}
+
+template <bool withC1, typename V>
+inline V tick (const Kernel& k, V x, V& w1, V& w2) noexcept
+{
+    const V w = x + (k.h1 * w1 + k.q0 * w2);
+    V y = x + (k.c0 * w + k.c2 * w2);
+
+    if constexpr (withC1)
+        y = x + ((k.c0 * w + k.c2 * w2) + k.c1 * w1);
+
+    w2 = w1;
+    w1 = w;
+    return y;
+}
+
+template <bool withC1>
+void runMono (const Kernel& k, float* samples, int count, double& w1, double& w2) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        double x0 = samples[i], x1 = samples[i + 1], x2 = samples[i + 2], x3 = samples[i + 3];
+        step4<withC1> (k, x0, x1, x2, x3, w1, w2);
+        samples[i] = (float) x0;
+        samples[i + 1] = (float) x1;
+        samples[i + 2] = (float) x2;
+        samples[i + 3] = (float) x3;
+    }
+
+    for (; i < count; ++i)
+        samples[i] = (float) tick<withC1> (k, (double) samples[i], w1, w2);
+}
+
+template <bool withC1>
+void runStereo (const Kernel& k, float* left, float* right, int count, __m128d& w1, __m128d& w2) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+        const __m128 lo = _mm_unpacklo_ps (l, r), hi = _mm_unpackhi_ps (l, r); // l0 r0 l1 r1, l2 r2 l3 r3
+        __m128d x0 = _mm_cvtps_pd (lo), x1 = _mm_cvtps_pd (_mm_movehl_ps (lo, lo));
+        __m128d x2 = _mm_cvtps_pd (hi), x3 = _mm_cvtps_pd (_mm_movehl_ps (hi, hi));
+
+        step4<withC1> (k, x0, x1, x2, x3, w1, w2);
+
+        const __m128 y01 = _mm_movelh_ps (_mm_cvtpd_ps (x0), _mm_cvtpd_ps (x1));
+        const __m128 y23 = _mm_movelh_ps (_mm_cvtpd_ps (x2), _mm_cvtpd_ps (x3));
+        _mm_storeu_ps (left + i, _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (right + i, _mm_shuffle_ps (y01, y23, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
+    for (; i < count; ++i)
+    {
+        const __m128d y = tick<withC1> (k, _mm_set_pd ((double) right[i], (double) left[i]), w1, w2);
+        left[i] = (float) y[0];
+        right[i] = (float) y[1];
+    }
+}
+
+void flush (double& v) noexcept
+{
+    // Keep a decaying tail out of the denormal range.
+    if (std::abs (v) < 1e-15)
+        v = 0.0;
+}
+} // namespace
+
 void BandShelfFilter::run (int start, int count, float* const* channels, int channelCount) noexcept
 {
-    const Coefficients c = coefficients;
+    count = std::max (0, count);
 
     // A mono sample fills both channels alike: filtered once, the result is the same bit for bit.
     if (channelCount == 2 && std::memcmp (&states[0], &states[1], sizeof (State)) == 0
-        && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) std::max (0, count)) == 0)
+        && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) count) == 0)
     {
         run (start, count, channels, 1);
         std::copy_n (channels[0] + start, count, channels[1] + start);
@@ -125,53 +274,38 @@ void BandShelfFilter::run (int start, int count, float* const* channels, int cha
         return;
     }
 
+    const Kernel k = makeKernel (coefficients);
+    const bool withC1 = k.c1 != 0.0;
+
     if (channelCount == 2)
     {
-        // Both channels in one pass: the same arithmetic, two recursions in flight.
-        float* left = channels[0] + start;
-        float* right = channels[1] + start;
-        State l = states[0], r = states[1];
+        __m128d w1 = _mm_set_pd (states[1].w1, states[0].w1);
+        __m128d w2 = _mm_set_pd (states[1].w2, states[0].w2);
 
-        for (int i = 0; i < count; ++i)
+        if (withC1)
+            runStereo<true> (k, channels[0] + start, channels[1] + start, count, w1, w2);
+        else
+            runStereo<false> (k, channels[0] + start, channels[1] + start, count, w1, w2);
+
+        states[0] = { w1[0], w2[0] };
+        states[1] = { w1[1], w2[1] };
+    }
+    else
+    {
+        for (int channel = 0; channel < channelCount; ++channel)
         {
-            const double wl = left[i] - c.a1 * l.w1 - c.a2 * l.w2;
-            const double wr = right[i] - c.a1 * r.w1 - c.a2 * r.w2;
-            left[i] = (float) (c.b0 * wl + c.b1 * l.w1 + c.b2 * l.w2);
-            right[i] = (float) (c.b0 * wr + c.b1 * r.w1 + c.b2 * r.w2);
-            l.w2 = l.w1;
-            l.w1 = wl;
-            r.w2 = r.w1;
-            r.w1 = wr;
-        }
+            State& s = states[(std::size_t) channel];
 
-        for (auto* s : { &l, &r })
-        {
-            if (std::abs (s->w1) < 1e-15) s->w1 = 0.0;
-            if (std::abs (s->w2) < 1e-15) s->w2 = 0.0;
+            if (withC1)
+                runMono<true> (k, channels[channel] + start, count, s.w1, s.w2);
+            else
+                runMono<false> (k, channels[channel] + start, count, s.w1, s.w2);
         }
-
-        states[0] = l;
-        states[1] = r;
-        return;
     }
 
     for (int channel = 0; channel < channelCount; ++channel)
     {
-        float* samples = channels[channel] + start;
-        State s = states[(std::size_t) channel];
-
-        for (int i = 0; i < count; ++i)
-        {
-            const double w = samples[i] - c.a1 * s.w1 - c.a2 * s.w2;
-            samples[i] = (float) (c.b0 * w + c.b1 * s.w1 + c.b2 * s.w2);
-            s.w2 = s.w1;
-            s.w1 = w;
-        }
-
-        // Keep a decaying tail out of the denormal range.
-        if (std::abs (s.w1) < 1e-15) s.w1 = 0.0;
-        if (std::abs (s.w2) < 1e-15) s.w2 = 0.0;
-
-        states[(std::size_t) channel] = s;
+        flush (states[(std::size_t) channel].w1);
+        flush (states[(std::size_t) channel].w2);
     }
 }
