@@ -67,26 +67,107 @@ void RealtimeResampler::flushDenormals (FilterState& s) noexcept
             *v = 0.0f;
 }
 
-void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) const noexcept
+namespace
 {
-    for (int i = 0; i < count; ++i)
+using VectorMath::Float4;
+using VectorMath::Int4;
+
+template <int lane>
+Float4 broadcast (Float4 v) noexcept
+{
+    return __builtin_shuffle (v, Int4 { lane, lane, lane, lane });
+}
+
+} // namespace
+
+// Four samples of one channel at a time. The state is held broadcast: x[-1], x[-2], y[-1], y[-2].
+struct RealtimeResampler::FilterRun
+{
+    Float4 x1, x2, y1, y2;
+
+    explicit FilterRun (const FilterState& s) noexcept
+        : x1 (VectorMath::splat (s.x1)), x2 (VectorMath::splat (s.x2)), y1 (VectorMath::splat (s.y1)), y2 (VectorMath::splat (s.y2))
     {
-        const float x = samples[i];
-        // The last output enters last, so that one sample waits on the one before for a
-        // multiply and a subtraction only.
-        const float y = (filter.b0 * x + filter.b1 * s.x1 + filter.b2 * s.x2 - filter.a2 * s.y2) - filter.a1 * s.y1;
-        s.x2 = s.x1;
-        s.x1 = x;
-        s.y2 = s.y1;
-        s.y1 = y;
-        samples[i] = y;
     }
 
+    void store (FilterState& s) const noexcept { s = { x1[0], x2[0], y1[0], y2[0] }; }
+
+    Float4 step (const FilterBlock& b, Float4 x) noexcept
+    {
+        const Float4 x0 = broadcast<0> (x), xa = broadcast<1> (x), xb = broadcast<2> (x), xc = broadcast<3> (x);
+        const Float4 input = ((b.fromX[0] * x0 + b.fromX[1] * xa) + (b.fromX[2] * xb + b.fromX[3] * xc)) + (b.fromX1 * x1 + b.fromX2 * x2);
+        // Only the outputs before wait on the block before.
+        const Float4 y = input + (b.fromY1 * y1 + b.fromY2 * y2);
+        x1 = xc;
+        x2 = xb;
+        y1 = broadcast<3> (y);
+        y2 = broadcast<2> (y);
+        return y;
+    }
+
+    // One sample, for what is left after the blocks of four.
+    float tick (const Filter& f, float x) noexcept
+    {
+        const double y = ((double) f.b0 * x + (double) f.b1 * x1[0] + (double) f.b2 * x2[0] - (double) f.a2 * y2[0]) - (double) f.a1 * y1[0];
+        x2 = x1;
+        x1 = VectorMath::splat (x);
+        y2 = y1;
+        y1 = VectorMath::splat ((float) y);
+        return (float) y;
+    }
+};
+
+void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) const noexcept
+{
+    FilterRun run (s);
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        Float4 x;
+        std::memcpy (&x, samples + i, sizeof x);
+        x = run.step (filterBlock, x);
+        std::memcpy (samples + i, &x, sizeof x);
+    }
+
+    for (; i < count; ++i)
+        samples[i] = run.tick (filter, samples[i]);
+
+    run.store (s);
     flushDenormals (s);
 }
 
 void RealtimeResampler::applyFilter (float* const* channels, int count, int start, int numSamples) noexcept
 {
+    if (std::memcmp (&blockFilter, &filter, sizeof filter) != 0)
+    {
+        // The impulse response h of 1 / (1 + a1 z^-1 + a2 z^-2) gives every weight.
+        const double b0 = filter.b0, b1 = filter.b1, b2 = filter.b2, a1 = filter.a1, a2 = filter.a2;
+        const double h0 = 1.0, h1 = -a1, h2 = -a1 * h1 - a2, h3 = -a1 * h2 - a2 * h1, h4 = -a1 * h3 - a2 * h2;
+        const double g0 = b0 * h0, g1 = b0 * h1 + b1 * h0, g2 = b0 * h2 + b1 * h1 + b2 * h0, g3 = b0 * h3 + b1 * h2 + b2 * h1;
+        const auto lanes = [] (double p, double q, double r, double t) { return Float4 { (float) p, (float) q, (float) r, (float) t }; };
+
+        filterBlock.fromX[0] = lanes (g0, g1, g2, g3);
+        filterBlock.fromX[1] = lanes (0.0, g0, g1, g2);
+        filterBlock.fromX[2] = lanes (0.0, 0.0, g0, g1);
+        filterBlock.fromX[3] = lanes (0.0, 0.0, 0.0, g0);
+        filterBlock.fromX1 = lanes (b1 * h0, b1 * h1 + b2 * h0, b1 * h2 + b2 * h1, b1 * h3 + b2 * h2);
+        filterBlock.fromX2 = lanes (b2 * h0, b2 * h1, b2 * h2, b2 * h3);
+        filterBlock.fromY1 = lanes (h1, h2, h3, h4);
+        filterBlock.fromY2 = lanes (-a2 * h0, -a2 * h1, -a2 * h2, -a2 * h3);
+        blockFilter = filter;
+    }
+
+    // A mono sample fills both channels alike: filtered once, the result is the same bit for bit.
+    if (count == 2 && numSamples > 0 && std::memcmp (&filterStates[0], &filterStates[1], sizeof (FilterState)) == 0
+        && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) numSamples) == 0)
+    {
+        applyFilter (channels[0] + start, numSamples, filterStates[0]);
+        std::copy_n (channels[0] + start, numSamples, channels[1] + start);
+        filterStates[1] = filterStates[0];
+        return;
+    }
+
     if (count < 2)
     {
         for (int channel = 0; channel < count; ++channel)
@@ -95,33 +176,32 @@ void RealtimeResampler::applyFilter (float* const* channels, int count, int star
     }
 
     // Two channels in one pass: the same arithmetic, two recursions in flight.
-    const Filter f = filter;
     float* left = channels[0] + start;
     float* right = channels[1] + start;
-    FilterState l = filterStates[0], r = filterStates[1];
+    FilterRun l (filterStates[0]), r (filterStates[1]);
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (; i + 4 <= numSamples; i += 4)
     {
-        const float xl = left[i], xr = right[i];
-        const float yl = (f.b0 * xl + f.b1 * l.x1 + f.b2 * l.x2 - f.a2 * l.y2) - f.a1 * l.y1;
-        const float yr = (f.b0 * xr + f.b1 * r.x1 + f.b2 * r.x2 - f.a2 * r.y2) - f.a1 * r.y1;
-        l.x2 = l.x1;
-        l.x1 = xl;
-        l.y2 = l.y1;
-        l.y1 = yl;
-        r.x2 = r.x1;
-        r.x1 = xr;
-        r.y2 = r.y1;
-        r.y1 = yr;
-        left[i] = yl;
-        right[i] = yr;
+        Float4 xl, xr;
+        std::memcpy (&xl, left + i, sizeof xl);
+        std::memcpy (&xr, right + i, sizeof xr);
+        xl = l.step (filterBlock, xl);
+        xr = r.step (filterBlock, xr);
+        std::memcpy (left + i, &xl, sizeof xl);
+        std::memcpy (right + i, &xr, sizeof xr);
     }
 
-    flushDenormals (l);
-    flushDenormals (r);
+    for (; i < numSamples; ++i)
+    {
+        left[i] = l.tick (filter, left[i]);
+        right[i] = r.tick (filter, right[i]);
+    }
 
-    filterStates[0] = l;
-    filterStates[1] = r;
+    l.store (filterStates[0]);
+    r.store (filterStates[1]);
+    flushDenormals (filterStates[0]);
+    flushDenormals (filterStates[1]);
 
     for (int channel = 2; channel < count; ++channel)
         applyFilter (channels[channel] + start, numSamples, filterStates[(std::size_t) channel]);

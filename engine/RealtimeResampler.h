@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/VectorMath.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -48,6 +50,15 @@ private:
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
 
+    // The filter taken four samples at a time: the outputs y[0..3] (lanes) as sums of
+    // independent products of x[0..3] and the two inputs and outputs before them.
+    struct FilterBlock
+    {
+        VectorMath::Float4 fromX[4], fromX1, fromX2, fromY1, fromY2;
+    };
+
+    struct FilterRun;
+
     static Filter makeLowPass (double proportionalCutoff) noexcept;
     static void flushDenormals (FilterState& state) noexcept;
     void applyFilter (float* samples, int count, FilterState& state) const noexcept;
@@ -63,5 +74,7 @@ private:
     int held = 0;
     juce::AudioBuffer<float> buffer;
     Filter filter;
+    Filter blockFilter { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    FilterBlock filterBlock {};
     std::array<FilterState, maxChannels> filterStates {};
 };

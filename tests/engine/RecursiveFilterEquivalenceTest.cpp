@@ -2,6 +2,7 @@
 // recursions sample by sample and check that the fast forms agree within floating-point
 // tolerance, across coefficient changes, odd call lengths and both channel layouts.
 
+#include "engine/RealtimeResampler.h"
 #include "engine/TptFilter.h"
 #include "platform/dspfilters/BandShelfFilter.h"
 
@@ -245,4 +246,96 @@ TEST (RenderPathEquivalence, BandShelfMatchesTheDirectFormSampleBySample)
         for (int i = 0; i < 5000; ++i)
             ASSERT_EQ (stereo.getSample (0, i), stereo.getSample (1, i)) << name << " at " << i;
     }
+}
+
+namespace
+{
+// Repeats a buffer, one channel per channel.
+struct LoopSource : juce::AudioSource
+{
+    explicit LoopSource (const juce::AudioBuffer<float>& b) : buffer (b) {}
+    void prepareToPlay (int, double) override {}
+    void releaseResources() override {}
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+            for (int i = 0; i < info.numSamples; ++i)
+                info.buffer->setSample (c, info.startSample + i, buffer.getSample (c, (int) ((position + i) % buffer.getNumSamples())));
+        position += info.numSamples;
+    }
+
+    const juce::AudioBuffer<float>& buffer;
+    juce::int64 position = 0;
+};
+
+// The resampler's two-pole low-pass, direct form I sample by sample.
+struct SteppedLowPass
+{
+    float b0, b1, b2, a1, a2;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    explicit SteppedLowPass (double cutoff)
+    {
+        const double n = 1.0 / std::tan (std::numbers::pi * std::max (0.001, cutoff));
+        const double norm = 1.0 / (1.0 + std::numbers::sqrt2 * n + n * n);
+        b0 = (float) norm;
+        b1 = (float) (2.0 * norm);
+        b2 = (float) norm;
+        a1 = (float) (2.0 * norm * (1.0 - n * n));
+        a2 = (float) (norm * (1.0 - std::numbers::sqrt2 * n + n * n));
+    }
+
+    float tick (float x)
+    {
+        const double y = b0 * (double) x + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return (float) y;
+    }
+};
+} // namespace
+
+// The resampler's filter before (faster) or after (slower) interpolating, against the filter
+// sample by sample over the whole input or output and interpolation along a stepped position.
+TEST (RenderPathEquivalence, ResamplerFilterMatchesTheRecursionSampleBySample)
+{
+    const auto input = testSignal (30000, 14000);
+
+    for (double ratio : { 0.5, 0.87, 1.26, 2.5, 3.7 })
+        for (int block : { 1, 64, 333, 700 })
+        {
+            LoopSource source (input);
+            RealtimeResampler resampler (&source, 2);
+            resampler.prepareToPlay (256, 48000.0);
+            resampler.setResamplingRatio (ratio);
+            const int total = 6000;
+            juce::AudioBuffer<float> out (2, total);
+
+            for (int start = 0; start < total; start += block)
+                resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, start, std::min (block, total - start)));
+
+            std::vector<std::vector<float>> expected (2, std::vector<float> ((std::size_t) total));
+            for (int c = 0; c < 2; ++c)
+            {
+                SteppedLowPass filter (ratio > 1.0 ? 0.5 / ratio : 0.5 * ratio);
+                std::vector<float> in ((std::size_t) (total * ratio) + 2);
+                for (std::size_t i = 0; i < in.size(); ++i)
+                    in[i] = ratio > 1.0 ? filter.tick (input.getSample (c, (int) i)) : input.getSample (c, (int) i);
+
+                for (int i = 0; i < total; ++i)
+                {
+                    const double position = (double) i * ratio;
+                    const auto index = (std::size_t) position;
+                    const float a = in[index], b = in[index + 1];
+                    const float y = a + (float) (position - (double) index) * (b - a);
+                    expected[(std::size_t) c][(std::size_t) i] = ratio > 1.0 ? y : filter.tick (y);
+                }
+            }
+
+            expectClose (out, expected, 2, "ratio " + std::to_string (ratio) + ", block " + std::to_string (block));
+            for (int i = 0; i < total * 14000 / 30000 / 2; ++i)
+                ASSERT_EQ (out.getSample (0, i), out.getSample (1, i)) << "ratio " << ratio << " at " << i;
+        }
 }
