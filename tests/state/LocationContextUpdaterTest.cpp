@@ -67,11 +67,13 @@ TEST (LocationContextUpdaterThreaded, CoalescesReportsOfOneFolder)
         pumpFor (10);
     }
 
+    // Measured from the last report: a slow machine (a sanitizer build) stretches the loop.
+    const auto lastReport = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (pumpUntil ([&] { return ! passes.empty(); }, 2000));
     pumpFor (300);
     ASSERT_EQ (passes.size(), 1u);
     EXPECT_GE (passes[0] - start, 140u);
-    EXPECT_LT (passes[0] - start, 600u);
+    EXPECT_LT (passes[0] - lastReport, 600u);
 
     EXPECT_EQ (inDrums->updates.load(), 1);
     EXPECT_EQ (inOther->updates.load(), 0);
