@@ -245,7 +245,8 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         return;
 
     const double ratioNow = juce::jmax (1.0e-9, resampler.getResamplingRatio());
-    const auto remaining = (juce::int64) ((endPosition - (double) source.getNextReadPosition()) / ratioNow);
+    const double ahead = endPosition - (double) source.getNextReadPosition();
+    const auto remaining = (juce::int64) (ratioNow == 1.0 ? ahead : ahead / ratioNow);
 
     if ((! active && ! releasing) || remaining <= 0)
     {
@@ -388,8 +389,16 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
         if (k < n)
         {
-            juce::FloatVectorOperations::addWithMultiply (left + k, sources[0] + k, PanLaw::left.lookup (panPosition) * outputGain, n - k);
-            juce::FloatVectorOperations::addWithMultiply (right + k, sources[1] + k, PanLaw::right.lookup (panPosition) * outputGain, n - k);
+            // A pan at rest keeps its gains.
+            if (panPosition != panGainsPosition)
+            {
+                panGainsPosition = panPosition;
+                panGains[0] = PanLaw::left.lookup (panPosition);
+                panGains[1] = PanLaw::right.lookup (panPosition);
+            }
+
+            juce::FloatVectorOperations::addWithMultiply (left + k, sources[0] + k, panGains[0] * outputGain, n - k);
+            juce::FloatVectorOperations::addWithMultiply (right + k, sources[1] + k, panGains[1] * outputGain, n - k);
         }
     }
     else

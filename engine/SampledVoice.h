@@ -95,6 +95,7 @@ private:
     float velocityGain = 1.0f;
     float panTarget = 0.5f, panPosition = 0.5f, panStep = 0.0f;
     int panRampRemaining = 0;
+    float panGainsPosition = -1.0f, panGains[2] {};
     double endPosition = 0.0;
     double baseRatio = 1.0;
     float lastCents = 0.0f;
