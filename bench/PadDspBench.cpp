@@ -161,3 +161,28 @@ static void PanRampBlock (benchmark::State& state)
     perSample (state, blockSize);
 }
 BENCHMARK (PanRampBlock)->Arg (0)->Arg (1);
+
+// The same glide on a mono sample's voice: both channels alike, filtered once.
+static void ToneChainGlidingMono (benchmark::State& state)
+{
+    ToneProcessor tone;
+    tone.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+    tone.getMapping().setFrequencies (40.0, 400.0, 4000.0, 10000.0);
+    tone.getState().tone = 0.2f;
+    tone.reset();
+
+    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
+    fillNoise (source);
+    source.copyFrom (1, 0, source, 0, 0, blockSize);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        tone.process (buffer, 2, blockSize, (block++ / 2) % 2 == 0 ? 0.2f : 0.75f);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    perSample (state, blockSize);
+}
+BENCHMARK (ToneChainGlidingMono);

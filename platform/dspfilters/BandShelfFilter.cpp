@@ -31,22 +31,24 @@ BandShelfFilter::Coefficients BandShelfFilter::design (const Parameters& p) noex
         return {};
 
     const double frequency = clampFrequency (p.frequency, p.sampleRate);
-    // Designed at every smoothing chunk while gliding: exp in place of pow and sinh, and one
-    // division, give the same coefficients to a few units in the last place.
+    // Designed at every smoothing chunk while gliding: exp in place of pow and sinh, and
+    // reciprocals off the chain of dependent steps, give the same coefficients to a few units
+    // in the last place.
     const double A = std::exp (p.gainDb * (std::numbers::ln10 / 40.0));
+    const double inverseA = 1.0 / A;
     const double w0 = 2.0 * std::numbers::pi * frequency / p.sampleRate;
     const double sinW0 = std::sin (w0);
     const double cosW0 = std::cos (w0);
     const double alpha = sinW0 * hyperbolicSine (std::numbers::ln2 / 2.0 * p.bandwidth * w0 / sinW0);
 
-    const double a0 = 1.0 + alpha / A;
+    const double a0 = 1.0 + alpha * inverseA;
     const double scale = 1.0 / a0;
     Coefficients c;
     c.b0 = (1.0 + alpha * A) * scale;
     c.b1 = -2.0 * cosW0 * scale;
     c.b2 = (1.0 - alpha * A) * scale;
     c.a1 = c.b1;
-    c.a2 = (1.0 - alpha / A) * scale;
+    c.a2 = (1.0 - alpha * inverseA) * scale;
     return c;
 }
 
