@@ -70,6 +70,25 @@ public:
         findFlatStretch();
     }
 
+    // True when the next count samples lie in a flat stretch found by an earlier block; value
+    // is then what the envelope gives them all.
+    bool isFlatOver (int count, float& value) const noexcept
+    {
+        value = 1.0f;
+
+        if (count <= 0)
+            return true;
+
+        if (position < flat.from || (std::int64_t) position + count > flat.to || ! flat.matches (*this))
+            return false;
+
+        value = flat.value;
+        return true;
+    }
+
+    // For a caller that applied the envelope itself.
+    void skip (int count) noexcept { position += std::max (0, count); }
+
     juce::AudioSource* input = nullptr;
     double sampleRate = 44100.0;
     int position = 0;

@@ -377,3 +377,38 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         }
     }
 }
+
+void RealtimeResampler::takeHeld (float* const* destination, int count) noexcept
+{
+    count = std::clamp (count, 0, held);
+    float* const* store = buffer.getArrayOfWritePointers();
+
+    for (int channel = 0; channel < getActiveChannels(); ++channel)
+    {
+        std::copy_n (store[channel], count, destination[channel]);
+        std::copy (store[channel] + count, store[channel] + held, store[channel]);
+    }
+
+    held -= count;
+}
+
+void RealtimeResampler::holdAhead()
+{
+    // As a block in step leaves it: two samples read ahead.
+    if (held >= 2 || input == nullptr)
+        return;
+
+    juce::AudioBuffer<float> storeView (buffer.getArrayOfWritePointers(), getActiveChannels(), buffer.getNumSamples());
+    input->getNextAudioBlock (juce::AudioSourceChannelInfo (&storeView, held, 2 - held));
+    held = 2;
+}
+
+void RealtimeResampler::keepHistory (int channel, float beforeLast, float last) noexcept
+{
+    if (channel < 0 || channel >= maxChannels)
+        return;
+
+    auto& s = filterStates[(std::size_t) channel];
+    s.x1 = s.y1 = last;
+    s.x2 = s.y2 = beforeLast;
+}

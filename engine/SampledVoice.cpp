@@ -272,11 +272,6 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
     resampler.setResamplingRatio (lastTuningRatio * baseRatio);
 
-    // A mono sample is rendered once and spread by the pan: its two channels would be alike.
-    const int work = juce::jmin (channels, workChannels);
-    juce::AudioBuffer<float> working (voiceBuffer.getArrayOfWritePointers(), juce::jmax (0, work), voiceBuffer.getNumSamples());
-    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&working, 0, n));
-
     // Compression: settings glide block by block; the compressor stops at once at amount 0.
     if (! offline && sound->getCompressionMakeupHandover().acquire())
     {
@@ -294,6 +289,41 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     // signal it joins the output gain instead of taking a pass of its own.
     const bool gainAtOutput = ! compressing && tone.passesDry (toneAmount);
     float outputGain = gainAtOutput ? velocityGain : 1.0f;
+
+    if (! releasing)
+        volume.setTargetValue (computeVolumeTarget());
+
+    const bool stereoOutput = output.getNumChannels() >= 2 && channels >= 2;
+
+    if (stereoOutput)
+    {
+        const float p = (sound->getPan() + 50.0f) / 100.0f;
+
+        if (! near (p, panTarget))
+        {
+            const int rampLength = juce::jmax (2, (int) std::nearbyint (0.005 * sampleRate));
+            panTarget = p;
+            panRampRemaining = rampLength;
+            panStep = (p - panPosition) / (float) (rampLength - 1);
+        }
+    }
+
+    // A mono sample is rendered once and spread by the pan: its two channels would be alike.
+    const int work = juce::jmin (channels, workChannels);
+
+    if (mixesInStep && gainAtOutput && ! volume.isSmoothing() && (! stereoOutput || panRampRemaining == 0)
+        && mixInStep (output, scratch, startSample, n, channels, work, outputGain * volume.getCurrentValue(), stereoOutput))
+    {
+        tone.passDry (toneAmount);
+        updateProgress();
+
+        if (remaining <= numSamples)
+            finish();
+        return;
+    }
+
+    juce::AudioBuffer<float> working (voiceBuffer.getArrayOfWritePointers(), juce::jmax (0, work), voiceBuffer.getNumSamples());
+    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&working, 0, n));
 
     if (! gainAtOutput)
         for (int ch = 0; ch < work; ++ch)
@@ -316,9 +346,6 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     }
 
     tone.process (working, work, n, toneAmount);
-
-    if (! releasing)
-        volume.setTargetValue (computeVolumeTarget());
 
     if (volume.isSmoothing())
     {
@@ -344,20 +371,10 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
     const float* sources[2] = { voiceBuffer.getReadPointer (0), voiceBuffer.getReadPointer (work > 1 ? 1 : 0) };
 
-    if (output.getNumChannels() >= 2 && channels >= 2)
+    if (stereoOutput)
     {
-        const float p = (sound->getPan() + 50.0f) / 100.0f;
         float* left = output.getWritePointer (0, startSample);
         float* right = output.getWritePointer (1, startSample);
-
-        if (! near (p, panTarget))
-        {
-            const int rampLength = juce::jmax (2, (int) std::nearbyint (0.005 * sampleRate));
-            panTarget = p;
-            panRampRemaining = rampLength;
-            panStep = (p - panPosition) / (float) (rampLength - 1);
-        }
-
         int k = 0;
 
         if (panRampRemaining > 0 && scratch.ramp.getNumSamples() > 0)
@@ -389,14 +406,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
         if (k < n)
         {
-            // A pan at rest keeps its gains.
-            if (panPosition != panGainsPosition)
-            {
-                panGainsPosition = panPosition;
-                panGains[0] = PanLaw::left.lookup (panPosition);
-                panGains[1] = PanLaw::right.lookup (panPosition);
-            }
-
+            updatePanGains();
             juce::FloatVectorOperations::addWithMultiply (left + k, sources[0] + k, panGains[0] * outputGain, n - k);
             juce::FloatVectorOperations::addWithMultiply (right + k, sources[1] + k, panGains[1] * outputGain, n - k);
         }
@@ -411,4 +421,89 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
     if (remaining <= numSamples)
         finish();
+}
+
+void SampledVoice::updatePanGains() noexcept
+{
+    // A pan at rest keeps its gains.
+    if (panPosition != panGainsPosition)
+    {
+        panGainsPosition = panPosition;
+        panGains[0] = PanLaw::left.lookup (panPosition);
+        panGains[1] = PanLaw::right.lookup (panPosition);
+    }
+}
+
+bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int n,
+                              int channels, int work, float gain, bool stereoOutput) noexcept
+{
+    // Sample frames in step with the output, every stage after the resampler a plain gain and
+    // every fade flat: the frames can go from the sample into the mix with one gain, as the
+    // chain would compute them (up to the rounding of the gains' product).
+    const auto& sample = source.getSample();
+
+    if (sample == nullptr || source.isReversed() || work <= 0 || ! resampler.isInStep() || resampler.getActiveChannels() != work
+        || sample->getNumChannels() != work || scratch.voice.getNumChannels() < work)
+        return false;
+
+    const int fromStore = juce::jmin (resampler.getHeld(), n);
+    const int direct = n - fromStore;
+    const auto readPosition = source.getNextReadPosition();
+
+    if (readPosition + direct > juce::jmin (source.getRangeEnd(), sample->getNumSamples()))
+        return false;
+
+    const bool throughEndFade = makeupFade.input == &endFade;
+    float shapeValue = 1.0f, endValue = 1.0f, makeupValue = 1.0f;
+
+    if (! shapeFade.isFlatOver (direct, shapeValue) || (throughEndFade && ! endFade.isFlatOver (direct, endValue))
+        || ! makeupFade.isFlatOver (direct, makeupValue))
+        return false;
+
+    const float fade = shapeValue * endValue * makeupValue;
+
+    // The frames the resampler holds come first, then the sample's own.
+    float* held[2] = { scratch.voice.getWritePointer (0), scratch.voice.getWritePointer (work > 1 ? 1 : 0) };
+    resampler.takeHeld (held, fromStore);
+
+    const int outputs = stereoOutput ? 2 : juce::jmin (channels, 1);
+    float gains[2] = { gain, gain };
+
+    if (stereoOutput)
+    {
+        panRampRemaining = 0;
+        panPosition = panTarget;
+        updatePanGains();
+        gains[0] *= panGains[0];
+        gains[1] *= panGains[1];
+    }
+
+    for (int ch = 0; ch < outputs; ++ch)
+    {
+        const int from = juce::jmin (ch, work - 1);
+        float* out = output.getWritePointer (ch, startSample);
+
+        if (fromStore > 0)
+            juce::FloatVectorOperations::addWithMultiply (out, held[from], gains[ch], fromStore);
+
+        if (direct > 0)
+            juce::FloatVectorOperations::addWithMultiply (out + fromStore, sample->getReadPointer (from, (int) readPosition), gains[ch] * fade, direct);
+    }
+
+    // The resampler's view of its last two outputs, for a filter engaged later.
+    for (int ch = 0; ch < work; ++ch)
+    {
+        const auto outputAt = [&] (int i) {
+            i = juce::jmax (0, i);
+            return i < fromStore ? held[ch][i] : sample->getSample (ch, (int) readPosition + i - fromStore) * fade;
+        };
+        resampler.keepHistory (ch, outputAt (n - 2), outputAt (n - 1));
+    }
+
+    source.setNextReadPosition (readPosition + direct);
+    shapeFade.skip (direct);
+    endFade.skip (throughEndFade ? direct : 0);
+    makeupFade.skip (direct);
+    resampler.holdAhead();
+    return true;
 }

@@ -55,6 +55,10 @@ public:
     void stopNote();
     void renderNextBlock (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int numSamples);
 
+    // Lets frames in step with the output go from the sample into the mix past the chain
+    // (on by default; off renders every block through every stage, for comparison).
+    void setMixesInStep (bool shouldMix) noexcept { mixesInStep = shouldMix; }
+
     // Any thread: progress through the played range, 0 to 1.
     float getPosition() const noexcept { return progress.load (std::memory_order_relaxed); }
     // Any thread: the sound being played (compare only, never dereference off the audio thread).
@@ -84,6 +88,9 @@ private:
     void setSound (std::shared_ptr<SampledSound> newSound);
     void updateProgress() noexcept;
     float computeVolumeTarget() noexcept;
+    void updatePanGains() noexcept;
+    bool mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int n, int channels, int work,
+                    float gain, bool stereoOutput) noexcept;
 
     double sampleRate = 44100.0;
     const int channelCount;
@@ -92,6 +99,7 @@ private:
     bool active = false;
     bool releasing = false;
     bool offline = false;
+    bool mixesInStep = true;
     float velocityGain = 1.0f;
     float panTarget = 0.5f, panPosition = 0.5f, panStep = 0.0f;
     int panRampRemaining = 0;

@@ -164,3 +164,16 @@ void ToneProcessor::processSlice (juce::AudioBuffer<float>& buffer, int numChann
 
     previousBlockBypassed = bypassed;
 }
+
+void ToneProcessor::passDry (float toneAmount) noexcept
+{
+    state->tone = toneAmount;
+
+    if (toneAmount != tone)
+    {
+        tone = toneAmount;
+        smoother.setTargetValue (tone);
+    }
+
+    previousBlockBypassed = true;
+}

@@ -31,6 +31,10 @@ public:
     // target toneAmount (which also goes into the state).
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float toneAmount) noexcept;
 
+    // What process does to the state for a block that passesDry, for a caller that mixed the
+    // block past the filters.
+    void passDry (float toneAmount) noexcept;
+
     State& getState() noexcept { return *state; }
     const ToneMapping& getMapping() const noexcept { return mapping; }
     ToneMapping& getMapping() noexcept { return mapping; }

@@ -218,3 +218,88 @@ TEST_F (PadPlayback, MonoSampleSoundsAsItsStereoCopyWithEveryEffect)
     EXPECT_GT (peak, 0.05f);
     EXPECT_LT (worst, 1.0e-6f * peak + 1.0e-9f);
 }
+
+// Frames in step with the output go from the sample straight into the mix where every stage
+// after the source is a plain gain; voices that render every block through the chain must
+// sound the same, across the switches between both ways (shape curves, the slice's end fade,
+// a release, pan and volume moves, note offsets, odd block sizes).
+TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
+{
+    juce::Random random (11);
+    auto noise = [&random] (int channels) {
+        auto b = std::make_shared<juce::AudioBuffer<float>> (channels, 9000);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < b->getNumSamples(); ++i)
+                b->setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        return b;
+    };
+
+    auto mono = addPad (0, noise (1));
+    auto stereo = addPad (1, noise (2));
+    auto sliced = addPad (2, noise (1), [] (juce::ValueTree& e) {
+        e.setProperty (ids::sliced, true, nullptr);
+        e.setProperty (ids::sampleEnd, 6000, nullptr);
+    });
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return mono->isAnalysed (false) && stereo->isAnalysed (false) && sliced->isAnalysed (false); }));
+
+    const struct
+    {
+        int pad, blockSize;
+        float shape, velocity;
+        bool release, moves;
+    } cases[] = {
+        { 0, 64, 0.5f, 1.0f, false, false }, { 0, 7, 0.3f, 0.6f, false, true }, { 1, 32, 0.5f, 0.8f, true, true },
+        { 1, 512, 0.8f, 1.0f, false, false }, { 2, 1, 0.5f, 0.9f, false, false }, { 2, 100, 0.5f, 0.5f, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto play = [&] (bool inStep) {
+            for (auto& voice : dispatcher().getVoices())
+                voice->setMixesInStep (inStep);
+
+            prepare (c.blockSize);
+            setParameter (c.pad, "shape", c.shape);
+            setParameter (c.pad, "volume", 0.0f);
+            setParameter (c.pad, "reserved0", 0.0f);
+            juce::AudioBuffer<float> result (2, 10000);
+            result.clear();
+            auto midi = noteOn (c.pad, (int) (127 * c.velocity), c.blockSize / 3);
+
+            for (int at = 0; at + c.blockSize <= result.getNumSamples(); at += c.blockSize)
+            {
+                if (c.moves && at >= 2000 && at < 2000 + c.blockSize)
+                    setParameter (c.pad, "reserved0", -30.0f);
+                if (c.moves && at >= 3500 && at < 3500 + c.blockSize)
+                    setParameter (c.pad, "volume", -6.0f);
+                if (c.release && at >= 5000 && at < 5000 + c.blockSize)
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+                auto out = render (midi, c.blockSize);
+                midi.clear();
+                for (int ch = 0; ch < 2; ++ch)
+                    result.copyFrom (ch, at, out, ch, 0, c.blockSize);
+            }
+
+            render (48000); // plays out
+            return result;
+        };
+
+        // A voice's first note starts from filtered: both runs follow a note of their own.
+        play (false);
+        const auto expected = play (false);
+        play (true);
+        const auto actual = play (true);
+        float peak = 0.0f, worst = 0.0f;
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+            {
+                peak = std::max (peak, std::abs (expected.getSample (ch, i)));
+                worst = std::max (worst, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+            }
+
+        EXPECT_GT (peak, 0.1f) << "pad " << c.pad << ", block " << c.blockSize;
+        EXPECT_LT (worst, 1.0e-6f * peak) << "pad " << c.pad << ", block " << c.blockSize;
+    }
+}
