@@ -45,11 +45,29 @@ struct MSEGEnvelope
         return numPoints - 1;
     }
 
+    // What renderRange gives for one sample at x, without its walk over the segments: settings
+    // are looked up every block.
     float valueAt (double x) const noexcept
     {
-        float value = 1.0f;
-        renderRange (&value, 1, x, x);
-        return value;
+        const int s = findSegment (x);
+
+        if (s == -1)
+            return points[0].value;
+
+        if (s == numPoints - 1)
+            return points[N - 1].value;
+
+        const Point& p = points[(std::size_t) s];
+        const Point& q = points[(std::size_t) s + 1];
+        const double h = q.time - p.time;
+
+        if (approximatelyEqual (h, 0.0))
+            return 1.0f;
+
+        if (p.value == q.value)
+            return p.value;
+
+        return (float) segmentValue (p, q, h, std::max (x, p.time) - p.time);
     }
 
     // Multiplies buffer[k] by the value at startTime + k * (endTime - startTime) / numSamples.

@@ -350,6 +350,23 @@ TEST (RenderPathEquivalence, PowerLawSegmentsMatchTheStraightforwardEnvelope)
                 }
 }
 
+// The lookups of settings take a shortcut to the value a one-sample render gives.
+TEST (RenderPathEquivalence, SingleValuesMatchOneSampleRenders)
+{
+    auto envelopes = voiceEnvelopes();
+    envelopes.push_back ({ "zero-length middle", { { { { 0.2, 0.5f, 1.0 }, { 0.4, 2.0f, 0.7 }, { 0.4, 3.0f, 2.0 }, { 0.9, 0.25f, 1.0 } } } } });
+    envelopes.push_back ({ "times out of order", { { { { 0.5, 0.1f, 1.5 }, { 0.3, 0.9f, 1.0 }, { 0.8, 0.4f, 1.0 }, { 1.0, 0.6f, 1.0 } } } } });
+
+    for (const auto& [name, envelope] : envelopes)
+        for (int i = -20; i <= 1100; ++i)
+            for (double x : { i / 1000.0, std::nextafter (i / 1000.0, -1.0), std::numeric_limits<double>::quiet_NaN() })
+            {
+                float rendered = 1.0f;
+                envelope.renderRange (&rendered, 1, x, x);
+                ASSERT_EQ (envelope.valueAt (x), rendered) << name << " at " << x;
+            }
+}
+
 // The single-precision logarithm and exponential against the library's double-precision ones.
 TEST (RenderPathEquivalence, VectorMathTracksTheLibrary)
 {
