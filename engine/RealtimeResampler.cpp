@@ -1,5 +1,7 @@
 #include "engine/RealtimeResampler.h"
 
+#include "engine/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -305,28 +307,51 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 
             // Each output's read position from the block's start, not from its neighbour, so
             // that the positions do not wait on one another; they serve every channel.
+            // Four at a time: the first of each four in double precision, the other three a
+            // few steps on from it in single precision, which keeps them within about 1e-6 of
+            // a sample. An index is held below the last buffered pair, which a position
+            // rounded up onto it would otherwise pass.
+            using namespace VectorMath;
             constexpr int chunk = 64;
-            int indices[chunk];
-            float weights[chunk];
+            alignas (16) std::int32_t indices[chunk];
+            alignas (16) float weights[chunk];
+            const Float4 steps = Float4 { 0.0f, 1.0f, 2.0f, 3.0f } * splat ((float) r);
+            const Int4 lastPair = splat ((std::int32_t) std::max (0, held - 2));
 
             for (int first = 0; first < m; first += chunk)
             {
                 const int count = std::min (chunk, m - first);
 
-                for (int i = 0; i < count; ++i)
+                for (int i = 0; i < count; i += 4)
                 {
                     const double position = subSampleOffset + (double) (first + i) * r;
                     const int index = (int) position;
-                    indices[i] = index;
-                    weights[i] = (float) (position - index);
+                    const Float4 fraction = splat ((float) (position - index)) + steps;
+                    const Int4 whole = __builtin_convertvector (fraction, Int4);
+                    Int4 at = whole + splat ((std::int32_t) index);
+                    at = at > lastPair ? lastPair : at;
+                    const Float4 weight = fraction - __builtin_convertvector (at - splat ((std::int32_t) index), Float4);
+                    std::memcpy (indices + i, &at, sizeof at);
+                    std::memcpy (weights + i, &weight, sizeof weight);
                 }
 
                 for (int channel = 0; channel < computed; ++channel)
                 {
                     const float* in = store[channel];
                     float* out = info.buffer->getWritePointer (channel, info.startSample + done + first);
+                    int i = 0;
 
-                    for (int i = 0; i < count; ++i)
+                    for (; i + 4 <= count; i += 4)
+                    {
+                        const Float4 a { in[indices[i]], in[indices[i + 1]], in[indices[i + 2]], in[indices[i + 3]] };
+                        const Float4 b { in[indices[i] + 1], in[indices[i + 1] + 1], in[indices[i + 2] + 1], in[indices[i + 3] + 1] };
+                        Float4 w;
+                        std::memcpy (&w, weights + i, sizeof w);
+                        const Float4 y = a + w * (b - a);
+                        std::memcpy (out + i, &y, sizeof y);
+                    }
+
+                    for (; i < count; ++i)
                     {
                         const float a = in[indices[i]];
                         out[i] = a + weights[i] * (in[indices[i] + 1] - a);
