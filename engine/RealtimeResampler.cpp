@@ -417,15 +417,15 @@ void RealtimeResampler::takeHeld (float* const* destination, int count) noexcept
     held -= count;
 }
 
-void RealtimeResampler::holdAhead()
+void RealtimeResampler::appendHeld (const float* const* values, int count) noexcept
 {
-    // As a block in step leaves it: two samples read ahead.
-    if (held >= 2 || input == nullptr)
-        return;
+    count = std::clamp (count, 0, buffer.getNumSamples() - held);
+    float* const* store = buffer.getArrayOfWritePointers();
 
-    juce::AudioBuffer<float> storeView (buffer.getArrayOfWritePointers(), getActiveChannels(), buffer.getNumSamples());
-    input->getNextAudioBlock (juce::AudioSourceChannelInfo (&storeView, held, 2 - held));
-    held = 2;
+    for (int channel = 0; channel < getActiveChannels(); ++channel)
+        std::copy_n (values[channel], count, store[channel] + held);
+
+    held += count;
 }
 
 void RealtimeResampler::keepHistory (int channel, float beforeLast, float last) noexcept

@@ -34,14 +34,15 @@ public:
 
     // In step with the input: ratio 1 and no fraction, so output sample k is input sample k.
     // A caller may then take the input past the resampler for a block: takeHeld gives it the
-    // input already read, it reads on from the input's origin itself, then holdAhead reads the
-    // look-ahead a block leaves and keepHistory gives the filter the block's last two outputs.
+    // input already read, it reads on from the input's origin itself, then hands over the
+    // look-ahead a block leaves (appendHeld) and keepHistory gives the filter the block's last two outputs.
     bool isInStep() const noexcept { return input != nullptr && buffer.getNumSamples() >= 8 && std::min (ratio, (double) buffer.getNumSamples() - 4.0) == 1.0 && subSampleOffset == 0.0; }
     int getActiveChannels() const noexcept { return std::min (numChannels, activeChannels); }
     int getHeld() const noexcept { return held; }
     // Moves the first count held samples of the active channels to destination.
     void takeHeld (float* const* destination, int count) noexcept;
-    void holdAhead();
+    // Appends count input samples per active channel to those held.
+    void appendHeld (const float* const* values, int count) noexcept;
     void keepHistory (int channel, float beforeLast, float last) noexcept;
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;

@@ -448,16 +448,19 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
 
     const int fromStore = juce::jmin (resampler.getHeld(), n);
     const int direct = n - fromStore;
+    // The look-ahead of two that a block in step leaves in the resampler.
+    const int ahead = juce::jmax (0, 2 - (resampler.getHeld() - fromStore));
+    const int span = direct + ahead;
     const auto readPosition = source.getNextReadPosition();
 
-    if (readPosition + direct > juce::jmin (source.getRangeEnd(), sample->getNumSamples()))
+    if (readPosition + span > juce::jmin (source.getRangeEnd(), sample->getNumSamples()))
         return false;
 
     const bool throughEndFade = makeupFade.input == &endFade;
     float shapeValue = 1.0f, endValue = 1.0f, makeupValue = 1.0f;
 
-    if (! shapeFade.isFlatOver (direct, shapeValue) || (throughEndFade && ! endFade.isFlatOver (direct, endValue))
-        || ! makeupFade.isFlatOver (direct, makeupValue))
+    if (! shapeFade.isFlatOver (span, shapeValue) || (throughEndFade && ! endFade.isFlatOver (span, endValue))
+        || ! makeupFade.isFlatOver (span, makeupValue))
         return false;
 
     const float fade = shapeValue * endValue * makeupValue;
@@ -500,10 +503,24 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
         resampler.keepHistory (ch, outputAt (n - 2), outputAt (n - 1));
     }
 
-    source.setNextReadPosition (readPosition + direct);
-    shapeFade.skip (direct);
-    endFade.skip (throughEndFade ? direct : 0);
-    makeupFade.skip (direct);
-    resampler.holdAhead();
+    // The look-ahead as the chain computes it, fade by fade.
+    float aheadValues[2][2] {};
+    const float* aheadChannels[2] = { aheadValues[0], aheadValues[1] };
+
+    for (int ch = 0; ch < work; ++ch)
+        for (int j = 0; j < ahead; ++j)
+        {
+            float v = sample->getSample (ch, (int) readPosition + direct + j) * shapeValue;
+            if (throughEndFade)
+                v *= endValue;
+            aheadValues[ch][j] = v * makeupValue;
+        }
+
+    resampler.appendHeld (aheadChannels, ahead);
+
+    source.setNextReadPosition (readPosition + span);
+    shapeFade.skip (span);
+    endFade.skip (throughEndFade ? span : 0);
+    makeupFade.skip (span);
     return true;
 }
