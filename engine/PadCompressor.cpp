@@ -80,33 +80,33 @@ float PadCompressor::gainForLevel (float x) const noexcept
     return gainDb > -100.0 ? (float) std::pow (10.0, gainDb * 0.05) : 0.0f;
 }
 
-void PadCompressor::computeGains (const float* levels, float* gains, int count) const noexcept
+namespace
 {
-    using namespace VectorMath;
-    const float threshold = settings.threshold;
-    const float ratio = settings.ratio;
-    const float knee = settings.knee;
-    const bool soft = knee > 1e-5f;
-    const Float4 lower = splat (kneeLower), upper = splat (kneeUpper);
-    const Float4 toDb = splat (8.6858896380650365f); // 20 / ln 10
-    const Float4 fromDb = splat (0.11512925464970229f); // ln 10 / 20
-    const float kneeScale = (float) ((1.0 / ratio - 1.0) / (2.0 * knee));
-    const float perRatio = 1.0f / ratio;
-
-    // As gainForLevel, four levels at a time: decibels by the natural logarithm.
-    for (int k = 0; k < count; k += 4)
+// gainForLevel four levels at a time: decibels by the natural logarithm.
+struct GainCurve
+{
+    explicit GainCurve (const PadCompressor& c) noexcept
     {
-        Float4 x;
-        std::memcpy (&x, levels + k, sizeof x);
+        using namespace VectorMath;
+        const auto& s = c.getSettings();
+        soft = s.knee > 1e-5f;
+        lower = splat (c.getKneeLower());
+        upper = splat (c.getKneeUpper());
+        threshold = splat (s.threshold);
+        kneeStart = splat (s.threshold - s.knee / 2.0f);
+        kneeScale = splat ((float) ((1.0 / s.ratio - 1.0) / (2.0 * s.knee)));
+        perRatio = splat (1.0f / s.ratio);
+    }
+
+    VectorMath::Float4 operator() (VectorMath::Float4 x) const noexcept
+    {
+        using namespace VectorMath;
+        const Float4 toDb = splat (8.6858896380650365f); // 20 / ln 10
+        const Float4 fromDb = splat (0.11512925464970229f); // ln 10 / 20
 
         // Below the knee the gain is 1: quiet stretches skip the logarithms.
-        const Int4 below = x < (soft ? lower : upper);
-        if (below[0] && below[1] && below[2] && below[3])
-        {
-            const Float4 one = splat (1.0f);
-            std::memcpy (gains + k, &one, sizeof one);
-            continue;
-        }
+        if (allTrue (x < (soft ? lower : upper)))
+            return splat (1.0f);
 
         Float4 levelDb = toDb * log (x);
         levelDb = select (levelDb < splat (-100.0f), splat (-100.0f), levelDb);
@@ -116,23 +116,26 @@ void PadCompressor::computeGains (const float* levels, float* gains, int count) 
 
         if (soft)
         {
-            const Float4 over = levelDb - splat (threshold - knee / 2.0f);
-            const Float4 inKnee = over * over * splat (kneeScale);
-            const Float4 above = (levelDb - splat (threshold)) * splat (perRatio) + splat (threshold) - levelDb;
+            const Float4 over = levelDb - kneeStart;
+            const Float4 inKnee = over * over * kneeScale;
+            const Float4 above = (levelDb - threshold) * perRatio + threshold - levelDb;
             gainDb = select (x < upper, inKnee, above);
             unity = x < lower;
         }
         else
         {
-            gainDb = (levelDb - splat (threshold)) * splat (perRatio) + splat (threshold) - levelDb;
+            gainDb = (levelDb - threshold) * perRatio + threshold - levelDb;
             unity = x < upper;
         }
 
-        Float4 gain = select (gainDb > splat (-100.0f), exp (gainDb * fromDb), splat (0.0f));
-        gain = select (unity, splat (1.0f), gain);
-        std::memcpy (gains + k, &gain, sizeof gain);
+        const Float4 gain = select (gainDb > splat (-100.0f), exp (gainDb * fromDb), splat (0.0f));
+        return select (unity, splat (1.0f), gain);
     }
-}
+
+    bool soft;
+    VectorMath::Float4 lower, upper, threshold, kneeStart, kneeScale, perRatio;
+};
+} // namespace
 
 void PadCompressor::updateCoefficients() noexcept
 {
@@ -161,32 +164,50 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
         float* const* channels = buffer.getArrayOfWritePointers();
         const float* detector = channels[0] + info.startSample;
         constexpr int chunk = 64;
-        alignas (16) float levels[chunk];
         alignas (16) float gains[chunk];
+        const GainCurve curve (*this);
+        const float attack = attackCoefficient, release = releaseCoefficient;
+        const auto follow = [attack, release] (float level, float input) noexcept
+        {
+            const float x = std::abs (input);
+
+            // Rises above the level are the rare case: a branch keeps the compare off the chain.
+            if (__builtin_expect (x > level, 0))
+                return x + (level - x) * attack;
+
+            return x + (level - x) * release;
+        };
+        float level = envelope;
 
         for (int done = 0; done < info.numSamples; done += chunk)
         {
             const int m = std::min (chunk, info.numSamples - done);
 
-            // The level follows the detector sample by sample; the gains come after, together.
-            // Both candidate steps are taken and one kept: the chain from one level to the next
-            // is then a multiply, an add and a select, the comparison running alongside.
-            float level = envelope;
-
-            for (int i = 0; i < m; ++i)
+            // The level follows the detector sample by sample, and each four levels' gains
+            // are taken as soon as they are known: that work does not wait on the level's
+            // serial chain, so the processor runs it while the next levels are followed.
+            for (int k = 0; k < m; k += 4)
             {
-                const float x = std::abs (detector[done + i]);
-                const float attacked = x + (level - x) * attackCoefficient;
-                const float released = x + (level - x) * releaseCoefficient;
-                level = x > level ? attacked : released;
-                levels[i] = level;
+                const float* in = detector + done + k;
+                VectorMath::Float4 levels;
+
+                if (k + 4 <= m)
+                {
+                    const float l0 = follow (level, in[0]), l1 = follow (l0, in[1]), l2 = follow (l1, in[2]), l3 = follow (l2, in[3]);
+                    levels = VectorMath::Float4 { l0, l1, l2, l3 };
+                    level = l3;
+                }
+                else
+                {
+                    levels = VectorMath::splat (0.0f);
+
+                    for (int i = 0; k + i < m; ++i)
+                        levels[i] = level = follow (level, in[i]);
+                }
+
+                const VectorMath::Float4 g = curve (levels);
+                std::memcpy (gains + k, &g, sizeof g);
             }
-
-            envelope = level;
-
-            const int padded = (m + 3) & ~3;
-            std::fill (levels + m, levels + padded, 0.0f);
-            computeGains (levels, gains, padded);
 
             // The largest reduction is that of the smallest gain.
             maxGain = std::max (maxGain, juce::FloatVectorOperations::findMaximum (gains, m));
@@ -196,6 +217,8 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
             for (int channel = 0; channel < numChannels; ++channel)
                 juce::FloatVectorOperations::multiply (channels[channel] + info.startSample + done, gains, m);
         }
+
+        envelope = level;
     }
 
     maxGainReduction = reduction;

@@ -40,9 +40,6 @@ public:
     float getKneeUpper() const noexcept { return kneeUpper; }
 
 private:
-    // gainForLevel over count levels, count a multiple of 4.
-    void computeGains (const float* levels, float* gains, int count) const noexcept;
-
     // The coefficients of the level follower and the knee's limits depend on few settings; a
     // voice sets its settings every block, mostly unchanged, so they are kept until those change.
     void updateCoefficients() noexcept;
