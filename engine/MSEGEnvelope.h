@@ -241,14 +241,16 @@ private:
         // The bases of samples k to k + 3.
         VectorMath::Float4 basesFrom (double k) const noexcept
         {
-            typedef double Double2 __attribute__ ((vector_size (16)));
+            using VectorMath::Double2;
             const Double2 lowest = { 0.0, 0.0 }, highest = { h, h };
-            Double2 t0 = Double2 { offset, offset } + Double2 { k, k + 1.0 } * step;
-            Double2 t1 = Double2 { offset, offset } + Double2 { k + 2.0, k + 3.0 } * step;
-            t0 = t0 < lowest ? lowest : (t0 > highest ? highest : t0);
-            t1 = t1 < lowest ? lowest : (t1 > highest ? highest : t1);
-            const auto b0 = __builtin_convertvector (origin + t0 * scale, VectorMath::Float2);
-            const auto b1 = __builtin_convertvector (origin + t1 * scale, VectorMath::Float2);
+            const Double2 t0 = Double2 { offset, offset } + Double2 { k, k + 1.0 } * step;
+            const Double2 t1 = Double2 { offset, offset } + Double2 { k + 2.0, k + 3.0 } * step;
+
+            // As std::clamp, a NaN included: min and max give their second operand where the
+            // comparison fails.
+            const auto clamp = [&] (Double2 t) { return VectorMath::min (highest, VectorMath::max (lowest, t)); };
+            const auto b0 = __builtin_convertvector (origin + clamp (t0) * scale, VectorMath::Float2);
+            const auto b1 = __builtin_convertvector (origin + clamp (t1) * scale, VectorMath::Float2);
             return VectorMath::Float4 { b0[0], b0[1], b1[0], b1[1] };
         }
 
@@ -367,7 +369,7 @@ private:
                 for (std::uint64_t k = 0; k < n; k += 4)
                 {
                     Float4 x = x0s + (splat ((float) k) + ramp) * dx;
-                    x = select (x > highest, highest, x);
+                    x = min (highest, x);
                     const Float4 series = one + x * (k1 + x * (k2 + x * (k3 + x * k4)));
                     multiplyFour (channels, numChannels, pos + first + k, start + scaled * series, n - k);
                 }

@@ -18,6 +18,7 @@ namespace VectorMath
 typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
 typedef float Float2 __attribute__ ((vector_size (8)));
+typedef double Double2 __attribute__ ((vector_size (16)));
 
 inline Float4 splat (float v) noexcept { return Float4 { v, v, v, v }; }
 inline Int4 splat (std::int32_t v) noexcept { return Int4 { v, v, v, v }; }
@@ -134,6 +135,24 @@ inline Float4 min (Float4 a, Float4 b) noexcept
     return _mm_min_ps (a, b);
 #else
     return select (a < b, a, b);
+#endif
+}
+
+inline Double2 max (Double2 a, Double2 b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_max_pd (a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+inline Double2 min (Double2 a, Double2 b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_min_pd (a, b);
+#else
+    return a < b ? a : b;
 #endif
 }
 
