@@ -90,7 +90,7 @@ static void CompressorBlock (benchmark::State& state)
 BENCHMARK (CompressorBlock);
 
 // The tone chain on a stereo block while it glides between two tones (1 ms updates, notch
-// smoothing running).
+// smoothing running); with argument 1 on a mono sample's voice, both channels alike.
 static void ToneChainGliding (benchmark::State& state)
 {
     ToneProcessor tone;
@@ -101,6 +101,8 @@ static void ToneChainGliding (benchmark::State& state)
 
     juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
     fillNoise (source);
+    if (state.range (0) != 0)
+        source.copyFrom (1, 0, source, 0, 0, blockSize);
     int block = 0;
 
     for (auto _ : state)
@@ -113,7 +115,7 @@ static void ToneChainGliding (benchmark::State& state)
 
     perSample (state, blockSize);
 }
-BENCHMARK (ToneChainGliding);
+BENCHMARK (ToneChainGliding)->Arg (0)->Arg (1)->ArgName ("mono");
 
 // The resampler on a stereo block at a ratio of input per output samples.
 static void ResamplerBlock (benchmark::State& state)
@@ -162,27 +164,3 @@ static void PanRampBlock (benchmark::State& state)
 }
 BENCHMARK (PanRampBlock)->Arg (0)->Arg (1);
 
-// The same glide on a mono sample's voice: both channels alike, filtered once.
-static void ToneChainGlidingMono (benchmark::State& state)
-{
-    ToneProcessor tone;
-    tone.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-    tone.getMapping().setFrequencies (40.0, 400.0, 4000.0, 10000.0);
-    tone.getState().tone = 0.2f;
-    tone.reset();
-
-    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
-    fillNoise (source);
-    source.copyFrom (1, 0, source, 0, 0, blockSize);
-    int block = 0;
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        tone.process (buffer, 2, blockSize, (block++ / 2) % 2 == 0 ? 0.2f : 0.75f);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    perSample (state, blockSize);
-}
-BENCHMARK (ToneChainGlidingMono);
