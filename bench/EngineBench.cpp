@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -45,18 +46,29 @@ bool padsReady (AudioProcessor& p)
     return true;
 }
 
+AudioProcessor* makeReadyProcessor()
+{
+    auto* p = new AudioProcessor (true, false);
+    while (! padsReady (*p))
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    // Analysis results reach the voices at their first notes.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return p;
+}
+
 // The factory kit in a processor, loaded and analysed once for the whole run.
 AudioProcessor& processor()
 {
     static Setup setup;
-    static auto* instance = [] {
-        auto* p = new AudioProcessor (true, false);
-        while (! padsReady (*p))
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        // Analysis results reach the voices at their first notes.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        return p;
-    }();
+    static auto* instance = makeReadyProcessor();
+    return *instance;
+}
+
+// A second one, for the side-by-side case that plays neutral and effects pads at once.
+AudioProcessor& secondProcessor()
+{
+    processor();
+    static auto* instance = makeReadyProcessor();
     return *instance;
 }
 
@@ -184,20 +196,18 @@ struct Figures
     }
 };
 
-// One benchmark iteration is one pass through the pattern; the time is the sum of the blocks'.
+// One pass of an engine through the pattern's blocks, each block timed when figures are given.
 template <typename Engine>
-void runPattern (benchmark::State& state, Engine&& engine, int outputChannels)
+struct Pass
 {
-    const double rate = (double) state.range (0);
-    const int blockSize = (int) state.range (1);
-    const auto blocks = vantor::bench::sliceIntoBlocks (vantor::bench::makeDrumPattern(), rate, blockSize, vantor::bench::patternSeconds);
-    const auto voiceSamples = voiceSamplesPerPass (rate, blockSize, blocks);
+    Pass (Engine& e, const std::vector<juce::MidiBuffer>& b, double r, int size, int outputChannels)
+        : engine (e), blocks (b), rate (r), blockSize (size), out (outputChannels, size)
+    {
+        midi.ensureSize (8192);
+    }
 
-    juce::AudioBuffer<float> out (outputChannels, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (8192);
-
-    auto pass = [&] (Figures* figures) {
+    void operator() (Figures* figures)
+    {
         for (size_t b = 0; b < blocks.size(); ++b)
         {
             engine.beforeBlock ((int) b, rate, blockSize);
@@ -210,7 +220,26 @@ void runPattern (benchmark::State& state, Engine&& engine, int outputChannels)
                 engine.render (out, midi);
             benchmark::DoNotOptimize (out.getReadPointer (0));
         }
-    };
+    }
+
+    Engine& engine;
+    const std::vector<juce::MidiBuffer>& blocks;
+    double rate;
+    int blockSize;
+    juce::AudioBuffer<float> out;
+    juce::MidiBuffer midi;
+};
+
+// One benchmark iteration is one pass through the pattern; the time is the sum of the blocks'.
+template <typename Engine>
+void runPattern (benchmark::State& state, Engine&& engine, int outputChannels)
+{
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    const auto blocks = vantor::bench::sliceIntoBlocks (vantor::bench::makeDrumPattern(), rate, blockSize, vantor::bench::patternSeconds);
+    const auto voiceSamples = voiceSamplesPerPass (rate, blockSize, blocks);
+
+    Pass<Engine> pass (engine, blocks, rate, blockSize, outputChannels);
 
     pass (nullptr); // warm up: voices of the previous case end, caches fill
     Figures total;
@@ -331,7 +360,8 @@ void setEffects (AudioProcessor& p, double seconds)
 
 struct VantorEngine
 {
-    VantorEngine (double rate, int blockSize, bool withEffects) : p (processor()), effects (withEffects)
+    VantorEngine (double rate, int blockSize, bool withEffects, AudioProcessor& processorToPlay = processor())
+        : p (processorToPlay), effects (withEffects)
     {
         p.setRateAndBufferSizeDetails (rate, blockSize);
         p.prepareToPlay (rate, blockSize);
@@ -372,6 +402,68 @@ void VantorEffects (benchmark::State& state)
 {
     VantorEngine engine ((double) state.range (0), (int) state.range (1), true);
     runPattern (state, engine, processor().getTotalNumOutputChannels());
+}
+
+// All four engines in one iteration, a pass each in turn, so that a noisy machine slows them
+// alike: the figures to compare with one another. Counters are ns per voice-sample.
+void SideBySide (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int blockSize = (int) state.range (1);
+    const auto blocks = vantor::bench::sliceIntoBlocks (vantor::bench::makeDrumPattern(), rate, blockSize, vantor::bench::patternSeconds);
+    const auto voiceSamples = (double) voiceSamplesPerPass (rate, blockSize, blocks);
+
+    LimitEngine limit (rate);
+    JuceSamplerEngine juceSampler (rate);
+    juceSampler.notesOnly.ensureSize (8192);
+    VantorEngine neutral (rate, blockSize, false);
+    VantorEngine effects (rate, blockSize, true, secondProcessor());
+
+    Pass<LimitEngine> limitPass (limit, blocks, rate, blockSize, 2);
+    Pass<JuceSamplerEngine> jucePass (juceSampler, blocks, rate, blockSize, 2);
+    Pass<VantorEngine> neutralPass (neutral, blocks, rate, blockSize, processor().getTotalNumOutputChannels());
+    Pass<VantorEngine> effectsPass (effects, blocks, rate, blockSize, secondProcessor().getTotalNumOutputChannels());
+
+    limitPass (nullptr);
+    jucePass (nullptr);
+    neutralPass (nullptr);
+    effectsPass (nullptr);
+
+    std::array<std::vector<double>, 4> seconds;
+
+    for (auto _ : state)
+    {
+        std::array<Figures, 4> figures;
+        limitPass (&figures[0]);
+        jucePass (&figures[1]);
+        neutralPass (&figures[2]);
+        effectsPass (&figures[3]);
+
+        double total = 0.0;
+        for (size_t e = 0; e < figures.size(); ++e)
+        {
+            seconds[e].push_back (figures[e].seconds);
+            total += figures[e].seconds;
+        }
+        state.SetIterationTime (total);
+    }
+
+    // The median pass of each: a pass that a preemption hit is not the engine's.
+    const auto nsPerVoiceSample = [&] (size_t e) {
+        auto v = seconds[e];
+        std::sort (v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2] * 1e9 / voiceSamples;
+    };
+
+    const double l = nsPerVoiceSample (0), j = nsPerVoiceSample (1), n = nsPerVoiceSample (2), x = nsPerVoiceSample (3);
+    state.counters["limit"] = l;
+    state.counters["juce"] = j;
+    state.counters["neutral"] = n;
+    state.counters["effects"] = x;
+    state.counters["neutralPerLimit"] = n / l;
+    state.counters["neutralPerJuce"] = n / j;
+    // Sixteen voices with every effect, in percent of one core.
+    state.counters["effects16PctCore"] = x * 16.0 * rate * 1e-7;
 }
 
 // Sixteen notes in one 32-sample block at 48 kHz, stealing the voices of the previous sixteen:
@@ -429,4 +521,5 @@ BENCHMARK (Limit)->Apply (rates);
 BENCHMARK (JuceSampler)->Apply (rates);
 BENCHMARK (VantorNeutral)->Apply (rates);
 BENCHMARK (VantorEffects)->Apply (rates);
+BENCHMARK (SideBySide)->Apply (rates);
 BENCHMARK (VantorSixteenStarts)->Arg (0)->Arg (1)->ArgName ("effects")->UseManualTime()->Unit (benchmark::kMicrosecond)->Iterations (2000);
