@@ -272,9 +272,12 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 
     while (done < n)
     {
-        const int fit = r > 0.0 ? (int) (((double) capacity - 3.0 - subSampleOffset) / r) : n;
+        // Most blocks fit at once, which the product tells without a division. The read end
+        // is not negative, so truncation is its floor.
+        const double room = (double) capacity - 3.0 - subSampleOffset;
+        const int fit = r <= 0.0 ? n : ((double) (n - done) * r < room - 1.0 ? n - done : (int) (room / r));
         const int m = std::min (n - done, std::max (1, fit));
-        const int needed = std::min (capacity, (int) std::floor (subSampleOffset + m * r) + 2);
+        const int needed = std::min (capacity, (int) (subSampleOffset + m * r) + 2);
 
         if (held < needed)
         {
