@@ -41,35 +41,20 @@ std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu, juce::String& tit
 class SampleEditTargetMenuTest : public SampleEditTargetTest
 {
 protected:
-    std::vector<MenuEntry> triggerMenu (SampleEditTarget& target)
+    // The entries of the submenu `add` appends, titled `title` when it has any.
+    std::vector<MenuEntry> submenu (SampleEditTarget& target, void (SampleEditTarget::*add) (juce::PopupMenu&), const char* title)
     {
         juce::PopupMenu menu;
-        target.addTriggerGroupMenu (menu);
-        juce::String title;
-        auto entries = entriesOf (menu, title);
-        EXPECT_TRUE (entries.empty() || title == "Trigger");
+        (target.*add) (menu);
+        juce::String shownTitle;
+        auto entries = entriesOf (menu, shownTitle);
+        EXPECT_TRUE (entries.empty() || shownTitle == title);
         return entries;
     }
 
-    std::vector<MenuEntry> chokeMenu (SampleEditTarget& target)
-    {
-        juce::PopupMenu menu;
-        target.addChokeGroupMenu (menu);
-        juce::String title;
-        auto entries = entriesOf (menu, title);
-        EXPECT_TRUE (entries.empty() || title == "Choke");
-        return entries;
-    }
-
-    std::vector<MenuEntry> generalMidiMenu (SampleEditTarget& target)
-    {
-        juce::PopupMenu menu;
-        target.addGeneralMidiMenu (menu);
-        juce::String title;
-        auto entries = entriesOf (menu, title);
-        EXPECT_TRUE (entries.empty() || title == "Map General MIDI");
-        return entries;
-    }
+    std::vector<MenuEntry> triggerMenu (SampleEditTarget& target) { return submenu (target, &SampleEditTarget::addTriggerGroupMenu, "Trigger"); }
+    std::vector<MenuEntry> chokeMenu (SampleEditTarget& target) { return submenu (target, &SampleEditTarget::addChokeGroupMenu, "Choke"); }
+    std::vector<MenuEntry> generalMidiMenu (SampleEditTarget& target) { return submenu (target, &SampleEditTarget::addGeneralMidiMenu, "Map General MIDI"); }
 
     // Sounds on slots 0, 2 and 5 ("Kick", "Snare", "Hat"); slot 0 with an empty trigger group and its self-choke.
     void addThreePads()
