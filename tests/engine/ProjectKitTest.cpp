@@ -34,6 +34,15 @@ struct Project
                                              WavFixtures::sine (1, 4800, 200.0 * (i + 1), 48000.0)));
     }
 
+    // Gives the processor a host on this project playing the named track, and its two pads.
+    std::shared_ptr<vantor::test::FakeHostInterface> attach (AudioProcessor& p, const juce::String& trackName)
+    {
+        auto host = std::make_shared<vantor::test::FakeHostInterface> (project, trackName);
+        p.setHostInterface (host);
+        addPads (p);
+        return host;
+    }
+
     void addPads (AudioProcessor& p)
     {
         auto sounds = p.getState().getChildWithName (ids::sounds);
@@ -58,9 +67,7 @@ TEST (ProjectKit, CollectsIntoTheProjectAndRestoresTheOriginals)
 {
     Project fixture;
     AudioProcessor processor (false, false);
-    auto host = std::make_shared<vantor::test::FakeHostInterface> (fixture.project, "Drums 1");
-    processor.setHostInterface (host);
-    fixture.addPads (processor);
+    auto host = fixture.attach (processor, "Drums 1");
     const auto original = location (processor, 0);
     processor.getUnsavedChangesListener().setModified (false);
 
@@ -97,9 +104,7 @@ TEST (ProjectKit, AFailedWriteChangesNothing)
 {
     Project fixture;
     AudioProcessor processor (false, false);
-    auto host = std::make_shared<vantor::test::FakeHostInterface> (fixture.project, "Drums");
-    processor.setHostInterface (host);
-    fixture.addPads (processor);
+    auto host = fixture.attach (processor, "Drums");
     const auto original = location (processor, 0);
 
     // The kit folder is a file: nothing can be written there.
