@@ -7,30 +7,20 @@
 #include "platform/clipboard/SystemClipboardBackend.h"
 #include "state/Clipboard.h"
 #include "state/StateIdentifiers.h"
+#include "support/ClipboardFixtures.h"
 #include "support/TestEnvironment.h"
 
 // Two processes share a copied pad through the real X11 clipboard: this test process and a second
 // run of the test binary that plays the other program. The owner of a selection serves it from its
 // message loop, so whichever side owns the clipboard keeps pumping while the other reads.
 
+using vantor::test::makeFragmentText;
+using vantor::test::withZero;
+
 namespace
 {
 const char* const roleVariable = "VANTOR_CLIPBOARD_ROLE";
 const char* const exchangeVariable = "VANTOR_CLIPBOARD_EXCHANGE";
-
-juce::String makeFragmentText (const juce::String& name)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\">\r\n"
-           "  <fragment instanceId=\"0123\">\r\n    <sounds>\r\n      <sound slot=\"3\" name=\""
-           + name + "\"/>\r\n    </sounds>\r\n  </fragment>\r\n</vantor>\r\n";
-}
-
-juce::MemoryBlock withZero (const juce::String& text)
-{
-    juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    block.append ("", 1);
-    return block;
-}
 
 juce::String payloadText (const juce::MemoryBlock& block)
 {

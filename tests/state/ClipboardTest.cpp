@@ -3,27 +3,16 @@
 #include "engine/LogLine.h"
 #include "state/Clipboard.h"
 #include "state/StateIdentifiers.h"
+#include "support/ClipboardFixtures.h"
 #include "support/InMemoryClipboard.h"
 
 using vantor::test::InMemoryClipboard;
+using vantor::test::makeFragmentText;
+using vantor::test::withZero;
 
 namespace
 {
 const juce::Identifier& fragmentFormat = StateIdentifiers::clipboardFragmentFormat;
-
-juce::String makeFragmentText (const juce::String& name = "Kick")
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\">\r\n"
-           "  <fragment instanceId=\"00\">\r\n    <sounds><sound slot=\"3\" name=\""
-           + name + "\"/></sounds>\r\n  </fragment>\r\n</vantor>\r\n";
-}
-
-juce::MemoryBlock withZero (const juce::String& text)
-{
-    juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    block.append ("", 1);
-    return block;
-}
 
 bool logged (const LogLine::Capture& capture, const char* message)
 {
