@@ -96,17 +96,17 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
         r.samplesRead.store (p + n, std::memory_order_release);
     }
 
-    r.length = length;
-    r.sampleRate = reader->sampleRate;
-    r.bitsPerSample = (int) reader->bitsPerSample;
+    r.details.length = length;
+    r.details.sampleRate = reader->sampleRate;
+    r.details.bitsPerSample = (int) reader->bitsPerSample;
     reader.reset();
 
     juce::MD5 digest;
     if (auto again = r.source.createInputStream (nullptr))
         digest = juce::MD5 (*again);
-    r.md5 = digest;
-    r.fileSize = totalBytes;
-    r.leadingSilence = findLeadingSilence (r.buffer, r.sampleRate, length);
+    r.details.md5 = digest;
+    r.details.fileSize = totalBytes;
+    r.leadingSilence = findLeadingSilence (r.buffer, r.details.sampleRate, length);
     r.failed = false;
     r.loaded = true;
     r.loadError = SampleSource::LoadErrorType::noError;

@@ -18,6 +18,16 @@ class SampleResource;
 class SampleLoadJob : public juce::ThreadPoolJob, public Object
 {
 public:
+    // What a successful load tells about the sample besides its audio; the resource keeps a copy.
+    struct Details
+    {
+        int bitsPerSample = 16;
+        double sampleRate = 0.0;
+        juce::int64 length = 0;
+        juce::MD5 md5;
+        juce::int64 fileSize = 0;
+    };
+
     struct Result
     {
         // What to load.
@@ -30,11 +40,7 @@ public:
         bool loaded = false;
         bool failed = false;
         SampleSource::LoadErrorType loadError = SampleSource::LoadErrorType::noError;
-        int bitsPerSample = 16;
-        double sampleRate = 0.0;
-        juce::int64 length = 0;
-        juce::MD5 md5;
-        juce::int64 fileSize = 0;
+        Details details;
         std::optional<int> leadingSilence;
         std::optional<LocationContext> locationContext;
         std::atomic<juce::int64> samplesRead { 0 };

@@ -123,11 +123,7 @@ void SampleResource::handleAsyncUpdate()
     if (result->loaded)
     {
         buffer = std::move (result->buffer);
-        length = result->length;
-        sampleRate = result->sampleRate;
-        bitsPerSample = result->bitsPerSample;
-        md5 = result->md5;
-        fileSize = result->fileSize;
+        details = result->details;
         if (released)
             leadingSilence = result->leadingSilence;
     }
@@ -185,15 +181,15 @@ int SampleResource::getSamplesRead() const noexcept
     const auto result = jobResult;
     if (result != nullptr)
         return (int) result->samplesRead.load (std::memory_order_acquire);
-    return isLoaded() ? (int) length : 0;
+    return isLoaded() ? (int) details.length : 0;
 }
 
 double SampleResource::getLengthInSeconds() const noexcept
 {
-    const auto m = std::abs (sampleRate);
+    const auto m = std::abs (details.sampleRate);
     if (m <= 2.0 * std::numeric_limits<double>::epsilon() * m || m < std::numeric_limits<double>::min())
         return 0.0;
-    return (double) length / sampleRate;
+    return (double) details.length / details.sampleRate;
 }
 
 void SampleResource::fileChanged()

@@ -58,14 +58,14 @@ public:
     SampleSource::LoadErrorType getLoadErrorType() const noexcept { return loadError; }
 
     const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
-    double getSampleRate() const noexcept { return sampleRate; }
-    int getLength() const noexcept { return (int) length; }
+    double getSampleRate() const noexcept { return details.sampleRate; }
+    int getLength() const noexcept { return (int) details.length; }
     int getNumChannels() const noexcept { return buffer.getNumChannels(); }
-    int getBitsPerSample() const noexcept { return bitsPerSample; }
+    int getBitsPerSample() const noexcept { return details.bitsPerSample; }
     int getSamplesRead() const noexcept;
     double getLengthInSeconds() const noexcept;
-    juce::MD5 getMD5() const { return md5; }
-    juce::int64 getFileSize() const noexcept { return fileSize; }
+    juce::MD5 getMD5() const { return details.md5; }
+    juce::int64 getFileSize() const noexcept { return details.fileSize; }
     std::optional<int> getLeadingSilence() const { return leadingSilence; }
 
     // Callback of the folder watcher.
@@ -86,11 +86,7 @@ private:
     std::atomic<bool> loaded { false };
     std::atomic<bool> failed { false };
     SampleSource::LoadErrorType loadError = SampleSource::LoadErrorType::noError;
-    int bitsPerSample = 16;
-    double sampleRate = 0.0;
-    juce::int64 length = 0;
-    juce::MD5 md5;
-    juce::int64 fileSize = 0;
+    SampleLoadJob::Details details;
     mutable juce::CriticalSection lock;
     LocationContext locationContext;
     std::optional<int> leadingSilence;
