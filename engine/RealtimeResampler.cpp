@@ -213,7 +213,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 {
     const int n = info.numSamples;
     const int capacity = buffer.getNumSamples();
-    const int active = std::min (numChannels, activeChannels);
+    const int active = getActiveChannels();
     const int channels = std::min (active, info.buffer->getNumChannels());
 
     if (n <= 0)
@@ -225,8 +225,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         return;
     }
 
-    // One output sample must fit: it needs floor(offset + ratio) + 2 buffered inputs.
-    const double r = std::min (ratio, (double) capacity - 4.0);
+    const double r = effectiveRatio();
 
     if (r != filterRatio)
     {
@@ -240,20 +239,18 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
     juce::AudioBuffer<float> storeView (store, active, capacity);
     int done = 0;
 
-    if (r == 1.0 && subSampleOffset == 0.0 && channels == active)
+    if (isInStep() && channels == active)
     {
         // In step with the input every weight is 0: the held input comes out first, the rest
         // is read straight into the output, and the look-ahead of two is topped up after, so
         // the input is read in the same order and amounts as through the buffer.
         const int fromStore = std::min (held, n);
+        float* destination[maxChannels] {};
 
         for (int channel = 0; channel < channels; ++channel)
-        {
-            std::copy_n (store[channel], fromStore, info.buffer->getWritePointer (channel, info.startSample));
-            std::copy (store[channel] + fromStore, store[channel] + held, store[channel]);
-        }
+            destination[channel] = info.buffer->getWritePointer (channel, info.startSample);
 
-        held -= fromStore;
+        takeHeld (destination, fromStore);
 
         if (n > fromStore)
         {
@@ -399,9 +396,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         for (int channel = 0; channel < channels; ++channel)
         {
             const float* out = info.buffer->getReadPointer (channel, info.startSample);
-            auto& s = filterStates[(std::size_t) channel];
-            s.x1 = s.y1 = out[n - 1];
-            s.x2 = s.y2 = n > 1 ? out[n - 2] : out[n - 1];
+            keepHistory (channel, n > 1 ? out[n - 2] : out[n - 1], out[n - 1]);
         }
     }
 }

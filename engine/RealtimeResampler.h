@@ -36,8 +36,8 @@ public:
     // A caller may then take the input past the resampler for a block: takeHeld gives it the
     // input already read, it reads on from the input's origin itself, then hands over the
     // look-ahead a block leaves (appendHeld) and keepHistory gives the filter the block's last two outputs.
-    bool isInStep() const noexcept { return input != nullptr && buffer.getNumSamples() >= 8 && std::min (ratio, (double) buffer.getNumSamples() - 4.0) == 1.0 && subSampleOffset == 0.0; }
-    int getActiveChannels() const noexcept { return std::min (numChannels, activeChannels); }
+    bool isInStep() const noexcept { return input != nullptr && buffer.getNumSamples() >= 8 && effectiveRatio() == 1.0 && subSampleOffset == 0.0; }
+    int getActiveChannels() const noexcept { return activeChannels; }
     int getHeld() const noexcept { return held; }
     // Moves the first count held samples of the active channels to destination.
     void takeHeld (float* const* destination, int count) noexcept;
@@ -71,6 +71,10 @@ private:
     };
 
     struct FilterRun;
+
+    // The ratio a block plays at: one output sample must fit, which needs floor(offset + ratio)
+    // + 2 buffered inputs.
+    double effectiveRatio() const noexcept { return std::min (ratio, (double) buffer.getNumSamples() - 4.0); }
 
     static Filter makeLowPass (double proportionalCutoff) noexcept;
     static void flushDenormals (FilterState& state) noexcept;

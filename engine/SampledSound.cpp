@@ -581,8 +581,12 @@ void SampledSound::detachState()
 
 float SampledSound::getVolumeGain() const noexcept
 {
-    const float v = getVolume();
-    return v > -60.0f ? std::pow (10.0f, v * 0.05f) : 0.0f;
+    return gainForVolume (getVolume());
+}
+
+float SampledSound::gainForVolume (float db) noexcept
+{
+    return db > -60.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
 }
 
 SampledSound::Range SampledSound::getPlayableRange() const noexcept

@@ -102,6 +102,7 @@ public:
     float getPan() const noexcept { return read (panValue, 0.0f); }
     float getVolume() const noexcept { return read (volumeValue, 0.0f); }
     float getVolumeGain() const noexcept;
+    static float gainForVolume (float db) noexcept;
 
     Range getFullRange() const noexcept { return { 0, juce::jmax (getLength(), 0) }; }
     Range getTrimRange() const noexcept { return { getSampleStart(), getSampleEnd() }; }

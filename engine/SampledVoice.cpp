@@ -63,7 +63,7 @@ float SampledVoice::computeVolumeTarget() noexcept
     if (db != lastVolumeDb)
     {
         lastVolumeDb = db;
-        lastVolumeGain = sound->getVolumeGain();
+        lastVolumeGain = SampledSound::gainForVolume (db);
     }
 
     return lastVolumeGain;
@@ -146,8 +146,6 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
 
     compressor.prepare (sampleRate);
     lastCompressionAmount = -1.0f;
-    lastVolumeDb = sound->getVolume();
-    lastVolumeGain = sound->getVolumeGain();
     const int glide = (int) std::floor (0.005 * sampleRate);
     compression.setCurrentAndTargetValue (trigger.neutral != 0 ? 0.0f : sound->getCompression());
     compression.reset (glide);
@@ -255,6 +253,11 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     }
 
     const int n = (int) juce::jmin ((juce::int64) numSamples, remaining);
+    const auto endBlock = [this, ends = remaining <= numSamples] {
+        updateProgress();
+        if (ends)
+            finish();
+    };
     const int channels = juce::jmin (output.getNumChannels(), scratch.voice.getNumChannels(), channelCount);
     auto& voiceBuffer = scratch.voice;
 
@@ -315,10 +318,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         && mixInStep (output, scratch, startSample, n, channels, work, outputGain * volume.getCurrentValue(), stereoOutput))
     {
         tone.passDry (toneAmount);
-        updateProgress();
-
-        if (remaining <= numSamples)
-            finish();
+        endBlock();
         return;
     }
 
@@ -363,9 +363,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
     if (work <= 0)
     {
-        updateProgress();
-        if (remaining <= numSamples)
-            finish();
+        endBlock();
         return;
     }
 
@@ -417,10 +415,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
             juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), sources[juce::jmin (ch, 1)], outputGain, n);
     }
 
-    updateProgress();
-
-    if (remaining <= numSamples)
-        finish();
+    endBlock();
 }
 
 void SampledVoice::updatePanGains() noexcept
