@@ -38,11 +38,11 @@ public:
         const int n = info.numSamples;
 
         // Inside a flat stretch found before: the value that evaluating the envelope would give.
-        if (n > 0 && position >= flat.from && (std::int64_t) position + n <= flat.to && flat.matches (*this))
+        if (float value; n > 0 && isFlatOver (n, value))
         {
-            if (flat.value != 1.0f)
+            if (value != 1.0f)
                 for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-                    juce::FloatVectorOperations::multiply (info.buffer->getWritePointer (c, info.startSample), flat.value, n);
+                    juce::FloatVectorOperations::multiply (info.buffer->getWritePointer (c, info.startSample), value, n);
 
             position += n;
             return;
@@ -141,14 +141,7 @@ private:
         constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max() / 2;
         float value;
 
-        if (s == -1)
-            value = points[0].value;
-        else if (s == (int) N - 1)
-            value = points[N - 1].value;
-        else if (points[(std::size_t) s].value == points[(std::size_t) s + 1].value
-                 && ! approximatelyEqual (points[(std::size_t) s + 1].time - points[(std::size_t) s].time, 0.0))
-            value = points[(std::size_t) s].value;
-        else
+        if (! envelope.isFlat (s, value))
             return;
 
         // The first position at or after the segment's start time, and the last before its end.

@@ -47,6 +47,22 @@ struct MSEGEnvelope
 
     // What renderRange gives for one sample at x, without its walk over the segments: settings
     // are looked up every block.
+    // True when segment s (as findSegment numbers them) holds one value throughout: before the
+    // first point, after the last, or between two equal values some time apart.
+    bool isFlat (int s, float& value) const noexcept
+    {
+        if (s == -1 || s == numPoints - 1)
+        {
+            value = points[s == -1 ? 0 : N - 1].value;
+            return true;
+        }
+
+        const Point& p = points[(std::size_t) s];
+        const Point& q = points[(std::size_t) s + 1];
+        value = p.value;
+        return p.value == q.value && ! approximatelyEqual (q.time - p.time, 0.0);
+    }
+
     float valueAt (double x) const noexcept
     {
         const int s = findSegment (x);
@@ -86,22 +102,10 @@ struct MSEGEnvelope
         const int last = findSegment (endTime);
 
         // Most blocks lie inside one flat stretch: one value throughout, no positions needed.
-        if (first == last)
+        if (float value; first == last && isFlat (first, value))
         {
-            if (first == -1 || first == numPoints - 1)
-            {
-                multiply (channels, numChannels, 0, numSamples, points[first == -1 ? 0 : N - 1].value);
-                return;
-            }
-
-            const Point& p = points[(std::size_t) first];
-            const Point& q = points[(std::size_t) first + 1];
-
-            if (p.value == q.value && ! approximatelyEqual (q.time - p.time, 0.0))
-            {
-                multiply (channels, numChannels, 0, numSamples, p.value);
-                return;
-            }
+            multiply (channels, numChannels, 0, numSamples, value);
+            return;
         }
 
         const double step = (endTime - startTime) / (double) numSamples;
