@@ -86,6 +86,19 @@ public:
         return true;
     }
 
+    // How many samples from the current position on isFlatOver would accept (0 when none);
+    // value is what the envelope gives them.
+    std::int64_t flatAhead (float& value) const noexcept
+    {
+        value = 1.0f;
+
+        if (position < flat.from || position >= flat.to || ! flat.matches (*this))
+            return 0;
+
+        value = flat.value;
+        return flat.to - position;
+    }
+
     // For a caller that applied the envelope itself.
     void skip (int count) noexcept { position += std::max (0, count); }
 

@@ -36,6 +36,7 @@ SampledVoice::~SampledVoice() = default;
 
 void SampledVoice::prepareToPlay (double newSampleRate, int blockSize)
 {
+    endRun();
     sampleRate = newSampleRate;
     tone.prepare ({ newSampleRate, (juce::uint32) juce::jmax (1, blockSize), (juce::uint32) channelCount });
     // The resampler's memory is taken here; a note start only flushes it.
@@ -72,6 +73,7 @@ float SampledVoice::computeVolumeTarget() noexcept
 void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velocity, const TriggerData& newTrigger)
 {
     trigger = newTrigger;
+    run = {};
 
     if (newSound == nullptr || ! newSound->isLoaded())
     {
@@ -206,6 +208,8 @@ void SampledVoice::stopNote()
     if (! active)
         return;
 
+    endRun();
+
     if (sound != nullptr)
         endPosition = juce::jmin (endPosition, (double) source.getNextReadPosition() + 0.01 * sound->getSampleRate());
 
@@ -232,6 +236,7 @@ void SampledVoice::finish()
     }
 
     active = releasing = false;
+    run = {};
     source.setSample (nullptr, false);
     progress.store (0.0f, std::memory_order_relaxed);
     setSound (nullptr);
@@ -241,6 +246,14 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 {
     if (sound == nullptr || numSamples <= 0)
         return;
+
+    if (run.frames > 0)
+    {
+        if (continueRun (output, startSample, numSamples))
+            return;
+
+        endRun();
+    }
 
     const double ratioNow = juce::jmax (1.0e-9, resampler.getResamplingRatio());
     const double ahead = endPosition - (double) source.getNextReadPosition();
@@ -297,10 +310,11 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         volume.setTargetValue (computeVolumeTarget());
 
     const bool stereoOutput = output.getNumChannels() >= 2 && channels >= 2;
+    const float panValue = sound->getPan();
 
     if (stereoOutput)
     {
-        const float p = (sound->getPan() + 50.0f) / 100.0f;
+        const float p = (panValue + 50.0f) / 100.0f;
 
         if (! near (p, panTarget))
         {
@@ -318,6 +332,22 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         && mixInStep (output, scratch, startSample, n, channels, work, outputGain * volume.getCurrentValue(), stereoOutput))
     {
         tone.passDry (toneAmount);
+
+        // The blocks after it may go the same way with nothing to recompute, for as long as
+        // nothing changes; a compression amount still gliding must keep gliding block by block.
+        if (run.frames > 0 && (! active || releasing || compression.isSmoothing() || ! (remaining > numSamples)))
+            run = {};
+
+        if (run.frames > 0)
+        {
+            run.cents = trigger.neutral != 0 ? 0.0f : cents;
+            run.compression = c;
+            run.tone = toneAmount;
+            run.pan = panValue;
+            run.volume = volume.getTargetValue();
+            run.outputChannels = output.getNumChannels();
+        }
+
         endBlock();
         return;
     }
@@ -517,5 +547,110 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     shapeFade.skip (span);
     endFade.skip (throughEndFade ? span : 0);
     makeupFade.skip (span);
+
+    // A run can follow where the resampler now holds just the look-ahead this block computed.
+    run = {};
+
+    if (ahead == 2 && resampler.getHeld() == 2)
+    {
+        const std::int64_t next = readPosition + span;
+        float value = 1.0f;
+        std::int64_t frames = juce::jmin<std::int64_t> (juce::jmin (source.getRangeEnd(), sample->getNumSamples()) - next,
+                                                        (std::int64_t) (endPosition - (double) next) - 1);
+        frames = juce::jmin (frames, shapeFade.flatAhead (value), makeupFade.flatAhead (value));
+        if (throughEndFade)
+            frames = juce::jmin (frames, endFade.flatAhead (value));
+
+        if (frames > 0)
+        {
+            run.frames = frames;
+            run.position = readPosition + direct;
+            run.gains[0] = gains[0] * fade;
+            run.gains[1] = gains[1] * fade;
+            run.shape = shapeValue;
+            run.end = endValue;
+            run.makeup = makeupValue;
+            run.outputs = outputs;
+            run.work = work;
+            run.throughEndFade = throughEndFade;
+        }
+    }
+
     return true;
+}
+
+bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    // Whatever would make the chain do more than this gain ends the run. Blocks of one sample
+    // end it too, so that the last two frames given out always come from the run.
+    if (numSamples < 2 || run.frames < numSamples || ! active || releasing || ! mixesInStep || output.getNumChannels() != run.outputChannels)
+        return false;
+
+    if (trigger.neutral == 0
+        && (sound->getTuning() != run.cents || sound->getCompression() != run.compression || sound->getTone() != run.tone
+            || sound->getPan() != run.pan))
+        return false;
+
+    if (computeVolumeTarget() != run.volume)
+        return false;
+
+    if (trigger.neutral == 1)
+        sound->setPlayheadPosition ((int) source.getNextReadPosition());
+
+    // A new make-up curve is taken as in any block, for when the compressor comes back.
+    if (! offline && sound->getCompressionMakeupHandover().acquire())
+    {
+        sound->postReclaim();
+        lastCompressionAmount = -1.0f;
+    }
+
+    const auto& sample = *source.getSample();
+    const int from = (int) run.position;
+
+    for (int ch = 0; ch < run.outputs; ++ch)
+        juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), sample.getReadPointer (juce::jmin (ch, run.work - 1), from),
+                                                      run.gains[ch], numSamples);
+
+    run.position += numSamples;
+    run.frames -= numSamples;
+    run.mixed += numSamples;
+    source.setNextReadPosition (run.position + 2);
+    shapeFade.skip (numSamples);
+    endFade.skip (run.throughEndFade ? numSamples : 0);
+    makeupFade.skip (numSamples);
+    updateProgress();
+    return true;
+}
+
+void SampledVoice::endRun() noexcept
+{
+    // The resampler is left as the chain would have left it: holding the look-ahead of two
+    // frames past the mix, with the last two frames it gave out as its history.
+    if (run.mixed > 0 && source.getSample() != nullptr)
+    {
+        const auto& sample = *source.getSample();
+        const int p = (int) run.position;
+        const float fade = run.shape * run.end * run.makeup;
+        float discarded[2][2] {}, aheadValues[2][2] {};
+        float* into[2] = { discarded[0], discarded[1] };
+        const float* ahead[2] = { aheadValues[0], aheadValues[1] };
+        resampler.takeHeld (into, 2);
+
+        for (int ch = 0; ch < run.work; ++ch)
+        {
+            resampler.keepHistory (ch, sample.getSample (ch, p - 2) * fade, sample.getSample (ch, p - 1) * fade);
+
+            for (int j = 0; j < 2; ++j)
+            {
+                float v = sample.getSample (ch, p + j) * run.shape;
+                if (run.throughEndFade)
+                    v *= run.end;
+                aheadValues[ch][j] = v * run.makeup;
+            }
+        }
+
+        resampler.appendHeld (ahead, 2);
+    }
+
+    run = {};
 }

@@ -91,6 +91,10 @@ private:
     void updatePanGains() noexcept;
     bool mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int n, int channels, int work,
                     float gain, bool stereoOutput) noexcept;
+    void beginRun (const juce::AudioBuffer<float>& output, int outputs, const float* gains, float cents, float compressionAmount,
+                   float toneAmount) noexcept;
+    bool continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
+    void endRun() noexcept;
 
     double sampleRate = 44100.0;
     const int channelCount;
@@ -121,6 +125,21 @@ private:
     FadeAudioSource<3> endFade;
     FadeAudioSource<4> makeupFade;
     RealtimeResampler resampler;
+
+    // Blocks in step one after another, with nothing changed: each goes from the sample into the
+    // mix with the gains found by the block that began the run, and the resampler's look-ahead
+    // and history are brought up to date once, when the run ends.
+    struct Run
+    {
+        std::int64_t frames = 0;   // sample frames the run may still read (0: no run)
+        std::int64_t mixed = 0;    // frames mixed since it began
+        std::int64_t position = 0; // the frame the next output sample comes from
+        float gains[2] {};
+        float shape = 1.0f, end = 1.0f, makeup = 1.0f;
+        float cents = 0.0f, compression = 0.0f, tone = 0.5f, pan = 0.0f, volume = 1.0f;
+        int outputChannels = 0, outputs = 0, work = 0;
+        bool throughEndFade = false;
+    } run;
 
     std::atomic<const SampledSound*> soundIdentity { nullptr };
     std::atomic<std::uint32_t> publishedCounter { 0 };

@@ -222,7 +222,7 @@ TEST_F (PadPlayback, MonoSampleSoundsAsItsStereoCopyWithEveryEffect)
 // Frames in step with the output go from the sample straight into the mix where every stage
 // after the source is a plain gain; voices that render every block through the chain must
 // sound the same, across the switches between both ways (shape curves, the slice's end fade,
-// a release, pan and volume moves, note offsets, odd block sizes).
+// a release, pan, volume and tuning moves, note offsets, odd block sizes).
 TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
 {
     juce::Random random (11);
@@ -246,10 +246,11 @@ TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
     {
         int pad, blockSize;
         float shape, velocity;
-        bool release, moves;
+        bool release, moves, tunes;
     } cases[] = {
-        { 0, 64, 0.5f, 1.0f, false, false }, { 0, 7, 0.3f, 0.6f, false, true }, { 1, 32, 0.5f, 0.8f, true, true },
-        { 1, 512, 0.8f, 1.0f, false, false }, { 2, 1, 0.5f, 0.9f, false, false }, { 2, 100, 0.5f, 0.5f, true, true },
+        { 0, 64, 0.5f, 1.0f, false, false, false }, { 0, 7, 0.3f, 0.6f, false, true, false }, { 1, 32, 0.5f, 0.8f, true, true, false },
+        { 1, 512, 0.8f, 1.0f, false, false, false }, { 2, 1, 0.5f, 0.9f, false, false, false }, { 2, 100, 0.5f, 0.5f, true, true, false },
+        { 0, 64, 0.5f, 1.0f, false, false, true }, { 1, 3, 0.5f, 0.7f, false, true, true },
     };
 
     for (const auto& c : cases)
@@ -262,6 +263,7 @@ TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
             setParameter (c.pad, "shape", c.shape);
             setParameter (c.pad, "volume", 0.0f);
             setParameter (c.pad, "reserved0", 0.0f);
+            setParameter (c.pad, "tuning", 0.0f);
             juce::AudioBuffer<float> result (2, 10000);
             result.clear();
             auto midi = noteOn (c.pad, (int) (127 * c.velocity), c.blockSize / 3);
@@ -272,6 +274,11 @@ TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
                     setParameter (c.pad, "reserved0", -30.0f);
                 if (c.moves && at >= 3500 && at < 3500 + c.blockSize)
                     setParameter (c.pad, "volume", -6.0f);
+                // Out of step and back: the resampler takes over from the mix.
+                if (c.tunes && at >= 2600 && at < 2600 + c.blockSize)
+                    setParameter (c.pad, "tuning", 30.0f);
+                if (c.tunes && at >= 2900 && at < 2900 + c.blockSize)
+                    setParameter (c.pad, "tuning", 0.0f);
                 if (c.release && at >= 5000 && at < 5000 + c.blockSize)
                     midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
 
