@@ -3,6 +3,7 @@
 #include "engine/LogLine.h"
 #include "engine/MessageThread.h"
 #include "engine/MuteState.h"
+#include "engine/PadParameterWatch.h"
 #include "engine/SampledSound.h"
 #include "engine/SampledVoice.h"
 #include "engine/VoiceDispatcher.h"
@@ -127,6 +128,7 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
 
     muteState = std::make_unique<MuteState> (*this);
     muteState->attachToParameters();
+    parameterWatch = std::make_unique<PadParameterWatch> (parameters);
 
     if (isStandalone())
         triggerChannelMask.store (getSettings().getIntValue ("TriggerChannelMask", 0xffff));
@@ -167,6 +169,7 @@ AudioProcessor::~AudioProcessor()
     stateTree.removeListener (&unsavedChanges);
 
     muteState.reset();
+    parameterWatch.reset();
     // Sounds go before the parameters and the mapping they point at.
     restoreStatus.reset();
     padStatus.reset();

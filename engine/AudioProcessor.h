@@ -25,6 +25,7 @@
 // The plug-in processor: the one object a host, the standalone program or the kit converter
 // creates, owning the whole engine of one instance.
 class MuteState;
+class PadParameterWatch;
 class VoiceDispatcher;
 
 class AudioProcessor : public juce::AudioProcessor,
@@ -85,6 +86,8 @@ public:
     UIThreadMessageChannelConsumer& getUIChannelConsumer() { return uiConsumer; }
     VoiceDispatcher& getVoiceDispatcher() { return *voiceDispatcher; }
     MuteState& getMuteState() { return *muteState; }
+    // Null before the parameters exist and while the processor is taken down.
+    PadParameterWatch* getPadParameterWatch() noexcept { return parameterWatch.get(); }
     EventMapper& getEventMapper() { return eventMapper; }
     juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
     juce::PropertiesFile& getSettings();
@@ -241,6 +244,7 @@ private:
     LoadError lastLoadError;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     std::unique_ptr<MuteState> muteState;
+    std::unique_ptr<PadParameterWatch> parameterWatch;
     KitManager kitManager;
     std::shared_ptr<LoadStatus> restoreStatus, padStatus, kitStatus, relocationStatus;
     GuardedText latestStateDocument;

@@ -1,5 +1,7 @@
 #include "engine/SampledSound.h"
 
+#include "engine/PadParameterWatch.h"
+
 #include <cmath>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -167,8 +169,15 @@ void SampledSound::handlePropertyChanged (const juce::Identifier& property)
 {
     if (property == ids::slot)
     {
-        slot.store (state.getProperty (ids::slot, -1));
+        const int previous = slot.exchange (state.getProperty (ids::slot, -1));
         bindParameters();
+
+        // Voices of the sound follow their pad's parameters: those of both pads changed for them.
+        if (auto* watch = processor.getPadParameterWatch())
+        {
+            watch->touch (previous);
+            watch->touch (getSlot());
+        }
     }
     else if (property == ids::name)
     {

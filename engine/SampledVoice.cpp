@@ -6,6 +6,7 @@
 #include "engine/AudioProcessor.h"
 #include "engine/CurveTable.h"
 #include "engine/MuteState.h"
+#include "engine/PadParameterWatch.h"
 #include "engine/PanLaw.h"
 #include "engine/SampledSound.h"
 #include "engine/ShapeEnvelope.h"
@@ -220,8 +221,13 @@ void SampledVoice::stopNote()
 
 void SampledVoice::updateProgress() noexcept
 {
+    updateProgress (source.getNextReadPosition());
+}
+
+void SampledVoice::updateProgress (juce::int64 readPosition) noexcept
+{
     const int span = rangeEnd - rangeStart;
-    const float value = span > 0 ? (float) (source.getNextReadPosition() - rangeStart) / (float) span : 0.0f;
+    const float value = span > 0 ? (float) (readPosition - rangeStart) / (float) span : 0.0f;
     progress.store (juce::jlimit (0.0f, 1.0f, value), std::memory_order_relaxed);
 }
 
@@ -339,14 +345,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
             run = {};
 
         if (run.frames > 0)
-        {
-            run.cents = trigger.neutral != 0 ? 0.0f : cents;
-            run.compression = c;
-            run.tone = toneAmount;
-            run.pan = panValue;
-            run.volume = volume.getTargetValue();
-            run.outputChannels = output.getNumChannels();
-        }
+            beginRun (output, cents, c, toneAmount, panValue);
 
         endBlock();
         return;
@@ -579,46 +578,66 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     return true;
 }
 
-bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+void SampledVoice::beginRun (const juce::AudioBuffer<float>& output, float cents, float compressionAmount, float toneAmount, float panValue) noexcept
 {
-    // Whatever would make the chain do more than this gain ends the run. Blocks of one sample
-    // end it too, so that the last two frames given out always come from the run.
-    if (numSamples < 2 || run.frames < numSamples || ! active || releasing || ! mixesInStep || output.getNumChannels() != run.outputChannels)
-        return false;
+    auto* watch = sound->getProcessor().getPadParameterWatch();
+    const int pad = sound->getSlot();
+    const auto& sample = *source.getSample();
 
-    if (trigger.neutral == 0
-        && (sound->getTuning() != run.cents || sound->getCompression() != run.compression || sound->getTone() != run.tone
-            || sound->getPan() != run.pan))
-        return false;
-
-    if (computeVolumeTarget() != run.volume)
-        return false;
-
-    if (trigger.neutral == 1)
-        sound->setPlayheadPosition ((int) source.getNextReadPosition());
-
-    // A new make-up curve is taken as in any block, for when the compressor comes back.
-    if (! offline && sound->getCompressionMakeupHandover().acquire())
+    if (watch == nullptr || watch->getCount (pad) == nullptr || rangeEnd - rangeStart <= 0)
     {
-        sound->postReclaim();
-        lastCompressionAmount = -1.0f;
+        run = {};
+        return;
     }
 
-    const auto& sample = *source.getSample();
-    const int from = (int) run.position;
+    // The count first: values that moved after this block read them must show in it.
+    run.changes = watch->getCount (pad);
+    run.changesSeen = run.changes->load (std::memory_order_acquire);
+    run.pad = pad;
+    run.mute = &sound->getProcessor().getMuteState();
+    run.silenced = run.mute->isSilenced (pad);
+    run.outputChannels = output.getNumChannels();
+    run.progressFrom = rangeStart;
+    run.progressScale = 1.0f / (float) (rangeEnd - rangeStart);
 
+    for (int ch = 0; ch < 2; ++ch)
+        run.data[ch] = sample.getReadPointer (juce::jmin (ch, run.work - 1));
+
+    const bool moved = sound->getVolume() != lastVolumeDb
+                       || (trigger.neutral == 0
+                           && (sound->getTuning() != cents || sound->getCompression() != compressionAmount || sound->getTone() != toneAmount
+                               || sound->getPan() != panValue));
+
+    if (moved || sound->getSlot() != pad)
+        run = {};
+}
+
+bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    // Whatever would make the chain do more than this gain ends the run: a parameter of the pad
+    // moved, the pad was silenced or unsilenced, the voice was released. Blocks of one sample
+    // end it too, so that the last two frames given out always come from the run.
+    if (numSamples < 2 || run.frames < numSamples || run.changes->load (std::memory_order_acquire) != run.changesSeen
+        || run.mute->isSilenced (run.pad) != run.silenced || output.getNumChannels() != run.outputChannels || ! active || releasing
+        || ! mixesInStep)
+        return false;
+
+    // The source and the fades are moved on when the run ends; until then the run's position
+    // is theirs, two frames behind the source's for the resampler's look-ahead.
+    if (trigger.neutral == 1)
+        sound->setPlayheadPosition ((int) (run.position + 2));
+
+    // A new make-up curve for the compressor waits in its handover for the block that needs it.
     for (int ch = 0; ch < run.outputs; ++ch)
-        juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), sample.getReadPointer (juce::jmin (ch, run.work - 1), from),
-                                                      run.gains[ch], numSamples);
+        juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), run.data[ch] + run.position, run.gains[ch], numSamples);
 
     run.position += numSamples;
     run.frames -= numSamples;
     run.mixed += numSamples;
-    source.setNextReadPosition (run.position + 2);
-    shapeFade.skip (numSamples);
-    endFade.skip (run.throughEndFade ? numSamples : 0);
-    makeupFade.skip (numSamples);
-    updateProgress();
+
+    // Progress is for views: a product with the span's inverse, not a quotient per block.
+    const float value = (float) (run.position + 2 - run.progressFrom) * run.progressScale;
+    progress.store (juce::jlimit (0.0f, 1.0f, value), std::memory_order_relaxed);
     return true;
 }
 
@@ -650,6 +669,10 @@ void SampledVoice::endRun() noexcept
         }
 
         resampler.appendHeld (ahead, 2);
+        source.setNextReadPosition (run.position + 2);
+        shapeFade.skip ((int) run.mixed);
+        endFade.skip (run.throughEndFade ? (int) run.mixed : 0);
+        makeupFade.skip ((int) run.mixed);
     }
 
     run = {};

@@ -14,6 +14,7 @@
 #include "engine/ToneProcessor.h"
 #include "engine/VoiceScratchBuffer.h"
 
+class MuteState;
 class SampledSound;
 
 // Plays one pad's sound once through the source chain (sample, shape, end fade, make-up,
@@ -87,12 +88,12 @@ private:
     void finish();
     void setSound (std::shared_ptr<SampledSound> newSound);
     void updateProgress() noexcept;
+    void updateProgress (juce::int64 readPosition) noexcept;
     float computeVolumeTarget() noexcept;
     void updatePanGains() noexcept;
     bool mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int n, int channels, int work,
                     float gain, bool stereoOutput) noexcept;
-    void beginRun (const juce::AudioBuffer<float>& output, int outputs, const float* gains, float cents, float compressionAmount,
-                   float toneAmount) noexcept;
+    void beginRun (const juce::AudioBuffer<float>& output, float cents, float compressionAmount, float toneAmount, float panValue) noexcept;
     bool continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
     void endRun() noexcept;
 
@@ -131,13 +132,23 @@ private:
     // and history are brought up to date once, when the run ends.
     struct Run
     {
+        // Read by every block of the run (two cache lines).
         std::int64_t frames = 0;   // sample frames the run may still read (0: no run)
-        std::int64_t mixed = 0;    // frames mixed since it began
         std::int64_t position = 0; // the frame the next output sample comes from
+        const float* data[2] {};   // the sample channels the outputs read
         float gains[2] {};
+        const std::atomic<std::uint32_t>* changes = nullptr; // the pad's parameter changes
+        const MuteState* mute = nullptr;
+        std::uint32_t changesSeen = 0;
+        int pad = -1, outputs = 0, outputChannels = 0;
+        int progressFrom = 0;
+        float progressScale = 0.0f;
+        bool silenced = false;
+
+        // Read when it ends.
+        std::int64_t mixed = 0; // frames mixed since it began
         float shape = 1.0f, end = 1.0f, makeup = 1.0f;
-        float cents = 0.0f, compression = 0.0f, tone = 0.5f, pan = 0.0f, volume = 1.0f;
-        int outputChannels = 0, outputs = 0, work = 0;
+        int work = 0;
         bool throughEndFade = false;
     } run;
 

@@ -310,3 +310,32 @@ TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
         EXPECT_LT (worst, 1.0e-6f * peak) << "pad " << c.pad << ", block " << c.blockSize;
     }
 }
+
+// A sound moved to another pad while it plays takes that pad's volume and mute at once, also
+// between blocks that go from the sample straight into the mix.
+TEST_F (PadPlayback, PlayingSoundFollowsItsNewPad)
+{
+    prepare (64);
+    auto sound = addPad (0, constant (0.5f, 48000));
+    setParameter (3, "volume", -12.0f);
+    auto midi = noteOn (0);
+    render (midi, 64);
+    for (int block = 0; block < 20; ++block)
+        render (64);
+
+    const float before = render (64).getSample (0, 63);
+    EXPECT_GT (before, 0.1f);
+
+    for (auto element : sounds())
+        if ((int) element.getProperty (StateIdentifiers::slot) == 0)
+            element.setProperty (StateIdentifiers::slot, 3, nullptr);
+    ASSERT_EQ (sound->getSlot(), 3);
+
+    for (int block = 0; block < 20; ++block)
+        render (64);
+
+    EXPECT_NEAR (render (64).getSample (0, 63), before * juce::Decibels::decibelsToGain (-12.0f), 1.0e-4f);
+
+    processor.getMuteState().toggleMute (3);
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { render (64); return std::abs (render (64).getSample (0, 63)) < 1.0e-6f; }));
+}
