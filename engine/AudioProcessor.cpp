@@ -4,6 +4,7 @@
 #include "engine/MessageThread.h"
 #include "engine/MuteState.h"
 #include "engine/PadParameterWatch.h"
+#include "engine/VoiceSum.h"
 #include "engine/SampledSound.h"
 #include "engine/SampledVoice.h"
 #include "engine/VoiceDispatcher.h"
@@ -295,11 +296,22 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     const juce::ScopedLock vl (dispatcher.getVoicesLock());
     const bool multiOut = dispatcher.isMultiOut();
     auto& scratch = dispatcher.getScratch();
+    // Voices whose frames go from their samples into the main bus with a plain gain are summed
+    // after the others, all in one pass per channel.
+    std::array<SampledVoice::MixEntry, VoiceDispatcher::numVoices> summed;
+    int numSummed = 0;
 
     for (auto& voice : dispatcher.getVoices())
     {
         if (! voice->isBusy())
             continue;
+
+        if (! multiOut && voice->startOffset < 0 && voice->releaseOffset < 0 && numSummed < (int) summed.size()
+            && voice->takeRunBlock (mainBus, numSamples, summed[(size_t) numSummed]))
+        {
+            ++numSummed;
+            continue;
+        }
 
         auto* target = &mainBus;
         juce::AudioBuffer<float> padBus;
@@ -341,6 +353,22 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
             voice->stopNote();
             voice->renderNextBlock (*target, scratch, r, numSamples - r);
         }
+    }
+
+    for (int ch = 0; ch < juce::jmin (2, mainBus.getNumChannels()) && numSummed > 0; ++ch)
+    {
+        std::array<const float*, VoiceDispatcher::numVoices> sources;
+        std::array<float, VoiceDispatcher::numVoices> gains;
+        int count = 0;
+
+        for (int i = 0; i < numSummed; ++i)
+            if (const auto& entry = summed[(size_t) i]; entry.outputs > ch)
+            {
+                sources[(size_t) count] = entry.data[ch];
+                gains[(size_t) count++] = entry.gains[ch];
+            }
+
+        VoiceSum::addScaled (mainBus.getWritePointer (ch), sources.data(), gains.data(), count, numSamples);
     }
 
     dispatcher.renderPreviews (mainBus, numSamples);

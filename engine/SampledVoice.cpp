@@ -612,24 +612,23 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output, float cents
         run = {};
 }
 
-bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+bool SampledVoice::runTakes (const juce::AudioBuffer<float>& output, int numSamples) const noexcept
 {
     // Whatever would make the chain do more than this gain ends the run: a parameter of the pad
     // moved, the pad was silenced or unsilenced, the voice was released. Blocks of one sample
     // end it too, so that the last two frames given out always come from the run.
-    if (numSamples < 2 || run.frames < numSamples || run.changes->load (std::memory_order_acquire) != run.changesSeen
-        || run.mute->isSilenced (run.pad) != run.silenced || output.getNumChannels() != run.outputChannels || ! active || releasing
-        || ! mixesInStep)
-        return false;
+    return numSamples >= 2 && run.frames >= numSamples && run.changes->load (std::memory_order_acquire) == run.changesSeen
+           && run.mute->isSilenced (run.pad) == run.silenced && output.getNumChannels() == run.outputChannels && active && ! releasing
+           && mixesInStep;
+}
 
+void SampledVoice::advanceRun (int numSamples) noexcept
+{
     // The source and the fades are moved on when the run ends; until then the run's position
-    // is theirs, two frames behind the source's for the resampler's look-ahead.
+    // is theirs, two frames behind the source's for the resampler's look-ahead. A new make-up
+    // curve for the compressor waits in its handover for the block that needs it.
     if (trigger.neutral == 1)
         sound->setPlayheadPosition ((int) (run.position + 2));
-
-    // A new make-up curve for the compressor waits in its handover for the block that needs it.
-    for (int ch = 0; ch < run.outputs; ++ch)
-        juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), run.data[ch] + run.position, run.gains[ch], numSamples);
 
     run.position += numSamples;
     run.frames -= numSamples;
@@ -638,6 +637,34 @@ bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSampl
     // Progress is for views: a product with the span's inverse, not a quotient per block.
     const float value = (float) (run.position + 2 - run.progressFrom) * run.progressScale;
     progress.store (juce::jlimit (0.0f, 1.0f, value), std::memory_order_relaxed);
+}
+
+bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    if (! runTakes (output, numSamples))
+        return false;
+
+    for (int ch = 0; ch < run.outputs; ++ch)
+        juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), run.data[ch] + run.position, run.gains[ch], numSamples);
+
+    advanceRun (numSamples);
+    return true;
+}
+
+bool SampledVoice::takeRunBlock (const juce::AudioBuffer<float>& output, int numSamples, MixEntry& entry) noexcept
+{
+    if (run.frames <= 0 || ! runTakes (output, numSamples))
+        return false;
+
+    entry.outputs = run.outputs;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        entry.data[ch] = run.data[ch] + run.position;
+        entry.gains[ch] = run.gains[ch];
+    }
+
+    advanceRun (numSamples);
     return true;
 }
 

@@ -56,6 +56,19 @@ public:
     void stopNote();
     void renderNextBlock (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int numSamples);
 
+    // A block of a voice whose frames go from its sample into the mix with a gain per output
+    // channel, for a caller that mixes several such voices at once.
+    struct MixEntry
+    {
+        const float* data[2] {};
+        float gains[2] {};
+        int outputs = 0;
+    };
+
+    // Takes the whole block into the entry (the voice moves on as if it had mixed it) where the
+    // voice can go that way; otherwise the block is left to renderNextBlock.
+    bool takeRunBlock (const juce::AudioBuffer<float>& output, int numSamples, MixEntry& entry) noexcept;
+
     // Lets frames in step with the output go from the sample into the mix past the chain
     // (on by default; off renders every block through every stage, for comparison).
     void setMixesInStep (bool shouldMix) noexcept { mixesInStep = shouldMix; }
@@ -95,6 +108,8 @@ private:
                     float gain, bool stereoOutput) noexcept;
     void beginRun (const juce::AudioBuffer<float>& output, float cents, float compressionAmount, float toneAmount, float panValue) noexcept;
     bool continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
+    bool runTakes (const juce::AudioBuffer<float>& output, int numSamples) const noexcept;
+    void advanceRun (int numSamples) noexcept;
     void endRun() noexcept;
 
     double sampleRate = 44100.0;
