@@ -1,0 +1,33 @@
+#pragma once
+
+// Mixing a voice's block into the output: dest[i] = dest[i] + src[i] * gain, rounded in float
+// exactly as written (a multiply, then an add; never fused), so the result does not depend on
+// which CPU runs it. The portable build only assumes SSE2; these pick wider registers (AVX,
+// AVX-512F) at run time when the CPU has them, and take unaligned pointers and any length.
+// Lock-free and allocation-free: safe on the audio thread. dest must not overlap a source.
+class VoiceMix
+{
+public:
+    static void addScaled (float* dest, const float* src, float gain, int n) noexcept;
+
+    // Both output channels in one pass. srcLeft may equal srcRight (a mono sample spread to
+    // stereo); each frame is then read once.
+    static void addScaledPair (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight,
+                               float gainLeft, float gainRight, int n) noexcept;
+
+    static void add (float* dest, const float* src, int n) noexcept;
+
+    // One implementation of the three per instruction set; the functions above use the widest
+    // this CPU runs. Reachable one by one so that each can be checked on a machine that has it.
+    struct Kernels
+    {
+        void (*addScaled) (float*, const float*, float, int) noexcept;
+        void (*addScaledPair) (float*, float*, const float*, const float*, float, float, int) noexcept;
+        void (*add) (float*, const float*, int) noexcept;
+    };
+
+    enum class InstructionSet { sse2, avx, avx512f };
+
+    // Null when this CPU (or its operating system) cannot run that set.
+    static const Kernels* kernelsFor (InstructionSet) noexcept;
+};
