@@ -6,6 +6,7 @@
 #include "engine/RealtimeResampler.h"
 #include "engine/ShapeEnvelope.h"
 #include "engine/ToneProcessor.h"
+#include "engine/VoiceMix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -164,3 +165,43 @@ static void PanRampBlock (benchmark::State& state)
 }
 BENCHMARK (PanRampBlock)->Arg (0)->Arg (1);
 
+
+// Mixing one voice's stereo block into the output: JUCE's addWithMultiply once per channel
+// against the one-pass pair kernel, from a stereo sample and from a mono one spread to both
+// sides. The source starts one float past a boundary, as a read position inside a sample does.
+static void MixKernel (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    const bool mono = state.range (1) != 0;
+    const bool juceKernel = state.range (2) == 0;
+    juce::AudioBuffer<float> source (2, n + 1), output (2, n);
+    fillNoise (source);
+    output.clear();
+    const float* srcLeft = source.getReadPointer (0, 1);
+    const float* srcRight = mono ? srcLeft : source.getReadPointer (1, 1);
+    float* left = output.getWritePointer (0);
+    float* right = output.getWritePointer (1);
+    const float gainLeft = 0.4f, gainRight = 0.3f;
+
+    for (auto _ : state)
+    {
+        if (juceKernel)
+        {
+            juce::FloatVectorOperations::addWithMultiply (left, srcLeft, gainLeft, n);
+            juce::FloatVectorOperations::addWithMultiply (right, srcRight, gainRight, n);
+        }
+        else
+        {
+            VoiceMix::addScaledPair (left, right, srcLeft, srcRight, gainLeft, gainRight, n);
+        }
+        benchmark::DoNotOptimize (left);
+        benchmark::DoNotOptimize (right);
+        benchmark::ClobberMemory();
+    }
+
+    state.SetLabel (std::string (mono ? "mono" : "stereo") + (juceKernel ? ", JUCE" : ", VoiceMix"));
+    state.counters["ns/call"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                    benchmark::Counter::kIs1000);
+    perSample (state, n);
+}
+BENCHMARK (MixKernel)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1 }, { 0, 1 } })->ArgNames ({ "n", "mono", "vantor" });

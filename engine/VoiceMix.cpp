@@ -160,21 +160,29 @@ __attribute__ ((target ("avx512f"))) void accumulateAvx512 (float* d, const floa
 }
 
 template <bool mono>
+__attribute__ ((target ("avx512f"))) inline void pairStepAvx512 (float* l, float* r, const float* sl, const float* sr, __m512 glv, __m512 grv,
+                                                                  __mmask16 m) noexcept
+{
+    const __m512 a = _mm512_maskz_loadu_ps (m, sl);
+    const __m512 b = mono ? a : _mm512_maskz_loadu_ps (m, sr);
+    __m512 x = _mm512_mul_ps (a, glv), y = _mm512_mul_ps (b, grv);
+    VANTOR_UNFUSED (x);
+    VANTOR_UNFUSED (y);
+    _mm512_mask_storeu_ps (l, m, _mm512_add_ps (_mm512_maskz_loadu_ps (m, l), x));
+    _mm512_mask_storeu_ps (r, m, _mm512_add_ps (_mm512_maskz_loadu_ps (m, r), y));
+}
+
+template <bool mono>
 __attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
 {
     const __m512 glv = _mm512_set1_ps (gl), grv = _mm512_set1_ps (gr);
+    int i = 0;
 
-    for (int i = 0; i < n; i += 16)
-    {
-        const __mmask16 m = n - i >= 16 ? (__mmask16) 0xffff : tailMask (n - i);
-        const __m512 a = _mm512_maskz_loadu_ps (m, sl + i);
-        const __m512 b = mono ? a : _mm512_maskz_loadu_ps (m, sr + i);
-        __m512 x = _mm512_mul_ps (a, glv), y = _mm512_mul_ps (b, grv);
-        VANTOR_UNFUSED (x);
-        VANTOR_UNFUSED (y);
-        _mm512_mask_storeu_ps (l + i, m, _mm512_add_ps (_mm512_maskz_loadu_ps (m, l + i), x));
-        _mm512_mask_storeu_ps (r + i, m, _mm512_add_ps (_mm512_maskz_loadu_ps (m, r + i), y));
-    }
+    for (; i + 16 <= n; i += 16)
+        pairStepAvx512<mono> (l + i, r + i, sl + i, sr + i, glv, grv, (__mmask16) 0xffff);
+
+    if (i < n)
+        pairStepAvx512<mono> (l + i, r + i, sl + i, sr + i, glv, grv, tailMask (n - i));
 }
 
 #undef VANTOR_UNFUSED
