@@ -58,11 +58,12 @@ public:
 
     // A block of a voice whose frames go from its sample into the mix with a gain per output
     // channel, for a caller that mixes several such voices at once.
+    // Left uninitialised: a block fills only the entries it uses.
     struct MixEntry
     {
-        const float* data[2] {};
-        float gains[2] {};
-        int outputs = 0;
+        const float* data[2];
+        float gains[2];
+        int outputs;
     };
 
     // Takes the whole block into the entry (the voice moves on as if it had mixed it) where the
