@@ -10,6 +10,7 @@
 #include "engine/PanLaw.h"
 #include "engine/SampledSound.h"
 #include "engine/ShapeEnvelope.h"
+#include "engine/VoiceMix.h"
 
 namespace
 {
@@ -434,14 +435,13 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         if (k < n)
         {
             updatePanGains();
-            juce::FloatVectorOperations::addWithMultiply (left + k, sources[0] + k, panGains[0] * outputGain, n - k);
-            juce::FloatVectorOperations::addWithMultiply (right + k, sources[1] + k, panGains[1] * outputGain, n - k);
+            VoiceMix::addScaledPair (left + k, right + k, sources[0] + k, sources[1] + k, panGains[0] * outputGain, panGains[1] * outputGain, n - k);
         }
     }
     else
     {
         for (int ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), sources[juce::jmin (ch, 1)], outputGain, n);
+            VoiceMix::addScaled (output.getWritePointer (ch, startSample), sources[juce::jmin (ch, 1)], outputGain, n);
     }
 
     endBlock();
@@ -505,17 +505,21 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
         gains[1] *= panGains[1];
     }
 
-    for (int ch = 0; ch < outputs; ++ch)
-    {
-        const int from = juce::jmin (ch, work - 1);
-        float* out = output.getWritePointer (ch, startSample);
+    const auto mix = [&] (int offset, const float* const* from, const float* g, int count) {
+        if (count <= 0)
+            return;
+        if (outputs == 2)
+            VoiceMix::addScaledPair (output.getWritePointer (0, startSample + offset), output.getWritePointer (1, startSample + offset), from[0], from[1], g[0], g[1], count);
+        else if (outputs == 1)
+            VoiceMix::addScaled (output.getWritePointer (0, startSample + offset), from[0], g[0], count);
+    };
 
-        if (fromStore > 0)
-            juce::FloatVectorOperations::addWithMultiply (out, held[from], gains[ch], fromStore);
-
-        if (direct > 0)
-            juce::FloatVectorOperations::addWithMultiply (out + fromStore, sample->getReadPointer (from, (int) readPosition), gains[ch] * fade, direct);
-    }
+    const int second = work > 1 ? 1 : 0;
+    const float* direct2[2] = { sample->getReadPointer (0) + readPosition, sample->getReadPointer (second) + readPosition };
+    const float* held2[2] = { held[0], held[second] };
+    const float faded[2] = { gains[0] * fade, gains[1] * fade };
+    mix (0, held2, gains, fromStore);
+    mix (fromStore, direct2, faded, direct);
 
     // The resampler's view of its last two outputs, for a filter engaged later.
     for (int ch = 0; ch < work; ++ch)
@@ -644,8 +648,11 @@ bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSampl
     if (! runTakes (output, numSamples))
         return false;
 
-    for (int ch = 0; ch < run.outputs; ++ch)
-        juce::FloatVectorOperations::addWithMultiply (output.getWritePointer (ch, startSample), run.data[ch] + run.position, run.gains[ch], numSamples);
+    if (run.outputs == 2)
+        VoiceMix::addScaledPair (output.getWritePointer (0, startSample), output.getWritePointer (1, startSample), run.data[0] + run.position,
+                                 run.data[1] + run.position, run.gains[0], run.gains[1], numSamples);
+    else if (run.outputs == 1)
+        VoiceMix::addScaled (output.getWritePointer (0, startSample), run.data[0] + run.position, run.gains[0], numSamples);
 
     advanceRun (numSamples);
     return true;
