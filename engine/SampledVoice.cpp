@@ -264,7 +264,10 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
     const double ratioNow = juce::jmax (1.0e-9, resampler.getResamplingRatio());
     const double ahead = endPosition - (double) source.getNextReadPosition();
-    const auto remaining = (juce::int64) (ratioNow == 1.0 ? ahead : ahead / ratioNow);
+    // Far from the end the exact count of output samples left does not matter, only that it
+    // exceeds the block; the quotient is slow and waits at the head of every block.
+    const bool farFromEnd = ahead > ((double) numSamples + 2.0) * ratioNow;
+    const auto remaining = farFromEnd ? (juce::int64) numSamples + 1 : (juce::int64) (ratioNow == 1.0 ? ahead : ahead / ratioNow);
 
     if ((! active && ! releasing) || remaining <= 0)
     {
