@@ -52,16 +52,31 @@ void SampledVoice::setSound (std::shared_ptr<SampledSound> newSound)
     sound = std::move (newSound);
 }
 
+void SampledVoice::followParameters() noexcept
+{
+    if (followed.count != nullptr && followed.count->load (std::memory_order_acquire) == followed.seen)
+        return;
+
+    // The count before the values: a value that moves after it was read shows in the count.
+    auto* watch = sound->getProcessor().getPadParameterWatch();
+    followed.pad = sound->getSlot();
+    followed.count = watch != nullptr ? watch->getCount (followed.pad) : nullptr;
+    followed.seen = followed.count != nullptr ? followed.count->load (std::memory_order_acquire) : 0;
+    followed.mute = &sound->getProcessor().getMuteState();
+    followed.volumeDb = sound->getVolume();
+    followed.cents = sound->getTuning();
+    followed.compression = sound->getCompression();
+    followed.tone = sound->getTone();
+    followed.pan = sound->getPan();
+}
+
 float SampledVoice::computeVolumeTarget() noexcept
 {
-    const int pad = sound->getSlot();
-    auto& muteState = sound->getProcessor().getMuteState();
-
-    if (muteState.isSilenced (pad))
+    if (followed.mute->isSilenced (followed.pad))
         return 0.0f;
 
     // The power only when the volume moved.
-    const float db = sound->getVolume();
+    const float db = followed.volumeDb;
 
     if (db != lastVolumeDb)
     {
@@ -88,6 +103,8 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
     }
 
     setSound (std::move (newSound));
+    followed.count = nullptr;
+    followParameters();
     const double soundRate = sound->getSampleRate();
     const int length = juce::jmax (0, sound->getLength());
 
@@ -284,7 +301,9 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     const int channels = juce::jmin (output.getNumChannels(), scratch.voice.getNumChannels(), channelCount);
     auto& voiceBuffer = scratch.voice;
 
-    const float cents = trigger.neutral != 0 ? 0.0f : sound->getTuning();
+    // The pad's parameters are read again only after they changed.
+    followParameters();
+    const float cents = trigger.neutral != 0 ? 0.0f : followed.cents;
 
     if (trigger.neutral == 1)
         sound->setPlayheadPosition ((int) source.getNextReadPosition());
@@ -305,11 +324,11 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         lastCompressionAmount = -1.0f;
     }
 
-    const float c = trigger.neutral != 0 ? 0.0f : sound->getCompression();
+    const float c = trigger.neutral != 0 ? 0.0f : followed.compression;
     compression.setTargetValue (c);
     const float smoothed = compression.getNextValue();
     const bool compressing = ! approximatelyEqual (c, 0.0f);
-    const float toneAmount = trigger.neutral != 0 ? 0.5f : sound->getTone();
+    const float toneAmount = trigger.neutral != 0 ? 0.5f : followed.tone;
 
     // The velocity is a plain gain: where neither the compressor nor the tone filters see the
     // signal it joins the output gain instead of taking a pass of its own.
@@ -320,7 +339,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         volume.setTargetValue (computeVolumeTarget());
 
     const bool stereoOutput = output.getNumChannels() >= 2 && channels >= 2;
-    const float panValue = sound->getPan();
+    const float panValue = followed.pan;
 
     if (stereoOutput)
     {
@@ -349,7 +368,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
             run = {};
 
         if (run.frames > 0)
-            beginRun (output, cents, c, toneAmount, panValue);
+            beginRun (output);
 
         endBlock();
         return;
@@ -585,38 +604,28 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     return true;
 }
 
-void SampledVoice::beginRun (const juce::AudioBuffer<float>& output, float cents, float compressionAmount, float toneAmount, float panValue) noexcept
+void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
 {
-    auto* watch = sound->getProcessor().getPadParameterWatch();
-    const int pad = sound->getSlot();
     const auto& sample = *source.getSample();
 
-    if (watch == nullptr || watch->getCount (pad) == nullptr || rangeEnd - rangeStart <= 0)
+    if (followed.count == nullptr || rangeEnd - rangeStart <= 0)
     {
         run = {};
         return;
     }
 
-    // The count first: values that moved after this block read them must show in it.
-    run.changes = watch->getCount (pad);
-    run.changesSeen = run.changes->load (std::memory_order_acquire);
-    run.pad = pad;
-    run.mute = &sound->getProcessor().getMuteState();
-    run.silenced = run.mute->isSilenced (pad);
+    // The block that began the run played the values of this count.
+    run.changes = followed.count;
+    run.changesSeen = followed.seen;
+    run.pad = followed.pad;
+    run.mute = followed.mute;
+    run.silenced = run.mute->isSilenced (run.pad);
     run.outputChannels = output.getNumChannels();
     run.progressFrom = rangeStart;
     run.progressScale = 1.0f / (float) (rangeEnd - rangeStart);
 
     for (int ch = 0; ch < 2; ++ch)
         run.data[ch] = sample.getReadPointer (juce::jmin (ch, run.work - 1));
-
-    const bool moved = sound->getVolume() != lastVolumeDb
-                       || (trigger.neutral == 0
-                           && (sound->getTuning() != cents || sound->getCompression() != compressionAmount || sound->getTone() != toneAmount
-                               || sound->getPan() != panValue));
-
-    if (moved || sound->getSlot() != pad)
-        run = {};
 }
 
 bool SampledVoice::runTakes (const juce::AudioBuffer<float>& output, int numSamples) const noexcept

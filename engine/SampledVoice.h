@@ -107,7 +107,8 @@ private:
     void updatePanGains() noexcept;
     bool mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int n, int channels, int work,
                     float gain, bool stereoOutput) noexcept;
-    void beginRun (const juce::AudioBuffer<float>& output, float cents, float compressionAmount, float toneAmount, float panValue) noexcept;
+    void beginRun (const juce::AudioBuffer<float>& output) noexcept;
+    void followParameters() noexcept;
     bool continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
     bool runTakes (const juce::AudioBuffer<float>& output, int numSamples) const noexcept;
     void advanceRun (int numSamples) noexcept;
@@ -146,6 +147,17 @@ private:
     // Blocks in step one after another, with nothing changed: each goes from the sample into the
     // mix with the gains found by the block that began the run, and the resampler's look-ahead
     // and history are brought up to date once, when the run ends.
+    // The pad's parameters as the last block read them, with the count of changes they were
+    // read at; they are read again after the count moved.
+    struct Followed
+    {
+        const std::atomic<std::uint32_t>* count = nullptr; // null: read every block
+        const MuteState* mute = nullptr;
+        std::uint32_t seen = 0;
+        int pad = -1;
+        float volumeDb = 0.0f, cents = 0.0f, compression = 0.0f, tone = 0.5f, pan = 0.0f;
+    } followed;
+
     struct Run
     {
         // Read by every block of the run (two cache lines).
