@@ -466,6 +466,31 @@ void SideBySide (benchmark::State& state)
     state.counters["effects16PctCore"] = x * 16.0 * rate * 1e-7;
 }
 
+// The fixed cost of one audio block with nothing to play: what every block pays whatever the
+// voices do. One iteration is a second of empty blocks; the counter is ns per block.
+void VantorIdle (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    const int blockSize = (int) state.range (0);
+    VantorEngine engine (rate, blockSize, false);
+    const std::vector<juce::MidiBuffer> blocks ((size_t) (rate / blockSize));
+    Pass<VantorEngine> pass (engine, blocks, rate, blockSize, processor().getTotalNumOutputChannels());
+
+    pass (nullptr); // voices of the previous case end
+    pass (nullptr);
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        Figures figures;
+        pass (&figures);
+        state.SetIterationTime (figures.seconds);
+        seconds += figures.seconds;
+    }
+
+    state.counters["nsPerBlock"] = seconds * 1e9 / ((double) state.iterations() * (double) blocks.size());
+}
+
 // Sixteen notes in one 32-sample block at 48 kHz, stealing the voices of the previous sixteen:
 // the worst block of a note-start storm.
 void VantorSixteenStarts (benchmark::State& state)
@@ -522,4 +547,5 @@ BENCHMARK (JuceSampler)->Apply (rates);
 BENCHMARK (VantorNeutral)->Apply (rates);
 BENCHMARK (VantorEffects)->Apply (rates);
 BENCHMARK (SideBySide)->Apply (rates);
+BENCHMARK (VantorIdle)->Arg (32)->Arg (64)->Arg (512)->ArgName ("block")->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (VantorSixteenStarts)->Arg (0)->Arg (1)->ArgName ("effects")->UseManualTime()->Unit (benchmark::kMicrosecond)->Iterations (2000);

@@ -271,6 +271,11 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 void AudioProcessor::filterTriggerChannels (juce::MidiBuffer& midi)
 {
     const int mask = triggerChannelMask.load();
+
+    // With every channel triggering nothing is dropped, and the copy would be the same buffer.
+    if (midi.isEmpty() || (mask & 0xffff) == 0xffff)
+        return;
+
     filterScratchMidi.clear();
 
     for (const auto metadata : midi)

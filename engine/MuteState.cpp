@@ -107,6 +107,10 @@ void MuteState::handleAsyncUpdate()
 
 void MuteState::swapIn() noexcept
 {
+    // Nearly every block finds nothing pending: a plain read spares the locked exchange.
+    if (pending.load (std::memory_order_relaxed) == 0)
+        return;
+
     const auto word = pending.exchange (0, std::memory_order_acq_rel);
 
     if ((word & pendingFlag) != 0)

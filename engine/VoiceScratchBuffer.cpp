@@ -9,7 +9,13 @@ void VoiceScratchBuffer::prepare (double sampleRate, int numSamples, int numChan
     if (numSamples > voice.getNumSamples() || numChannels > voice.getNumChannels())
         voice.setSize (juce::jmax (numChannels, voice.getNumChannels()), juce::jmax (numSamples, voice.getNumSamples()), false, true, true);
 
-    const int rampLength = juce::jmin (numSamples, (int) std::nearbyint (0.005 * sampleRate));
+    if (sampleRate != rampRate)
+    {
+        rampRate = sampleRate;
+        rampLengthAtRate = (int) std::nearbyint (0.005 * sampleRate);
+    }
+
+    const int rampLength = juce::jmin (numSamples, rampLengthAtRate);
 
     if (rampLength > ramp.getNumSamples())
         ramp.setSize (1, rampLength, false, true, true);

@@ -11,4 +11,9 @@ public:
 
     juce::AudioBuffer<float> voice;
     juce::AudioBuffer<float> ramp;
+
+private:
+    // Prepared once per block: the ramp's length at the last rate, kept so it is not recomputed.
+    double rampRate = 0.0;
+    int rampLengthAtRate = 0;
 };

@@ -325,8 +325,11 @@ bool EventMapper::isInBlockOnThisThread() const noexcept
 
 void EventMapper::beginBlock() noexcept
 {
-    audioThread.store (juce::Thread::getCurrentThreadId());
-    audioEpoch.fetch_add (1); // odd: the tables loaded below stay alive until endBlock
+    // Only this thread ever writes its own id, and only it compares against it: no ordering needed.
+    audioThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    // Odd: the tables loaded below stay alive until endBlock. The full fence orders this against
+    // the loads below, as the message thread's publish orders its store against its epoch read.
+    audioEpoch.fetch_add (1);
 
     block.noteTable = sharedNoteTable.load();
     block.parameterTable = sharedParameterTable.load();
@@ -339,13 +342,14 @@ void EventMapper::beginBlock() noexcept
 void EventMapper::endBlock() noexcept
 {
     block = {};
-    audioThread.store (nullptr);
-    audioEpoch.fetch_add (1);
+    audioThread.store (nullptr, std::memory_order_relaxed);
+    // Only this thread writes the epoch; releasing is enough for the tables' last reads to come first.
+    audioEpoch.store (audioEpoch.load (std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void EventMapper::processMidi (juce::MidiBuffer& midi)
 {
-    if ((audioEpoch.load() & 1u) != 0)
+    if ((audioEpoch.load (std::memory_order_relaxed) & 1u) != 0)
         endBlock(); // the previous block never rendered its output
 
     beginBlock();
@@ -476,8 +480,10 @@ void EventMapper::addAudioFeedback (const juce::MidiMessage& message) noexcept
 
 void EventMapper::renderMidiOutput (juce::MidiBuffer& midi)
 {
+    // Most blocks have no feedback: an empty read would still publish the FIFO's read position.
+    if (const int ready = feedbackFifo.getNumReady(); ready > 0)
     {
-        const auto scope = feedbackFifo.read (feedbackFifo.getNumReady());
+        const auto scope = feedbackFifo.read (ready);
         scope.forEach ([&] (int index) { midi.addEvent (feedbackMessages[(size_t) index], 0); });
     }
 
@@ -485,7 +491,7 @@ void EventMapper::renderMidiOutput (juce::MidiBuffer& midi)
         midi.addEvent (audioFeedback[(size_t) i], 0);
     numAudioFeedback = 0;
 
-    if ((audioEpoch.load() & 1u) != 0)
+    if ((audioEpoch.load (std::memory_order_relaxed) & 1u) != 0)
         endBlock();
 }
 

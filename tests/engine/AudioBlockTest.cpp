@@ -328,6 +328,32 @@ TEST_F (PadPlayback, StandaloneChannelMaskDropsNotesOnClearedChannels)
     EXPECT_EQ (busyVoicesOf (0), 1);
 }
 
+// Only the low sixteen bits name channels: a mask with all of them set lets every note through.
+TEST_F (PadPlayback, StandaloneChannelMaskReadsOnlyTheSixteenChannelBits)
+{
+    PluginEnvironment::ScopedOverride standalone ({ juce::AudioProcessor::wrapperType_Standalone, {}, {} });
+    addPad (0);
+    juce::AudioBuffer<float> out (numOutputChannels, 64);
+
+    const struct
+    {
+        int mask;
+        bool channelSixteenTriggers;
+    } cases[] = { { 0xffff, true }, { 0x1ffff, true }, { 0x17fff, false }, { 0x8000, true }, { 0x7fff, false } };
+
+    int expectedVoices = 0;
+    for (const auto& c : cases)
+    {
+        processor.setTriggerChannelMask (c.mask);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (16, 36, (juce::uint8) 127), 0);
+        out.clear();
+        processor.processBlock (out, midi);
+        expectedVoices += c.channelSixteenTriggers ? 1 : 0;
+        EXPECT_EQ (busyVoicesOf (0), expectedVoices) << juce::String::toHexString (c.mask);
+    }
+}
+
 TEST_F (PadPlayback, AuditionedRangeDoesNotReachTriggerGroupMembers)
 {
     addPad (0, constant (0.5f, 48000), [] (juce::ValueTree& e) { addGroup (e, ids::triggerGroup, { 1 }); });
