@@ -28,41 +28,48 @@ public:
 
     static constexpr int capacity = Capacity;
 
-    int getNumPending() const noexcept { return fifo.getNumReady(); }
+    int getNumPending() const noexcept
+    {
+        const int write = writeIndex.load (std::memory_order_acquire);
+        const int read = readIndex.load (std::memory_order_acquire);
+        return write >= read ? write - read : Capacity - (read - write);
+    }
 
     // Producer thread only.
     template <typename... Values>
     bool post (Call call, Values&&... values)
     {
-        const auto scope = fifo.write (1);
-        if (scope.blockSize1 + scope.blockSize2 == 0)
+        const int index = writeIndex.load (std::memory_order_relaxed);
+        const int next = following (index);
+
+        if (next == readIndex.load (std::memory_order_acquire))
             return false;
 
-        const int index = scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2;
         calls[(size_t) index] = call;
         // Assigning releases whatever an earlier message left in the slot.
         arguments[(size_t) index] = std::tuple<Args...> (std::forward<Values> (values)...);
-        return true; // the scope's end publishes the slot
+        writeIndex.store (next, std::memory_order_release);
+        return true;
     }
 
     // Consumer thread only: runs every message pending when it starts, in posting order.
-    // Messages posted meanwhile wait for the next drain.
+    // Messages posted meanwhile wait for the next drain. The audio thread drains several
+    // channels every block, nearly always empty: that check stays inline and takes no locked
+    // instruction.
     void dispatch() override
     {
-        const int ready = fifo.getNumReady();
+        const int end = writeIndex.load (std::memory_order_acquire);
 
-        if (ready == 0)
-            return;
-
-        const auto scope = fifo.read (ready);
-        run (scope.startIndex1, scope.blockSize1);
-        run (scope.startIndex2, scope.blockSize2);
+        if (end != readIndex.load (std::memory_order_relaxed))
+            drainTo (end);
     }
 
 private:
-    void run (int start, int count)
+    static constexpr int following (int index) noexcept { return index + 1 == Capacity ? 0 : index + 1; }
+
+    void drainTo (int end)
     {
-        for (int i = start; i < start + count; ++i)
+        for (int i = readIndex.load (std::memory_order_relaxed); i != end; i = following (i))
         {
             if (auto* t = getTarget())
             {
@@ -70,10 +77,14 @@ private:
                 std::apply ([t, call = calls[(size_t) i]] (auto&... a) { (t->*call) (a...); }, values);
             }
         }
+
+        // The slots are handed back once all of them ran, so a post during the drain never reuses one.
+        readIndex.store (end, std::memory_order_release);
     }
 
     std::atomic<Target*> target;
-    juce::AbstractFifo fifo { Capacity };
+    std::atomic<int> writeIndex { 0 }; // written by the producer
+    std::atomic<int> readIndex { 0 };  // written by the consumer
     std::array<Call, (size_t) Capacity> calls {};
     std::array<std::tuple<Args...>, (size_t) Capacity> arguments {};
 };
