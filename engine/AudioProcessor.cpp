@@ -1,5 +1,7 @@
 #include "engine/AudioProcessor.h"
 
+#include <bit>
+
 #include "engine/LogLine.h"
 #include "engine/MessageThread.h"
 #include "engine/MuteState.h"
@@ -306,10 +308,19 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     std::array<SampledVoice::MixEntry, VoiceDispatcher::numVoices> summed;
     int numSummed = 0;
 
-    for (auto& voice : dispatcher.getVoices())
+    const auto& voices = dispatcher.getVoices();
+
+    // In index order, as the voices' mixing order decides the output's rounding.
+    for (auto started = dispatcher.getStartedVoices(); started != 0; started &= started - 1)
     {
+        const int index = std::countr_zero (started);
+        auto& voice = voices[(size_t) index];
+
         if (! voice->isBusy())
+        {
+            dispatcher.forgetIdleVoice (index);
             continue;
+        }
 
         if (! multiOut && voice->startOffset < 0 && voice->releaseOffset < 0 && numSummed < (int) summed.size()
             && voice->takeRunBlock (mainBus, numSamples, summed[(size_t) numSummed]))

@@ -77,6 +77,7 @@ void VoiceDispatcher::createVoices (int channels)
 {
     voices.clear();
     voices.reserve (numVoices);
+    startedVoices = 0;
 
     for (int i = 0; i < numVoices; ++i)
         voices.push_back (std::make_shared<SampledVoice> (channels));
@@ -581,6 +582,10 @@ void VoiceDispatcher::startVoice (const std::shared_ptr<SampledSound>& sound, in
     chosen->setTriggerCounter (++triggerCounter);
     chosen->releaseOffset = -1;
     chosen->startOffset = offset;
+
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (voices[i].get() == chosen)
+            startedVoices |= 1u << i;
 }
 
 void VoiceDispatcher::handleTriggerRequest (int pad, float velocity, Origin origin)

@@ -32,6 +32,7 @@ public:
     using Origin = SampledVoice::TriggerData::Origin;
     static constexpr int numPads = 16;
     static constexpr int numVoices = 16;
+    static_assert (numVoices <= 32, "one bit per voice in a word");
     static constexpr int maxPreviews = 16;
 
     explicit VoiceDispatcher (AudioProcessor& processor);
@@ -79,6 +80,10 @@ public:
     juce::CriticalSection& getSoundsLock() noexcept { return soundsLock; }
     juce::CriticalSection& getVoicesLock() noexcept { return voicesLock; }
     const std::vector<std::shared_ptr<SampledVoice>>& getVoices() const noexcept { return voices; }
+    // Bit i set from the start of voice i's note until a block finds it idle: the voices a block
+    // has to look at. Voices start only through this dispatcher.
+    std::uint32_t getStartedVoices() const noexcept { return startedVoices; }
+    void forgetIdleVoice (int index) noexcept { startedVoices &= ~(1u << index); }
     VoiceScratchBuffer& getScratch() noexcept { return scratch; }
     juce::MidiBuffer& getEchoMidi() noexcept { return echoMidi; }
     double getSampleRate() const noexcept { return sampleRate; }
@@ -132,6 +137,7 @@ private:
     ValueTreeSignaler soundsSignaler;
     juce::MidiBuffer echoMidi;
     std::uint32_t triggerCounter = 0;
+    std::uint32_t startedVoices = 0; // under the voices lock
 
     MessageChannel<VoiceDispatcher, 1024, std::weak_ptr<SampledVoice>> voiceStopChannel { this };
     MessageChannel<VoiceDispatcher, 1024, std::weak_ptr<SampledSound>> soundStopChannel { this };

@@ -280,6 +280,32 @@ TEST_F (PadPlaybackThreaded, BusySoundsLockPassesMidiThroughAndQueuesHits)
     EXPECT_EQ (next.getNumEvents(), 1); // the queued hit's echo
 }
 
+// A voice that came to its end and starts again sounds in every block of its new note, next to
+// one that never stopped.
+TEST_F (PadPlayback, RestartedVoiceSoundsBesideOneStillPlaying)
+{
+    addPad (2, constant (0.5f, 100));
+    addPad (3, constant (0.5f, 48000));
+    sounds().setProperty (ids::multiOut, true, nullptr);
+
+    juce::MidiBuffer both;
+    both.addEvent (juce::MidiMessage::noteOn (1, 38, (juce::uint8) 127), 0);
+    both.addEvent (juce::MidiMessage::noteOn (1, 39, (juce::uint8) 127), 0);
+    render (both, 64);
+    for (int b = 0; b < 8; ++b)
+        render (64);
+    ASSERT_EQ (busyVoicesOf (2), 0);
+    ASSERT_EQ (busyVoicesOf (3), 1);
+
+    auto again = noteOn (2, 127, 10);
+    for (int b = 0; b < 2; ++b)
+    {
+        auto out = b == 0 ? render (again, 64) : render (64);
+        EXPECT_GT (peakOf (out, 4), 0.4f) << b;
+        EXPECT_GT (peakOf (out, 6), 0.4f) << b;
+    }
+}
+
 TEST_F (PadPlayback, MultiOutRoutesPadsToTheirBuses)
 {
     addPad (3);
