@@ -7,31 +7,60 @@ namespace
 {
 using Function = void (*) (float*, const float* const*, const float*, int, int) noexcept;
 
-template <typename Vector, int width>
-inline void sumInto (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
+// Where the target has fused multiply-add, GCC would contract the product and the add after
+// it into one rounding; the empty asm hides the product from it.
+#if defined(__GNUC__)
+ #define VANTOR_SUM_UNFUSED(v) asm ("" : "+v" (v))
+#else
+ #define VANTOR_SUM_UNFUSED(v)
+#endif
+
+// A tile of the output stays in registers while every source is added to it in turn.
+template <typename Vector, int width, int lanes>
+__attribute__ ((always_inline)) inline void addTile (float* dest, const float* const* sources, const float* gains, int count, int at) noexcept
 {
-    int i = 0;
+    Vector acc[(std::size_t) lanes];
+    std::memcpy (acc, dest + at, sizeof acc);
 
-    for (; i + width <= n; i += width)
+    for (int k = 0; k < count; ++k)
     {
-        Vector acc;
-        std::memcpy (&acc, dest + i, sizeof acc);
+        const float* s = sources[k] + at;
+        const float g = gains[k];
 
-        for (int k = 0; k < count; ++k)
+        for (int j = 0; j < lanes; ++j)
         {
             Vector x;
-            std::memcpy (&x, sources[k] + i, sizeof x);
-            acc = acc + x * gains[k];
+            std::memcpy (&x, s + j * width, sizeof x);
+            x = x * g;
+            VANTOR_SUM_UNFUSED (x);
+            acc[j] = acc[j] + x;
         }
-
-        std::memcpy (dest + i, &acc, sizeof acc);
     }
+
+    std::memcpy (dest + at, acc, sizeof acc);
+}
+
+template <typename Vector, int width>
+__attribute__ ((always_inline)) inline void sumInto (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
+{
+    constexpr int big = 64 / width, small = 16 / width > 0 ? 16 / width : 1;
+    int i = 0;
+
+    for (; i + big * width <= n; i += big * width)
+        addTile<Vector, width, big> (dest, sources, gains, count, i);
+
+    for (; i + small * width <= n; i += small * width)
+        addTile<Vector, width, small> (dest, sources, gains, count, i);
 
     for (; i < n; ++i)
     {
         float acc = dest[i];
         for (int k = 0; k < count; ++k)
-            acc = acc + sources[k][i] * gains[k];
+        {
+            float x = sources[k][i] * gains[k];
+            VANTOR_SUM_UNFUSED (x);
+            acc = acc + x;
+        }
         dest[i] = acc;
     }
 }
@@ -45,24 +74,46 @@ void sumPortable (float* dest, const float* const* sources, const float* gains, 
 
 #if defined(__x86_64__) && defined(__GNUC__)
 typedef float Float8 __attribute__ ((vector_size (32)));
+typedef float Float16 __attribute__ ((vector_size (64)));
 
-// Multiplies and adds stay separate instructions: without FMA enabled none are contracted.
 __attribute__ ((target ("avx"))) void sumAvx (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
 {
     sumInto<Float8, 8> (dest, sources, gains, count, n);
 }
 
-Function choose() noexcept
+__attribute__ ((target ("avx512f"))) void sumAvx512 (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
+{
+    sumInto<Float16, 16> (dest, sources, gains, count, n);
+}
+
+Function forSet (VoiceMix::InstructionSet set) noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") ? &sumAvx : &sumPortable;
+
+    switch (set)
+    {
+        case VoiceMix::InstructionSet::sse2: return &sumPortable;
+        case VoiceMix::InstructionSet::avx: return __builtin_cpu_supports ("avx") ? &sumAvx : nullptr;
+        case VoiceMix::InstructionSet::avx512f: return __builtin_cpu_supports ("avx512f") ? &sumAvx512 : nullptr;
+    }
+
+    return nullptr;
 }
 #else
-Function choose() noexcept
+Function forSet (VoiceMix::InstructionSet set) noexcept
 {
-    return &sumPortable;
+    return set == VoiceMix::InstructionSet::sse2 ? &sumPortable : nullptr;
 }
 #endif
+
+Function choose() noexcept
+{
+    for (auto set : { VoiceMix::InstructionSet::avx512f, VoiceMix::InstructionSet::avx })
+        if (auto f = forSet (set))
+            return f;
+
+    return &sumPortable;
+}
 
 // Chosen once, before main: the audio thread only reads it.
 const Function chosen = choose();
@@ -74,4 +125,9 @@ void VoiceSum::addScaled (float* dest, const float* const* sources, const float*
         return;
 
     (chosen != nullptr ? chosen : &sumPortable) (dest, sources, gains, std::min (count, maxSources), n);
+}
+
+VoiceSum::Kernel VoiceSum::kernelFor (VoiceMix::InstructionSet set) noexcept
+{
+    return forSet (set);
 }
