@@ -32,6 +32,25 @@ bool isStandalone()
 {
     return PluginEnvironment::getWrapperType() == juce::AudioProcessor::wrapperType_Standalone;
 }
+
+// The load measurer's timer for one block, read from a clock cheaper than the measurer's own.
+class ScopedLoadTimer
+{
+public:
+    ScopedLoadTimer (BlockTimer& t, juce::AudioProcessLoadMeasurer& m, int n) noexcept : timer (t), measurer (m), numSamples (n)
+    {
+        timer.start();
+    }
+
+    ~ScopedLoadTimer() { measurer.registerRenderTime (timer.stop(), numSamples); }
+
+private:
+    BlockTimer& timer;
+    juce::AudioProcessLoadMeasurer& measurer;
+    const int numSamples;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedLoadTimer)
+};
 } // namespace
 
 std::atomic<bool>& AudioProcessor::collectSamplesInProject()
@@ -236,7 +255,7 @@ void AudioProcessor::releaseResources()
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int numSamples = buffer.getNumSamples();
-    const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, numSamples);
+    const ScopedLoadTimer timer (loadTimer, loadMeasurer, numSamples);
 
     if (! buffer.hasBeenCleared())
         buffer.clear();

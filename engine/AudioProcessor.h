@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "engine/BlockTimer.h"
 #include "engine/DispatcherPadSounds.h"
 #include "engine/Object.h"
 #include "engine/Timer.h"
@@ -243,6 +244,7 @@ private:
     juce::ApplicationCommandManager commandManager;
     LoadError lastLoadError;
     juce::AudioProcessLoadMeasurer loadMeasurer;
+    BlockTimer loadTimer; // audio thread
     std::unique_ptr<MuteState> muteState;
     std::unique_ptr<PadParameterWatch> parameterWatch;
     KitManager kitManager;
