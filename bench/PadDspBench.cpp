@@ -1,9 +1,11 @@
 // Cost per sample of the pad DSP blocks a voice runs every audio block.
 
 #include "engine/CurveTable.h"
+#include "engine/FadeAudioSource.h"
 #include "engine/PadCompressor.h"
 #include "engine/PanLaw.h"
 #include "engine/RealtimeResampler.h"
+#include "engine/SampledAudioSource.h"
 #include "engine/ShapeEnvelope.h"
 #include "engine/ToneProcessor.h"
 #include "engine/VoiceMix.h"
@@ -205,3 +207,43 @@ static void MixKernel (benchmark::State& state)
     perSample (state, n);
 }
 BENCHMARK (MixKernel)->ArgsProduct ({ { 32, 64, 512 }, { 0, 1 }, { 0, 1 } })->ArgNames ({ "n", "mono", "vantor" });
+
+// The resampler as a voice pulls a 48 kHz sample through it: source, a flat fade, then the
+// resampler in 32-sample blocks, at the ratio of a 44.1 kHz (filter before interpolating) or
+// a 96 kHz output (filter after), mono or stereo.
+static void ResamplerVoiceChain (benchmark::State& state)
+{
+    const double outputRate = (double) state.range (0);
+    const int channels = (int) state.range (1);
+    constexpr int block = 32;
+    auto sample = std::make_shared<juce::AudioBuffer<float>> (channels, 48000);
+    fillNoise (*sample);
+
+    SampledAudioSource source;
+    source.setSample (sample, false);
+    source.setRange (0, sample->getNumSamples());
+    FadeAudioSource<4> fade;
+    fade.input = &source;
+    fade.sampleRate = 48000.0;
+    fade.envelope.points = { { { 0.0, 1.0f, 1.0 }, { 0.0, 1.0f, 1.0 }, { 10.0, 1.0f, 1.0 }, { 10.0, 1.0f, 1.0 } } };
+    RealtimeResampler resampler (&fade, channels);
+    resampler.prepareToPlay (1024, outputRate);
+    resampler.setActiveChannels (channels);
+    resampler.setResamplingRatio (48000.0 / outputRate);
+    juce::AudioBuffer<float> buffer (channels, block);
+
+    for (auto _ : state)
+    {
+        if (source.getNextReadPosition() > sample->getNumSamples() - 4 * block)
+        {
+            source.setNextReadPosition (0);
+            fade.position = 0;
+        }
+
+        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    perSample (state, block);
+}
+BENCHMARK (ResamplerVoiceChain)->ArgsProduct ({ { 44100, 96000 }, { 1, 2 } })->ArgNames ({ "rate", "channels" });
