@@ -61,6 +61,41 @@ RealtimeResampler::Filter RealtimeResampler::makeLowPass (double proportionalCut
     return f;
 }
 
+RealtimeResampler::FilterBlock RealtimeResampler::makeBlock (const Filter& f) noexcept
+{
+    // The impulse response h of 1 / (1 + a1 z^-1 + a2 z^-2) gives every weight: output j takes
+    // input k (k <= j) by g[j - k], the inputs before by b1 h[j] + b2 h[j - 1] and b2 h[j], the
+    // outputs before by h[j + 1] and -a2 h[j].
+    const double b0 = f.b0, b1 = f.b1, b2 = f.b2, a1 = f.a1, a2 = f.a2;
+    double h[9] { 1.0, -a1 };
+    for (int j = 2; j < 9; ++j)
+        h[j] = -a1 * h[j - 1] - a2 * h[j - 2];
+
+    const auto at = [&h] (int j) { return j < 0 ? 0.0 : h[j]; };
+    const auto g = [&] (int j) { return j < 0 ? 0.0 : b0 * at (j) + b1 * at (j - 1) + b2 * at (j - 2); };
+    // Lanes for outputs first to first + 3.
+    const auto lanes = [] (int first, auto&& weight) {
+        return VectorMath::Float4 { (float) weight (first), (float) weight (first + 1), (float) weight (first + 2), (float) weight (first + 3) };
+    };
+
+    FilterBlock b;
+    for (int k = 0; k < 4; ++k)
+    {
+        b.fromX[k] = lanes (0, [&] (int j) { return g (j - k); });
+        b.nextFromX[k] = lanes (4, [&] (int j) { return g (j - k); });
+    }
+
+    b.fromX1 = lanes (0, [&] (int j) { return b1 * at (j) + b2 * at (j - 1); });
+    b.fromX2 = lanes (0, [&] (int j) { return b2 * at (j); });
+    b.fromY1 = lanes (0, [&] (int j) { return at (j + 1); });
+    b.fromY2 = lanes (0, [&] (int j) { return -a2 * at (j); });
+    b.nextFromX1 = lanes (4, [&] (int j) { return b1 * at (j) + b2 * at (j - 1); });
+    b.nextFromX2 = lanes (4, [&] (int j) { return b2 * at (j); });
+    b.nextFromY1 = lanes (4, [&] (int j) { return at (j + 1); });
+    b.nextFromY2 = lanes (4, [&] (int j) { return -a2 * at (j); });
+    return b;
+}
+
 void RealtimeResampler::flushDenormals (FilterState& s) noexcept
 {
     // A decaying tail must not sink into denormals; checked once per run, off the recursion.
@@ -94,28 +129,74 @@ struct RealtimeResampler::FilterRun
 
     void store (FilterState& s) const noexcept { s = { x1[0], x2[0], y1[0], y2[0] }; }
 
-    Float4 step (const FilterBlock& b, Float4 x) noexcept
+    // y[0..3] from x[0..3] and the state, which is left as it was.
+    Float4 outputs (const FilterBlock& b, Float4 x) const noexcept
     {
         const Float4 x0 = broadcast<0> (x), xa = broadcast<1> (x), xb = broadcast<2> (x), xc = broadcast<3> (x);
         const Float4 input = ((b.fromX[0] * x0 + b.fromX[1] * xa) + (b.fromX[2] * xb + b.fromX[3] * xc)) + (b.fromX1 * x1 + b.fromX2 * x2);
         // Only the outputs before wait on the block before.
-        const Float4 y = input + (b.fromY1 * y1 + b.fromY2 * y2);
-        x1 = xc;
-        x2 = xb;
+        return input + (b.fromY1 * y1 + b.fromY2 * y2);
+    }
+
+    Float4 step (const FilterBlock& b, Float4 x) noexcept
+    {
+        const Float4 y = outputs (b, x);
+        x1 = broadcast<3> (x);
+        x2 = broadcast<2> (x);
         y1 = broadcast<3> (y);
         y2 = broadcast<2> (y);
         return y;
     }
 
-    // One sample, for what is left after the blocks of four.
-    float tick (const Filter& f, float x) noexcept
+    // Eight samples, both halves from the state before them.
+    void stepEight (const FilterBlock& b, Float4& low, Float4& high) noexcept
     {
-        const double y = ((double) f.b0 * x + (double) f.b1 * x1[0] + (double) f.b2 * x2[0] - (double) f.a2 * y2[0]) - (double) f.a1 * y1[0];
-        x2 = x1;
-        x1 = VectorMath::splat (x);
-        y2 = y1;
-        y1 = VectorMath::splat ((float) y);
-        return (float) y;
+        const Float4 x0 = broadcast<0> (low), xa = broadcast<1> (low), xb = broadcast<2> (low), xc = broadcast<3> (low);
+        const Float4 x4 = broadcast<0> (high), x5 = broadcast<1> (high), x6 = broadcast<2> (high), x7 = broadcast<3> (high);
+        const Float4 first = ((b.fromX[0] * x0 + b.fromX[1] * xa) + (b.fromX[2] * xb + b.fromX[3] * xc)) + (b.fromX1 * x1 + b.fromX2 * x2);
+        const Float4 second = (((b.nextFromX[0] * x0 + b.nextFromX[1] * xa) + (b.nextFromX[2] * xb + b.nextFromX[3] * xc))
+                               + ((b.fromX[0] * x4 + b.fromX[1] * x5) + (b.fromX[2] * x6 + b.fromX[3] * x7)))
+                              + (b.nextFromX1 * x1 + b.nextFromX2 * x2);
+        low = first + (b.fromY1 * y1 + b.fromY2 * y2);
+        high = second + (b.nextFromY1 * y1 + b.nextFromY2 * y2);
+        x1 = x7;
+        x2 = x6;
+        y1 = broadcast<3> (high);
+        y2 = broadcast<2> (high);
+    }
+
+    // The last one to three samples of a run, as the first lanes of a step.
+    void stepPart (const FilterBlock& b, float* samples, int count) noexcept
+    {
+        const Float4 x { samples[0], count > 1 ? samples[1] : 0.0f, count > 2 ? samples[2] : 0.0f, 0.0f };
+        const Float4 y = outputs (b, x);
+        samples[0] = y[0];
+
+        if (count == 1)
+        {
+            x2 = x1;
+            y2 = y1;
+            x1 = broadcast<0> (x);
+            y1 = broadcast<0> (y);
+            return;
+        }
+
+        samples[1] = y[1];
+
+        if (count == 2)
+        {
+            x2 = broadcast<0> (x);
+            y2 = broadcast<0> (y);
+            x1 = broadcast<1> (x);
+            y1 = broadcast<1> (y);
+            return;
+        }
+
+        samples[2] = y[2];
+        x2 = broadcast<1> (x);
+        y2 = broadcast<1> (y);
+        x1 = broadcast<2> (x);
+        y1 = broadcast<2> (y);
     }
 };
 
@@ -124,16 +205,27 @@ void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) 
     FilterRun run (s);
     int i = 0;
 
-    for (; i + 4 <= count; i += 4)
+    for (; i + 8 <= count; i += 8)
+    {
+        Float4 low, high;
+        std::memcpy (&low, samples + i, sizeof low);
+        std::memcpy (&high, samples + i + 4, sizeof high);
+        run.stepEight (filterBlock, low, high);
+        std::memcpy (samples + i, &low, sizeof low);
+        std::memcpy (samples + i + 4, &high, sizeof high);
+    }
+
+    if (i + 4 <= count)
     {
         Float4 x;
         std::memcpy (&x, samples + i, sizeof x);
         x = run.step (filterBlock, x);
         std::memcpy (samples + i, &x, sizeof x);
+        i += 4;
     }
 
-    for (; i < count; ++i)
-        samples[i] = run.tick (filter, samples[i]);
+    if (i < count)
+        run.stepPart (filterBlock, samples + i, count - i);
 
     run.store (s);
     flushDenormals (s);
@@ -141,25 +233,6 @@ void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) 
 
 void RealtimeResampler::applyFilter (float* const* channels, int count, int start, int numSamples) noexcept
 {
-    if (std::memcmp (&blockFilter, &filter, sizeof filter) != 0)
-    {
-        // The impulse response h of 1 / (1 + a1 z^-1 + a2 z^-2) gives every weight.
-        const double b0 = filter.b0, b1 = filter.b1, b2 = filter.b2, a1 = filter.a1, a2 = filter.a2;
-        const double h0 = 1.0, h1 = -a1, h2 = -a1 * h1 - a2, h3 = -a1 * h2 - a2 * h1, h4 = -a1 * h3 - a2 * h2;
-        const double g0 = b0 * h0, g1 = b0 * h1 + b1 * h0, g2 = b0 * h2 + b1 * h1 + b2 * h0, g3 = b0 * h3 + b1 * h2 + b2 * h1;
-        const auto lanes = [] (double p, double q, double r, double t) { return Float4 { (float) p, (float) q, (float) r, (float) t }; };
-
-        filterBlock.fromX[0] = lanes (g0, g1, g2, g3);
-        filterBlock.fromX[1] = lanes (0.0, g0, g1, g2);
-        filterBlock.fromX[2] = lanes (0.0, 0.0, g0, g1);
-        filterBlock.fromX[3] = lanes (0.0, 0.0, 0.0, g0);
-        filterBlock.fromX1 = lanes (b1 * h0, b1 * h1 + b2 * h0, b1 * h2 + b2 * h1, b1 * h3 + b2 * h2);
-        filterBlock.fromX2 = lanes (b2 * h0, b2 * h1, b2 * h2, b2 * h3);
-        filterBlock.fromY1 = lanes (h1, h2, h3, h4);
-        filterBlock.fromY2 = lanes (-a2 * h0, -a2 * h1, -a2 * h2, -a2 * h3);
-        blockFilter = filter;
-    }
-
     // A mono sample fills both channels alike: filtered once, the result is the same bit for bit.
     if (count == 2 && numSamples > 0 && std::memcmp (&filterStates[0], &filterStates[1], sizeof (FilterState)) == 0
         && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) numSamples) == 0)
@@ -177,7 +250,7 @@ void RealtimeResampler::applyFilter (float* const* channels, int count, int star
         return;
     }
 
-    // Two channels in one pass: the same arithmetic, two recursions in flight.
+    // Two channels in one pass, four samples at a time: two recursions in flight.
     float* left = channels[0] + start;
     float* right = channels[1] + start;
     FilterRun l (filterStates[0]), r (filterStates[1]);
@@ -194,10 +267,10 @@ void RealtimeResampler::applyFilter (float* const* channels, int count, int star
         std::memcpy (right + i, &xr, sizeof xr);
     }
 
-    for (; i < numSamples; ++i)
+    if (i < numSamples)
     {
-        left[i] = l.tick (filter, left[i]);
-        right[i] = r.tick (filter, right[i]);
+        l.stepPart (filterBlock, left + i, numSamples - i);
+        r.stepPart (filterBlock, right + i, numSamples - i);
     }
 
     l.store (filterStates[0]);
@@ -230,6 +303,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
     if (r != filterRatio)
     {
         filter = makeLowPass (r > 1.0 ? 0.5 / r : 0.5 * r);
+        filterBlock = makeBlock (filter);
         filterRatio = r;
     }
 

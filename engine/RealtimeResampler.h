@@ -64,10 +64,13 @@ private:
     };
 
     // The filter taken four samples at a time: the outputs y[0..3] (lanes) as sums of
-    // independent products of x[0..3] and the two inputs and outputs before them.
+    // independent products of x[0..3] and the two inputs and outputs before them. The second
+    // set gives y[4..7] from x[0..7] and the same four values, so that a lone channel's
+    // recursion waits once per eight samples; y[4..7] take x[4..7] with the first set's weights.
     struct FilterBlock
     {
         VectorMath::Float4 fromX[4], fromX1, fromX2, fromY1, fromY2;
+        VectorMath::Float4 nextFromX[4], nextFromX1, nextFromX2, nextFromY1, nextFromY2;
     };
 
     struct FilterRun;
@@ -77,6 +80,7 @@ private:
     double effectiveRatio() const noexcept { return std::min (ratio, (double) buffer.getNumSamples() - 4.0); }
 
     static Filter makeLowPass (double proportionalCutoff) noexcept;
+    static FilterBlock makeBlock (const Filter& f) noexcept;
     static void flushDenormals (FilterState& state) noexcept;
     void applyFilter (float* samples, int count, FilterState& state) const noexcept;
     // The filter over [start, start + count) of the first numChannels channels.
@@ -91,7 +95,6 @@ private:
     int held = 0;
     juce::AudioBuffer<float> buffer;
     Filter filter;
-    Filter blockFilter { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    FilterBlock filterBlock {};
+    FilterBlock filterBlock = makeBlock (filter);
     std::array<FilterState, maxChannels> filterStates {};
 };

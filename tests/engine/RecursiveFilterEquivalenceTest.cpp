@@ -304,7 +304,7 @@ TEST (RenderPathEquivalence, ResamplerFilterMatchesTheRecursionSampleBySample)
     const auto input = testSignal (30000, 14000);
 
     for (double ratio : { 0.5, 0.87, 1.26, 2.5, 3.7 })
-        for (int block : { 1, 64, 333, 700 })
+        for (int block : { 1, 32, 64, 333, 700 })
         {
             LoopSource source (input);
             RealtimeResampler resampler (&source, 2);
