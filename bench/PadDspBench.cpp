@@ -215,7 +215,7 @@ static void ResamplerVoiceChain (benchmark::State& state)
 {
     const double outputRate = (double) state.range (0);
     const int channels = (int) state.range (1);
-    constexpr int block = 32;
+    const int block = state.range (2) > 0 ? (int) state.range (2) : 32;
     auto sample = std::make_shared<juce::AudioBuffer<float>> (channels, 48000);
     fillNoise (*sample);
 
@@ -246,4 +246,4 @@ static void ResamplerVoiceChain (benchmark::State& state)
 
     perSample (state, block);
 }
-BENCHMARK (ResamplerVoiceChain)->ArgsProduct ({ { 44100, 96000 }, { 1, 2 } })->ArgNames ({ "rate", "channels" });
+BENCHMARK (ResamplerVoiceChain)->ArgsProduct ({ { 44100, 96000 }, { 1, 2 }, { 32, 512 } })->ArgNames ({ "rate", "channels", "block" });

@@ -304,6 +304,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
     {
         filter = makeLowPass (r > 1.0 ? 0.5 / r : 0.5 * r);
         filterBlock = makeBlock (filter);
+        fixedStep = std::llround (std::ldexp (r, 32));
         filterRatio = r;
     }
 
@@ -379,18 +380,22 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
             const bool alike = channels == 2 && std::memcmp (store[0], store[1], sizeof (float) * (size_t) held) == 0;
             const int computed = alike ? 1 : channels;
 
-            // Each output's read position from the block's start, not from its neighbour, so
-            // that the positions do not wait on one another; they serve every channel.
-            // Four at a time: the first of each four in double precision, the other three a
-            // few steps on from it in single precision, which keeps them within about 1e-6 of
-            // a sample. An index is held below the last buffered pair, which a position
-            // rounded up onto it would otherwise pass.
+            // Read positions in fixed point with 32 fraction bits, two to a vector: stepping
+            // them is exact, and neither the index nor the weight waits on a conversion from
+            // double. The ratio's rounding to 2^-32 keeps a block's positions well within 1e-6
+            // of a sample; the position reached at the block's end is kept in double. An index
+            // is held below the last buffered pair, which the lanes past the block's end pass.
             using namespace VectorMath;
+            using Int64x2 = std::int64_t __attribute__ ((vector_size (16)));
             constexpr int chunk = 64;
             alignas (16) std::int32_t indices[chunk];
             alignas (16) float weights[chunk];
-            const Float4 steps = Float4 { 0.0f, 1.0f, 2.0f, 3.0f } * splat ((float) r);
             const Int4 lastPair = splat ((std::int32_t) std::max (0, held - 2));
+            const Int4 signBit = splat ((std::int32_t) 0x80000000);
+            const Float4 perUnit = splat (0x1p-32f), half = splat (0.5f);
+            const std::int64_t start = std::llround (std::ldexp (subSampleOffset, 32));
+            const Int64x2 advance = { 4 * fixedStep, 4 * fixedStep };
+            Int64x2 early = { start, start + fixedStep }, late = { start + 2 * fixedStep, start + 3 * fixedStep };
 
             for (int first = 0; first < m; first += chunk)
             {
@@ -398,15 +403,19 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 
                 for (int i = 0; i < count; i += 4)
                 {
-                    const double position = subSampleOffset + (double) (first + i) * r;
-                    const int index = (int) position;
-                    const Float4 fraction = splat ((float) (position - index)) + steps;
-                    const Int4 whole = __builtin_convertvector (fraction, Int4);
-                    Int4 at = whole + splat ((std::int32_t) index);
-                    at = at > lastPair ? lastPair : at;
-                    const Float4 weight = fraction - __builtin_convertvector (at - splat ((std::int32_t) index), Float4);
+                    Int4 e, l;
+                    std::memcpy (&e, &early, sizeof e);
+                    std::memcpy (&l, &late, sizeof l);
+                    const Int4 fraction = __builtin_shuffle (e, l, Int4 { 0, 2, 4, 6 });
+                    const Int4 whole = __builtin_shuffle (e, l, Int4 { 1, 3, 5, 7 });
+                    const Int4 at = whole > lastPair ? lastPair : whole;
+                    // The fraction's bits as a signed number: the conversion SSE2 has.
+                    const Float4 weight = __builtin_convertvector (fraction ^ signBit, Float4) * perUnit + half
+                                          + __builtin_convertvector (whole - at, Float4);
                     std::memcpy (indices + i, &at, sizeof at);
                     std::memcpy (weights + i, &weight, sizeof weight);
+                    early += advance;
+                    late += advance;
                 }
 
                 for (int channel = 0; channel < computed; ++channel)

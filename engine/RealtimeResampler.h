@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 // Sample-rate conversion of another source by a ratio of input samples per output sample
 // (above 1 plays faster and higher), with linear interpolation and a two-pole low-pass at the
@@ -91,6 +92,7 @@ private:
     int activeChannels = 1;
     double ratio = 1.0;
     double filterRatio = 0.0;
+    std::int64_t fixedStep = 0; // the ratio with 32 fraction bits
     double subSampleOffset = 0.0;
     int held = 0;
     juce::AudioBuffer<float> buffer;
