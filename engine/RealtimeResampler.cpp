@@ -109,6 +109,34 @@ namespace
 using VectorMath::Float4;
 using VectorMath::Int4;
 
+// samples[from, end) to the front of a buffer of capacity samples. A block leaves a few samples,
+// which the filter has just stored four at a time: read one by one, each comes straight from
+// its store, where a wider read across two of them would wait for both to be written.
+void moveToFront (float* samples, int from, int end, int capacity) noexcept
+{
+    if (from <= 0)
+        return;
+
+    if (end - from <= 4 && from + 4 <= capacity)
+    {
+        // Past end the samples are not used; the copies run forwards, so an overlap is safe.
+        const float a = samples[from], b = samples[from + 1], c = samples[from + 2], d = samples[from + 3];
+        samples[0] = a;
+        samples[1] = b;
+        samples[2] = c;
+        samples[3] = d;
+        return;
+    }
+
+    std::copy (samples + from, samples + end, samples);
+}
+
+// A position or ratio (not negative) with 32 fraction bits, rounded.
+std::int64_t toFixed (double value) noexcept
+{
+    return (std::int64_t) (value * 0x1p32 + 0.5);
+}
+
 template <int lane>
 Float4 broadcast (Float4 v) noexcept
 {
@@ -304,7 +332,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
     {
         filter = makeLowPass (r > 1.0 ? 0.5 / r : 0.5 * r);
         filterBlock = makeBlock (filter);
-        fixedStep = std::llround (std::ldexp (r, 32));
+        fixedStep = toFixed (r);
         filterRatio = r;
     }
 
@@ -393,7 +421,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
             const Int4 lastPair = splat ((std::int32_t) std::max (0, held - 2));
             const Int4 signBit = splat ((std::int32_t) 0x80000000);
             const Float4 perUnit = splat (0x1p-32f), half = splat (0.5f);
-            const std::int64_t start = std::llround (std::ldexp (subSampleOffset, 32));
+            const std::int64_t start = toFixed (subSampleOffset);
             const Int64x2 advance = { 4 * fixedStep, 4 * fixedStep };
             Int64x2 early = { start, start + fixedStep }, late = { start + 2 * fixedStep, start + 3 * fixedStep };
 
@@ -462,7 +490,7 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         base = std::min (base, held);
 
         for (int channel = 0; channel < active; ++channel)
-            std::copy (store[channel] + base, store[channel] + held, store[channel]);
+            moveToFront (store[channel], base, held, capacity);
 
         held -= base;
         subSampleOffset = offset;

@@ -1,6 +1,29 @@
 #include "engine/SampledAudioSource.h"
 
+#include "engine/VectorMath.h"
+
 #include <algorithm>
+#include <cstring>
+
+namespace
+{
+// A block's few hundred bytes, four samples at a time in the width its readers load them:
+// a library copy stores wider, which the resampler's filter reading them at once would wait on.
+void copySamples (const float* in, int count, float* out) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        VectorMath::Float4 v;
+        std::memcpy (&v, in + i, sizeof v);
+        std::memcpy (out + i, &v, sizeof v);
+    }
+
+    for (; i < count; ++i)
+        out[i] = in[i];
+}
+} // namespace
 
 void SampledAudioSource::setSample (std::shared_ptr<const SampleBuffer> newSample, bool playReversed)
 {
@@ -92,7 +115,7 @@ void SampledAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
             }
             else
             {
-                std::copy_n (in + p, available, out);
+                copySamples (in + p, available, out);
             }
 
             std::fill (out + available, out + n, 0.0f);

@@ -303,7 +303,7 @@ TEST (RenderPathEquivalence, ResamplerFilterMatchesTheRecursionSampleBySample)
 {
     const auto input = testSignal (30000, 14000);
 
-    for (double ratio : { 0.5, 0.87, 1.26, 2.5, 3.7 })
+    for (double ratio : { 0.5, 0.87, 48000.0 / 44100.0, 1.26, 2.5, 3.7 })
         for (int block : { 1, 32, 64, 333, 700 })
         {
             LoopSource source (input);
