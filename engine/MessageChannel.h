@@ -39,7 +39,8 @@ public:
     template <typename... Values>
     bool post (Call call, Values&&... values)
     {
-        const int index = writeIndex.load (std::memory_order_relaxed);
+        // Acquiring costs nothing on x86 and keeps a producer that moved threads on the latest position.
+        const int index = writeIndex.load (std::memory_order_acquire);
         const int next = following (index);
 
         if (next == readIndex.load (std::memory_order_acquire))
@@ -60,7 +61,7 @@ public:
     {
         const int end = writeIndex.load (std::memory_order_acquire);
 
-        if (end != readIndex.load (std::memory_order_relaxed))
+        if (end != readIndex.load (std::memory_order_acquire))
             drainTo (end);
     }
 
@@ -69,7 +70,7 @@ private:
 
     void drainTo (int end)
     {
-        for (int i = readIndex.load (std::memory_order_relaxed); i != end; i = following (i))
+        for (int i = readIndex.load (std::memory_order_acquire); i != end; i = following (i))
         {
             if (auto* t = getTarget())
             {

@@ -343,13 +343,13 @@ void EventMapper::endBlock() noexcept
 {
     block = {};
     audioThread.store (nullptr, std::memory_order_relaxed);
-    // Only this thread writes the epoch; releasing is enough for the tables' last reads to come first.
-    audioEpoch.store (audioEpoch.load (std::memory_order_relaxed) + 1, std::memory_order_release);
+    // Only the audio thread writes the epoch; releasing is enough for the tables' last reads to come first.
+    audioEpoch.store (audioEpoch.load (std::memory_order_acquire) + 1, std::memory_order_release);
 }
 
 void EventMapper::processMidi (juce::MidiBuffer& midi)
 {
-    if ((audioEpoch.load (std::memory_order_relaxed) & 1u) != 0)
+    if ((audioEpoch.load (std::memory_order_acquire) & 1u) != 0)
         endBlock(); // the previous block never rendered its output
 
     beginBlock();
@@ -491,7 +491,7 @@ void EventMapper::renderMidiOutput (juce::MidiBuffer& midi)
         midi.addEvent (audioFeedback[(size_t) i], 0);
     numAudioFeedback = 0;
 
-    if ((audioEpoch.load (std::memory_order_relaxed) & 1u) != 0)
+    if ((audioEpoch.load (std::memory_order_acquire) & 1u) != 0)
         endBlock();
 }
 
