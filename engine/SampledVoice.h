@@ -114,39 +114,7 @@ private:
     void advanceRun (int numSamples) noexcept;
     void endRun() noexcept;
 
-    double sampleRate = 44100.0;
-    const int channelCount;
-    std::shared_ptr<SampledSound> sound;
-    TriggerData trigger;
-    bool active = false;
-    bool releasing = false;
-    bool offline = false;
-    bool mixesInStep = true;
-    float velocityGain = 1.0f;
-    float panTarget = 0.5f, panPosition = 0.5f, panStep = 0.0f;
-    int panRampRemaining = 0;
-    float panGainsPosition = -1.0f, panGains[2] {};
-    double endPosition = 0.0;
-    double baseRatio = 1.0;
-    float lastCents = 0.0f;
-    double lastTuningRatio = 1.0;
-    int rangeStart = 0, rangeEnd = 0;
-    int workChannels = 2; // 1 while a mono sample plays: one channel is rendered up to the pan
-    float lastVolumeDb = 0.0f, lastVolumeGain = 1.0f;
-    float lastCompressionAmount = -1.0f, lastThreshold = 0.0f;
-    PadCompressor compressor;
-    ToneProcessor tone;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volume;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> compression;
-    SampledAudioSource source;
-    FadeAudioSource<4> shapeFade;
-    FadeAudioSource<3> endFade;
-    FadeAudioSource<4> makeupFade;
-    RealtimeResampler resampler;
-
-    // Blocks in step one after another, with nothing changed: each goes from the sample into the
-    // mix with the gains found by the block that began the run, and the resampler's look-ahead
-    // and history are brought up to date once, when the run ends.
+    // What a block in a run reads comes first, to share cache lines with the voice's flags.
     // The pad's parameters as the last block read them, with the count of changes they were
     // read at; they are read again after the count moved.
     struct Followed
@@ -158,6 +126,9 @@ private:
         float volumeDb = 0.0f, cents = 0.0f, compression = 0.0f, tone = 0.5f, pan = 0.0f;
     } followed;
 
+    // Blocks in step one after another, with nothing changed: each goes from the sample into the
+    // mix with the gains found by the block that began the run, and the resampler's look-ahead
+    // and history are brought up to date once, when the run ends.
     struct Run
     {
         // Read by every block of the run (two cache lines).
@@ -180,7 +151,38 @@ private:
         bool throughEndFade = false;
     } run;
 
+    std::atomic<float> progress { 0.0f };
+    std::shared_ptr<SampledSound> sound;
+    TriggerData trigger;
+    bool active = false;
+    bool releasing = false;
+    bool offline = false;
+    bool mixesInStep = true;
+
+    double sampleRate = 44100.0;
+    const int channelCount;
+    float velocityGain = 1.0f;
+    float panTarget = 0.5f, panPosition = 0.5f, panStep = 0.0f;
+    int panRampRemaining = 0;
+    float panGainsPosition = -1.0f, panGains[2] {};
+    double endPosition = 0.0;
+    double baseRatio = 1.0;
+    float lastCents = 0.0f;
+    double lastTuningRatio = 1.0;
+    int rangeStart = 0, rangeEnd = 0;
+    int workChannels = 2; // 1 while a mono sample plays: one channel is rendered up to the pan
+    float lastVolumeDb = 0.0f, lastVolumeGain = 1.0f;
+    float lastCompressionAmount = -1.0f, lastThreshold = 0.0f;
+    PadCompressor compressor;
+    ToneProcessor tone;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> volume;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> compression;
+    SampledAudioSource source;
+    FadeAudioSource<4> shapeFade;
+    FadeAudioSource<3> endFade;
+    FadeAudioSource<4> makeupFade;
+    RealtimeResampler resampler;
+
     std::atomic<const SampledSound*> soundIdentity { nullptr };
     std::atomic<std::uint32_t> publishedCounter { 0 };
-    std::atomic<float> progress { 0.0f };
 };
