@@ -99,6 +99,10 @@ public:
         return flat.to - position;
     }
 
+    // Looks for the flat stretch around the current position now, for an owner that set the
+    // envelope and the position and wants the first block to find it.
+    void prepareFlatStretch() noexcept { findFlatStretch(); }
+
     // For a caller that applied the envelope itself.
     void skip (int count) noexcept { position += std::max (0, count); }
 

@@ -205,6 +205,12 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
 
     makeupFade.position = 0;
 
+    // The first block may then go from the sample into the mix already.
+    shapeFade.prepareFlatStretch();
+    makeupFade.prepareFlatStretch();
+    if (makeupFade.input == &endFade)
+        endFade.prepareFlatStretch();
+
     velocityGain = velocity * velocity;
 
     const float target = computeVolumeTarget();
@@ -357,14 +363,18 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     // A mono sample is rendered once and spread by the pan: its two channels would be alike.
     const int work = juce::jmin (channels, workChannels);
 
-    if (mixesInStep && gainAtOutput && ! volume.isSmoothing() && (! stereoOutput || panRampRemaining == 0)
-        && mixInStep (output, scratch, startSample, n, channels, work, outputGain * volume.getCurrentValue(), stereoOutput))
+    // A gliding volume (a release, a mute) joins the gains sample by sample.
+    const bool volumeGlides = volume.isSmoothing();
+
+    if (mixesInStep && gainAtOutput && (! volumeGlides || scratch.ramp.getNumSamples() >= n) && (! stereoOutput || panRampRemaining == 0)
+        && mixInStep (output, scratch, startSample, n, channels, work, volumeGlides ? outputGain : outputGain * volume.getCurrentValue(),
+                      stereoOutput, volumeGlides))
     {
         tone.passDry (toneAmount);
 
         // The blocks after it may go the same way with nothing to recompute, for as long as
         // nothing changes; a compression amount still gliding must keep gliding block by block.
-        if (run.frames > 0 && (! active || releasing || compression.isSmoothing() || ! (remaining > numSamples)))
+        if (run.frames > 0 && (! active || releasing || compression.isSmoothing() || volume.isSmoothing() || ! (remaining > numSamples)))
             run = {};
 
         if (run.frames > 0)
@@ -481,7 +491,7 @@ void SampledVoice::updatePanGains() noexcept
 }
 
 bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int n,
-                              int channels, int work, float gain, bool stereoOutput) noexcept
+                              int channels, int work, float gain, bool stereoOutput, bool volumeGlides) noexcept
 {
     // Sample frames in step with the output, every stage after the resampler a plain gain and
     // every fade flat: the frames can go from the sample into the mix with one gain, as the
@@ -510,6 +520,13 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
         return false;
 
     const float fade = shapeValue * endValue * makeupValue;
+
+    // The volume's glide over the block, taken from it as the chain would take it.
+    float* glide = volumeGlides ? scratch.ramp.getWritePointer (0) : nullptr;
+
+    if (glide != nullptr)
+        for (int i = 0; i < n; ++i)
+            glide[i] = volume.getNextValue();
 
     // The frames the resampler holds come first, then the sample's own.
     float* held[2] = { scratch.voice.getWritePointer (0), scratch.voice.getWritePointer (work > 1 ? 1 : 0) };
@@ -540,8 +557,28 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     const float* direct2[2] = { sample->getReadPointer (0) + readPosition, sample->getReadPointer (second) + readPosition };
     const float* held2[2] = { held[0], held[second] };
     const float faded[2] = { gains[0] * fade, gains[1] * fade };
-    mix (0, held2, gains, fromStore);
-    mix (fromStore, direct2, faded, direct);
+
+    if (glide == nullptr)
+    {
+        mix (0, held2, gains, fromStore);
+        mix (fromStore, direct2, faded, direct);
+    }
+    else
+    {
+        for (int ch = 0; ch < outputs; ++ch)
+        {
+            float* out = output.getWritePointer (ch, startSample);
+            const float* h = held2[ch];
+            const float* d = direct2[ch];
+            const float g = gains[ch], gf = faded[ch];
+
+            for (int i = 0; i < fromStore; ++i)
+                out[i] = out[i] + h[i] * (glide[i] * g);
+
+            for (int i = 0; i < direct; ++i)
+                out[fromStore + i] = out[fromStore + i] + d[i] * (glide[fromStore + i] * gf);
+        }
+    }
 
     // The resampler's view of its last two outputs, for a filter engaged later.
     for (int ch = 0; ch < work; ++ch)
@@ -576,7 +613,8 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     // A run can follow where the resampler now holds just the look-ahead this block computed.
     run = {};
 
-    if (ahead == 2 && resampler.getHeld() == 2)
+    // The gains of a block whose volume glides are not those of the blocks after it.
+    if (ahead == 2 && resampler.getHeld() == 2 && glide == nullptr)
     {
         const std::int64_t next = readPosition + span;
         float value = 1.0f;

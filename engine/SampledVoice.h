@@ -106,7 +106,7 @@ private:
     float computeVolumeTarget() noexcept;
     void updatePanGains() noexcept;
     bool mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int n, int channels, int work,
-                    float gain, bool stereoOutput) noexcept;
+                    float gain, bool stereoOutput, bool volumeGlides) noexcept;
     void beginRun (const juce::AudioBuffer<float>& output) noexcept;
     void followParameters() noexcept;
     bool continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
