@@ -1,5 +1,6 @@
 #include "engine/BlockTimer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -103,7 +104,7 @@ void BlockTimer::calibrate (std::uint64_t ticks, std::int64_t ns) noexcept
                            && (msPerTick <= 0.0 || std::abs (rate - msPerTick) <= 0.001 * msPerTick);
     msPerTick = plausible ? rate : 0.0;
     if (plausible)
-        recalibrationTicks = (std::uint64_t) ((double) recalibrationSpanNs * 1.0e-6 / rate);
+        recalibrationTicks = (std::uint64_t) std::min ((double) recalibrationSpanNs * 1.0e-6 / rate, 1.0e18);
 
     anchorTicks = ticks;
     anchorNs = ns;
