@@ -390,6 +390,29 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
         }
     }
 
+    bool allStereo = mainBus.getNumChannels() >= 2;
+    for (int i = 0; i < numSummed && allStereo; ++i)
+        allStereo = summed[(size_t) i].outputs == 2;
+
+    if (allStereo && numSummed > 0)
+    {
+        std::array<const float*, VoiceDispatcher::numVoices> lefts, rights;
+        std::array<float, VoiceDispatcher::numVoices> gainsLeft, gainsRight;
+
+        for (int i = 0; i < numSummed; ++i)
+        {
+            const auto& entry = summed[(size_t) i];
+            lefts[(size_t) i] = entry.data[0];
+            rights[(size_t) i] = entry.data[1];
+            gainsLeft[(size_t) i] = entry.gains[0];
+            gainsRight[(size_t) i] = entry.gains[1];
+        }
+
+        VoiceSum::addScaledPairs (mainBus.getWritePointer (0), mainBus.getWritePointer (1), lefts.data(), rights.data(), gainsLeft.data(),
+                                  gainsRight.data(), numSummed, numSamples);
+        numSummed = 0;
+    }
+
     for (int ch = 0; ch < juce::jmin (2, mainBus.getNumChannels()) && numSummed > 0; ++ch)
     {
         std::array<const float*, VoiceDispatcher::numVoices> sources;

@@ -5,7 +5,6 @@
 
 namespace
 {
-using Function = void (*) (float*, const float* const*, const float*, int, int) noexcept;
 
 // Where the target has fused multiply-add, GCC would contract the product and the add after
 // it into one rounding; the empty asm hides the product from it.
@@ -65,12 +64,83 @@ __attribute__ ((always_inline)) inline void sumInto (float* dest, const float* c
     }
 }
 
+// Both channels of a tile at once: a source shared by the two (a mono voice) is read once.
+template <typename Vector, int width, int lanes>
+__attribute__ ((always_inline)) inline void addPairTile (float* left, float* right, const float* const* lefts, const float* const* rights,
+                                                         const float* gainsLeft, const float* gainsRight, int count, int at) noexcept
+{
+    Vector accLeft[(std::size_t) lanes], accRight[(std::size_t) lanes];
+    std::memcpy (accLeft, left + at, sizeof accLeft);
+    std::memcpy (accRight, right + at, sizeof accRight);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float* a = lefts[k] + at;
+        const float* b = rights[k] + at;
+        const float gl = gainsLeft[k], gr = gainsRight[k];
+
+        for (int j = 0; j < lanes; ++j)
+        {
+            Vector x, y;
+            std::memcpy (&x, a + j * width, sizeof x);
+            if (a == b)
+                y = x;
+            else
+                std::memcpy (&y, b + j * width, sizeof y);
+            x = x * gl;
+            y = y * gr;
+            VANTOR_SUM_UNFUSED (x);
+            VANTOR_SUM_UNFUSED (y);
+            accLeft[j] = accLeft[j] + x;
+            accRight[j] = accRight[j] + y;
+        }
+    }
+
+    std::memcpy (left + at, accLeft, sizeof accLeft);
+    std::memcpy (right + at, accRight, sizeof accRight);
+}
+
+template <typename Vector, int width>
+__attribute__ ((always_inline)) inline void sumPairInto (float* left, float* right, const float* const* lefts, const float* const* rights,
+                                                         const float* gainsLeft, const float* gainsRight, int count, int n) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 * width <= n; i += 4 * width)
+        addPairTile<Vector, width, 4> (left, right, lefts, rights, gainsLeft, gainsRight, count, i);
+
+    for (; i + width <= n; i += width)
+        addPairTile<Vector, width, 1> (left, right, lefts, rights, gainsLeft, gainsRight, count, i);
+
+    for (; i < n; ++i)
+    {
+        float l = left[i], r = right[i];
+        for (int k = 0; k < count; ++k)
+        {
+            float x = lefts[k][i] * gainsLeft[k], y = rights[k][i] * gainsRight[k];
+            VANTOR_SUM_UNFUSED (x);
+            VANTOR_SUM_UNFUSED (y);
+            l = l + x;
+            r = r + y;
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
 typedef float Float4 __attribute__ ((vector_size (16)));
 
 void sumPortable (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
 {
     sumInto<Float4, 4> (dest, sources, gains, count, n);
 }
+
+void pairPortable (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr, int count, int n) noexcept
+{
+    sumPairInto<Float4, 4> (l, r, ls, rs, gl, gr, count, n);
+}
+
+const VoiceSum::Kernels portableKernels { &sumPortable, &pairPortable };
 
 #if defined(__x86_64__) && defined(__GNUC__)
 typedef float Float8 __attribute__ ((vector_size (32)));
@@ -86,37 +156,57 @@ __attribute__ ((target ("avx512f"))) void sumAvx512 (float* dest, const float* c
     sumInto<Float16, 16> (dest, sources, gains, count, n);
 }
 
-Function forSet (VoiceMix::InstructionSet set) noexcept
+__attribute__ ((target ("avx"))) void pairAvx (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr, int count,
+                                               int n) noexcept
+{
+    sumPairInto<Float8, 8> (l, r, ls, rs, gl, gr, count, n);
+}
+
+__attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr,
+                                                      int count, int n) noexcept
+{
+    sumPairInto<Float16, 16> (l, r, ls, rs, gl, gr, count, n);
+}
+
+const VoiceSum::Kernels avxKernels { &sumAvx, &pairAvx };
+const VoiceSum::Kernels avx512Kernels { &sumAvx512, &pairAvx512 };
+
+const VoiceSum::Kernels* forSet (VoiceMix::InstructionSet set) noexcept
 {
     __builtin_cpu_init();
 
     switch (set)
     {
-        case VoiceMix::InstructionSet::sse2: return &sumPortable;
-        case VoiceMix::InstructionSet::avx: return __builtin_cpu_supports ("avx") ? &sumAvx : nullptr;
-        case VoiceMix::InstructionSet::avx512f: return __builtin_cpu_supports ("avx512f") ? &sumAvx512 : nullptr;
+        case VoiceMix::InstructionSet::sse2: return &portableKernels;
+        case VoiceMix::InstructionSet::avx: return __builtin_cpu_supports ("avx") ? &avxKernels : nullptr;
+        case VoiceMix::InstructionSet::avx512f: return __builtin_cpu_supports ("avx512f") ? &avx512Kernels : nullptr;
     }
 
     return nullptr;
 }
 #else
-Function forSet (VoiceMix::InstructionSet set) noexcept
+const VoiceSum::Kernels* forSet (VoiceMix::InstructionSet set) noexcept
 {
-    return set == VoiceMix::InstructionSet::sse2 ? &sumPortable : nullptr;
+    return set == VoiceMix::InstructionSet::sse2 ? &portableKernels : nullptr;
 }
 #endif
 
-Function choose() noexcept
+const VoiceSum::Kernels* choose() noexcept
 {
     for (auto set : { VoiceMix::InstructionSet::avx512f, VoiceMix::InstructionSet::avx })
-        if (auto f = forSet (set))
-            return f;
+        if (auto* k = forSet (set))
+            return k;
 
-    return &sumPortable;
+    return &portableKernels;
 }
 
 // Chosen once, before main: the audio thread only reads it.
-const Function chosen = choose();
+const VoiceSum::Kernels* const chosen = choose();
+
+const VoiceSum::Kernels& kernels() noexcept
+{
+    return chosen != nullptr ? *chosen : portableKernels;
+}
 } // namespace
 
 void VoiceSum::addScaled (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
@@ -124,10 +214,19 @@ void VoiceSum::addScaled (float* dest, const float* const* sources, const float*
     if (dest == nullptr || n <= 0 || count <= 0)
         return;
 
-    (chosen != nullptr ? chosen : &sumPortable) (dest, sources, gains, std::min (count, maxSources), n);
+    kernels().addScaled (dest, sources, gains, std::min (count, maxSources), n);
 }
 
-VoiceSum::Kernel VoiceSum::kernelFor (VoiceMix::InstructionSet set) noexcept
+void VoiceSum::addScaledPairs (float* destLeft, float* destRight, const float* const* lefts, const float* const* rights, const float* gainsLeft,
+                               const float* gainsRight, int count, int n) noexcept
+{
+    if (destLeft == nullptr || destRight == nullptr || n <= 0 || count <= 0)
+        return;
+
+    kernels().addScaledPairs (destLeft, destRight, lefts, rights, gainsLeft, gainsRight, std::min (count, maxSources), n);
+}
+
+const VoiceSum::Kernels* VoiceSum::kernelsFor (VoiceMix::InstructionSet set) noexcept
 {
     return forSet (set);
 }

@@ -15,8 +15,19 @@ public:
     // up to maxSources sources (more are ignored); no source may overlap dest.
     static void addScaled (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept;
 
-    // The implementation for one instruction set (null where this CPU cannot run it), so that
-    // each can be checked on a machine that has it. Takes at most maxSources sources.
-    using Kernel = void (*) (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept;
-    static Kernel kernelFor (VoiceMix::InstructionSet) noexcept;
+    // Both channels of a stereo output at once: lefts[k] and rights[k] go to destLeft and
+    // destRight with their own gains; where they are the same pointer (a mono voice) its frames
+    // are read once.
+    static void addScaledPairs (float* destLeft, float* destRight, const float* const* lefts, const float* const* rights, const float* gainsLeft,
+                                const float* gainsRight, int count, int n) noexcept;
+
+    // The implementations for one instruction set (null where this CPU cannot run it), so that
+    // each can be checked on a machine that has it. They take at most maxSources sources.
+    struct Kernels
+    {
+        void (*addScaled) (float*, const float* const*, const float*, int, int) noexcept;
+        void (*addScaledPairs) (float*, float*, const float* const*, const float* const*, const float*, const float*, int, int) noexcept;
+    };
+
+    static const Kernels* kernelsFor (VoiceMix::InstructionSet) noexcept;
 };

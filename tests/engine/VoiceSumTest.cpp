@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,10 +13,10 @@
 // each instruction set this CPU runs.
 TEST (VoiceSum, EqualsOnePassPerSourceToTheBit)
 {
-    std::vector<VoiceSum::Kernel> kernels { &VoiceSum::addScaled };
+    std::vector<VoiceSum::Kernels> kernels { { &VoiceSum::addScaled, &VoiceSum::addScaledPairs } };
     for (auto set : { VoiceMix::InstructionSet::sse2, VoiceMix::InstructionSet::avx, VoiceMix::InstructionSet::avx512f })
-        if (auto kernel = VoiceSum::kernelFor (set))
-            kernels.push_back (kernel);
+        if (auto* k = VoiceSum::kernelsFor (set))
+            kernels.push_back (*k);
 
     juce::Random random (5);
     const int lengths[] = { 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 80, 513 };
@@ -47,7 +48,46 @@ TEST (VoiceSum, EqualsOnePassPerSourceToTheBit)
                         for (int i = 0; i < n; ++i)
                             expected[(size_t) i + 1] = expected[(size_t) i + 1] + sources[(size_t) k][i] * gains[(size_t) k];
 
-                    kernel (actual.data() + 1, sources.data(), gains.data(), count, n);
+                    kernel.addScaled (actual.data() + 1, sources.data(), gains.data(), count, n);
                     ASSERT_EQ (0, std::memcmp (expected.data(), actual.data(), expected.size() * sizeof (float))) << "n " << n << ", sources " << count;
+
+                    // Both channels at once: the sources above on the left, and on the right
+                    // every other one shared with the left (a mono voice), the rest reversed.
+                    std::vector<const float*> rights;
+                    std::vector<float> rightGains;
+                    std::vector<std::vector<float>> reversed;
+                    for (int k = 0; k < count; ++k)
+                    {
+                        if (k % 2 == 0)
+                            rights.push_back (sources[(size_t) k]);
+                        else
+                        {
+                            reversed.emplace_back (sources[(size_t) k], sources[(size_t) k] + n);
+                            std::reverse (reversed.back().begin(), reversed.back().end());
+                        }
+                        rightGains.push_back (0.5f * gains[(size_t) k] + 0.1f);
+                    }
+                    for (int k = 0, r = 0; k < count; ++k)
+                        if (k % 2 != 0)
+                            rights.insert (rights.begin() + k, reversed[(size_t) r++].data());
+
+                    std::vector<float> left (expected.size()), right (expected.size()), expectedRight (expected.size());
+                    for (auto& x : left)
+                        x = random.nextFloat() - 0.5f;
+                    for (auto& x : right)
+                        x = random.nextFloat() - 0.5f;
+                    auto expectedLeft = left;
+                    expectedRight = right;
+
+                    for (int k = 0; k < count; ++k)
+                        for (int i = 0; i < n; ++i)
+                        {
+                            expectedLeft[(size_t) i + 1] = expectedLeft[(size_t) i + 1] + sources[(size_t) k][i] * gains[(size_t) k];
+                            expectedRight[(size_t) i + 1] = expectedRight[(size_t) i + 1] + rights[(size_t) k][i] * rightGains[(size_t) k];
+                        }
+
+                    kernel.addScaledPairs (left.data() + 1, right.data() + 1, sources.data(), rights.data(), gains.data(), rightGains.data(), count, n);
+                    ASSERT_EQ (0, std::memcmp (expectedLeft.data(), left.data(), left.size() * sizeof (float))) << "pairs, n " << n << ", sources " << count;
+                    ASSERT_EQ (0, std::memcmp (expectedRight.data(), right.data(), right.size() * sizeof (float))) << "pairs, n " << n << ", sources " << count;
                 }
 }
