@@ -412,18 +412,22 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
             // them is exact, and neither the index nor the weight waits on a conversion from
             // double. The ratio's rounding to 2^-32 keeps a block's positions well within 1e-6
             // of a sample; the position reached at the block's end is kept in double. An index
-            // is held below the last buffered pair, which the lanes past the block's end pass.
+            // is held below the last buffered pair where a lane past the block's end (the last
+            // four are computed whole) would pass it; positions only rise, so the last lane
+            // tells whether any does.
             using namespace VectorMath;
             using Int64x2 = std::int64_t __attribute__ ((vector_size (16)));
+            using UInt4 = std::uint32_t __attribute__ ((vector_size (16)));
             constexpr int chunk = 64;
             alignas (16) std::int32_t indices[chunk];
             alignas (16) float weights[chunk];
             const Int4 lastPair = splat ((std::int32_t) std::max (0, held - 2));
-            const Int4 signBit = splat ((std::int32_t) 0x80000000);
-            const Float4 perUnit = splat (0x1p-32f), half = splat (0.5f);
+            const Float4 perUnit = splat (0x1p-31f);
             const std::int64_t start = toFixed (subSampleOffset);
             const Int64x2 advance = { 4 * fixedStep, 4 * fixedStep };
             Int64x2 early = { start, start + fixedStep }, late = { start + 2 * fixedStep, start + 3 * fixedStep };
+            const int lanes = (m + 3) / 4 * 4;
+            const bool passesLastPair = ((start + (std::int64_t) (lanes - 1) * fixedStep) >> 32) > held - 2;
 
             for (int first = 0; first < m; first += chunk)
             {
@@ -435,11 +439,17 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
                     std::memcpy (&e, &early, sizeof e);
                     std::memcpy (&l, &late, sizeof l);
                     const Int4 fraction = __builtin_shuffle (e, l, Int4 { 0, 2, 4, 6 });
-                    const Int4 whole = __builtin_shuffle (e, l, Int4 { 1, 3, 5, 7 });
-                    const Int4 at = whole > lastPair ? lastPair : whole;
-                    // The fraction's bits as a signed number: the conversion SSE2 has.
-                    const Float4 weight = __builtin_convertvector (fraction ^ signBit, Float4) * perUnit + half
-                                          + __builtin_convertvector (whole - at, Float4);
+                    Int4 at = __builtin_shuffle (e, l, Int4 { 1, 3, 5, 7 });
+                    // The fraction's top 31 bits: SSE2 converts signed numbers only.
+                    Float4 weight = __builtin_convertvector ((Int4) ((UInt4) fraction >> 1), Float4) * perUnit;
+
+                    if (passesLastPair)
+                    {
+                        const Int4 whole = at;
+                        at = whole > lastPair ? lastPair : whole;
+                        weight += __builtin_convertvector (whole - at, Float4);
+                    }
+
                     std::memcpy (indices + i, &at, sizeof at);
                     std::memcpy (weights + i, &weight, sizeof weight);
                     early += advance;
