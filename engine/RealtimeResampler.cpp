@@ -32,6 +32,9 @@ void RealtimeResampler::prepareToPlay (int samplesPerBlockExpected, double sampl
     buffer.clear();
     flushBuffers();
 
+    for (int count = 1; count <= numChannels; ++count)
+        storeViews[(std::size_t) count - 1].setDataToReferTo (buffer.getArrayOfWritePointers(), count, capacity);
+
     if (input != nullptr)
         input->prepareToPlay (capacity, sampleRate * std::max (ratio, 1e-3));
 }
@@ -43,6 +46,9 @@ void RealtimeResampler::releaseResources()
 
     buffer.setSize (numChannels, 0);
     flushBuffers();
+
+    for (auto& view : storeViews)
+        view.setSize (1, 0);
 }
 
 RealtimeResampler::Filter RealtimeResampler::makeLowPass (double proportionalCutoff) noexcept
@@ -339,7 +345,9 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
     const bool filterInput = r > 1.0001;
     float* const* store = buffer.getArrayOfWritePointers();
     // The input fills the active channels only (no heap: a view of up to two channels).
-    juce::AudioBuffer<float> storeView (store, active, capacity);
+    auto& storeView = storeViews[(std::size_t) active - 1];
+    // The buffer is written through raw pointers too: a view left marked clear would skip a clear.
+    storeView.getWritePointer (0);
     int done = 0;
 
     if (isInStep() && channels == active)

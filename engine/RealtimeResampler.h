@@ -21,6 +21,9 @@ public:
     // The input is not owned.
     RealtimeResampler (juce::AudioSource* input, int numChannels);
     ~RealtimeResampler() override = default;
+    // Its views point into its own buffer.
+    RealtimeResampler (const RealtimeResampler&) = delete;
+    RealtimeResampler& operator= (const RealtimeResampler&) = delete;
 
     void setResamplingRatio (double samplesInPerOutputSample) noexcept;
     double getResamplingRatio() const noexcept { return ratio; }
@@ -96,6 +99,8 @@ private:
     double subSampleOffset = 0.0;
     int held = 0;
     juce::AudioBuffer<float> buffer;
+    // Views of the buffer's first one and two channels, for the input to fill.
+    std::array<juce::AudioBuffer<float>, maxChannels> storeViews;
     Filter filter;
     FilterBlock filterBlock = makeBlock (filter);
     std::array<FilterState, maxChannels> filterStates {};
