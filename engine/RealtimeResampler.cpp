@@ -470,6 +470,28 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
                     float* out = info.buffer->getWritePointer (channel, info.startSample + done + first);
                     int i = 0;
 
+                    // Four samples from each index in one load, the pairs dealt out by a
+                    // transpose; the buffer has room for the two past its last pair.
+                    if (held + 2 <= capacity)
+                    {
+                        for (; i + 4 <= count; i += 4)
+                        {
+                            Float4 v0, v1, v2, v3;
+                            std::memcpy (&v0, in + indices[i], sizeof v0);
+                            std::memcpy (&v1, in + indices[i + 1], sizeof v1);
+                            std::memcpy (&v2, in + indices[i + 2], sizeof v2);
+                            std::memcpy (&v3, in + indices[i + 3], sizeof v3);
+                            const Float4 t0 = __builtin_shuffle (v0, v1, Int4 { 0, 4, 1, 5 });
+                            const Float4 t1 = __builtin_shuffle (v2, v3, Int4 { 0, 4, 1, 5 });
+                            const Float4 a = __builtin_shuffle (t0, t1, Int4 { 0, 1, 4, 5 });
+                            const Float4 b = __builtin_shuffle (t0, t1, Int4 { 2, 3, 6, 7 });
+                            Float4 w;
+                            std::memcpy (&w, weights + i, sizeof w);
+                            const Float4 y = a + w * (b - a);
+                            std::memcpy (out + i, &y, sizeof y);
+                        }
+                    }
+
                     for (; i + 4 <= count; i += 4)
                     {
                         const Float4 a { in[indices[i]], in[indices[i + 1]], in[indices[i + 2]], in[indices[i + 3]] };
