@@ -344,9 +344,9 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 
     const bool filterInput = r > 1.0001;
     float* const* store = buffer.getArrayOfWritePointers();
-    // The input fills the active channels only (no heap: a view of up to two channels).
+    // The input fills the active channels only. The buffer is written through raw pointers
+    // too: a view left marked clear would skip the input's next clear.
     auto& storeView = storeViews[(std::size_t) active - 1];
-    // The buffer is written through raw pointers too: a view left marked clear would skip a clear.
     storeView.getWritePointer (0);
     int done = 0;
 
