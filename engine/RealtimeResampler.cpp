@@ -3,9 +3,14 @@
 #include "engine/VectorMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#if defined(__x86_64__)
+ #include <immintrin.h>
+#endif
 
 RealtimeResampler::RealtimeResampler (juce::AudioSource* inputSource, int channels)
     : input (inputSource), numChannels (std::clamp (channels, 1, maxChannels)), activeChannels (numChannels)
@@ -99,6 +104,18 @@ RealtimeResampler::FilterBlock RealtimeResampler::makeBlock (const Filter& f) no
     b.nextFromX2 = lanes (4, [&] (int j) { return b2 * at (j); });
     b.nextFromY1 = lanes (4, [&] (int j) { return at (j + 1); });
     b.nextFromY2 = lanes (4, [&] (int j) { return -a2 * at (j); });
+
+    for (int j = 0; j < 8; ++j)
+    {
+        for (int k = 0; k < 8; ++k)
+            b.eight[k][j] = (float) g (j - k);
+
+        b.eight[8][j] = (float) (b1 * at (j) + b2 * at (j - 1));
+        b.eight[9][j] = (float) (b2 * at (j));
+        b.eight[10][j] = (float) at (j + 1);
+        b.eight[11][j] = (float) (-a2 * at (j));
+    }
+
     return b;
 }
 
@@ -137,6 +154,52 @@ void moveToFront (float* samples, int from, int end, int capacity) noexcept
     std::copy (samples + from, samples + end, samples);
 }
 
+#if defined(__x86_64__)
+// Eight samples per step in one register with fused multiply-adds, where the processor has them:
+// the recursion then waits two operations per eight samples. Runs whole steps of eight only
+// and leaves the state (x[-1], x[-2], y[-1], y[-2]) in state.
+__attribute__ ((target ("avx2,fma"))) void filterEightsFused (const float (*w)[8], float* samples, int count, float* state) noexcept
+{
+    __m256 x1 = _mm256_set1_ps (state[0]), x2 = _mm256_set1_ps (state[1]), y1 = _mm256_set1_ps (state[2]), y2 = _mm256_set1_ps (state[3]);
+    const __m256i last = _mm256_set1_epi32 (7), beforeLast = _mm256_set1_epi32 (6);
+
+    for (int i = 0; i + 8 <= count; i += 8)
+    {
+        const float* x = samples + i;
+        __m256 even = _mm256_mul_ps (_mm256_loadu_ps (w[0]), _mm256_broadcast_ss (x));
+        __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (w[1]), _mm256_broadcast_ss (x + 1));
+        even = _mm256_fmadd_ps (_mm256_loadu_ps (w[2]), _mm256_broadcast_ss (x + 2), even);
+        odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[3]), _mm256_broadcast_ss (x + 3), odd);
+        even = _mm256_fmadd_ps (_mm256_loadu_ps (w[4]), _mm256_broadcast_ss (x + 4), even);
+        odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[5]), _mm256_broadcast_ss (x + 5), odd);
+        even = _mm256_fmadd_ps (_mm256_loadu_ps (w[6]), _mm256_broadcast_ss (x + 6), even);
+        odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[7]), _mm256_broadcast_ss (x + 7), odd);
+        even = _mm256_fmadd_ps (_mm256_loadu_ps (w[8]), x1, even);
+        odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[9]), x2, odd);
+        const __m256 input = _mm256_add_ps (even, odd);
+        // Only the outputs before wait on the step before.
+        const __m256 y = _mm256_fmadd_ps (_mm256_loadu_ps (w[10]), y1, _mm256_fmadd_ps (_mm256_loadu_ps (w[11]), y2, input));
+        x1 = _mm256_broadcast_ss (x + 7);
+        x2 = _mm256_broadcast_ss (x + 6);
+        _mm256_storeu_ps (samples + i, y);
+        y1 = _mm256_permutevar8x32_ps (y, last);
+        y2 = _mm256_permutevar8x32_ps (y, beforeLast);
+    }
+
+    state[0] = _mm256_cvtss_f32 (x1);
+    state[1] = _mm256_cvtss_f32 (x2);
+    state[2] = _mm256_cvtss_f32 (y1);
+    state[3] = _mm256_cvtss_f32 (y2);
+}
+
+const bool hasFusedMultiplyAdd = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}();
+#endif
+
+std::atomic<bool> fusedMultiplyAddAllowed { true };
+
 // A position or ratio (not negative) with 32 fraction bits, rounded.
 std::int64_t toFixed (double value) noexcept
 {
@@ -150,6 +213,16 @@ Float4 broadcast (Float4 v) noexcept
 }
 
 } // namespace
+
+bool RealtimeResampler::allowFusedMultiplyAdd (bool allowed) noexcept
+{
+    fusedMultiplyAddAllowed.store (allowed, std::memory_order_relaxed);
+#if defined(__x86_64__)
+    return allowed && hasFusedMultiplyAdd;
+#else
+    return false;
+#endif
+}
 
 // Four samples of one channel at a time. The state is held broadcast: x[-1], x[-2], y[-1], y[-2].
 struct RealtimeResampler::FilterRun
@@ -236,8 +309,19 @@ struct RealtimeResampler::FilterRun
 
 void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) const noexcept
 {
-    FilterRun run (s);
     int i = 0;
+
+#if defined(__x86_64__)
+    if (hasFusedMultiplyAdd && count >= 8 && fusedMultiplyAddAllowed.load (std::memory_order_relaxed))
+    {
+        float state[4] = { s.x1, s.x2, s.y1, s.y2 };
+        filterEightsFused (filterBlock.eight, samples, count, state);
+        s = { state[0], state[1], state[2], state[3] };
+        i = count / 8 * 8;
+    }
+#endif
+
+    FilterRun run (s);
 
     for (; i + 8 <= count; i += 8)
     {

@@ -53,6 +53,10 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
+    // Whether a lone channel's low-pass may use the processor's fused multiply-add where it has
+    // it (the default); off, every processor computes the portable form. Returns whether it is used.
+    static bool allowFusedMultiplyAdd (bool allowed) noexcept;
+
     // Input samples the buffer holds at most.
     int getCapacity() const noexcept { return buffer.getNumSamples(); }
 
@@ -75,6 +79,8 @@ private:
     {
         VectorMath::Float4 fromX[4], fromX1, fromX2, fromY1, fromY2;
         VectorMath::Float4 nextFromX[4], nextFromX1, nextFromX2, nextFromY1, nextFromY2;
+        // The same weights for y[0..7] in rows of eight: x[0..7], x[-1], x[-2], y[-1], y[-2].
+        float eight[12][8];
     };
 
     struct FilterRun;

@@ -303,39 +303,51 @@ TEST (RenderPathEquivalence, ResamplerFilterMatchesTheRecursionSampleBySample)
 {
     const auto input = testSignal (30000, 14000);
 
-    for (double ratio : { 0.5, 0.87, 48000.0 / 44100.0, 1.26, 2.5, 3.7 })
-        for (int block : { 1, 32, 64, 333, 700 })
-        {
-            LoopSource source (input);
-            RealtimeResampler resampler (&source, 2);
-            resampler.prepareToPlay (256, 48000.0);
-            resampler.setResamplingRatio (ratio);
-            const int total = 6000;
-            juce::AudioBuffer<float> out (2, total);
+    // The fused multiply-add form where the processor has it, and the portable form.
+    struct AllowFusedAfter
+    {
+        ~AllowFusedAfter() { RealtimeResampler::allowFusedMultiplyAdd (true); }
+    } restore;
 
-            for (int start = 0; start < total; start += block)
-                resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, start, std::min (block, total - start)));
+    for (bool fused : { true, false })
+    {
+        if (RealtimeResampler::allowFusedMultiplyAdd (fused) != fused)
+            continue;
 
-            std::vector<std::vector<float>> expected (2, std::vector<float> ((std::size_t) total));
-            for (int c = 0; c < 2; ++c)
+        for (double ratio : { 0.5, 0.87, 48000.0 / 44100.0, 1.26, 2.5, 3.7 })
+            for (int block : { 1, 32, 64, 333, 700 })
             {
-                SteppedLowPass filter (ratio > 1.0 ? 0.5 / ratio : 0.5 * ratio);
-                std::vector<float> in ((std::size_t) (total * ratio) + 2);
-                for (std::size_t i = 0; i < in.size(); ++i)
-                    in[i] = ratio > 1.0 ? filter.tick (input.getSample (c, (int) i)) : input.getSample (c, (int) i);
+                LoopSource source (input);
+                RealtimeResampler resampler (&source, 2);
+                resampler.prepareToPlay (256, 48000.0);
+                resampler.setResamplingRatio (ratio);
+                const int total = 6000;
+                juce::AudioBuffer<float> out (2, total);
 
-                for (int i = 0; i < total; ++i)
+                for (int start = 0; start < total; start += block)
+                    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, start, std::min (block, total - start)));
+
+                std::vector<std::vector<float>> expected (2, std::vector<float> ((std::size_t) total));
+                for (int c = 0; c < 2; ++c)
                 {
-                    const double position = (double) i * ratio;
-                    const auto index = (std::size_t) position;
-                    const float a = in[index], b = in[index + 1];
-                    const float y = a + (float) (position - (double) index) * (b - a);
-                    expected[(std::size_t) c][(std::size_t) i] = ratio > 1.0 ? y : filter.tick (y);
-                }
-            }
+                    SteppedLowPass filter (ratio > 1.0 ? 0.5 / ratio : 0.5 * ratio);
+                    std::vector<float> in ((std::size_t) (total * ratio) + 2);
+                    for (std::size_t i = 0; i < in.size(); ++i)
+                        in[i] = ratio > 1.0 ? filter.tick (input.getSample (c, (int) i)) : input.getSample (c, (int) i);
 
-            expectClose (out, expected, 2, "ratio " + std::to_string (ratio) + ", block " + std::to_string (block));
-            for (int i = 0; i < total * 14000 / 30000 / 2; ++i)
-                ASSERT_EQ (out.getSample (0, i), out.getSample (1, i)) << "ratio " << ratio << " at " << i;
-        }
+                    for (int i = 0; i < total; ++i)
+                    {
+                        const double position = (double) i * ratio;
+                        const auto index = (std::size_t) position;
+                        const float a = in[index], b = in[index + 1];
+                        const float y = a + (float) (position - (double) index) * (b - a);
+                        expected[(std::size_t) c][(std::size_t) i] = ratio > 1.0 ? y : filter.tick (y);
+                    }
+                }
+
+                expectClose (out, expected, 2, "ratio " + std::to_string (ratio) + ", block " + std::to_string (block) + (fused ? ", fused" : ""));
+                for (int i = 0; i < total * 14000 / 30000 / 2; ++i)
+                    ASSERT_EQ (out.getSample (0, i), out.getSample (1, i)) << "ratio " << ratio << " at " << i;
+            }
+    }
 }
