@@ -344,7 +344,8 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
         if (! multiOut && voice->startOffset < 0 && voice->releaseOffset < 0 && numSummed < (int) summed.size()
             && voice->takeRunBlock (mainBus, numSamples, summed[(size_t) numSummed]))
         {
-            ++numSummed;
+            if (summed[(size_t) numSummed].outputs > 0)
+                ++numSummed;
             continue;
         }
 

@@ -374,7 +374,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
         // The blocks after it may go the same way with nothing to recompute, for as long as
         // nothing changes; a compression amount still gliding must keep gliding block by block.
-        if (run.frames > 0 && (! active || releasing || compression.isSmoothing() || volume.isSmoothing() || ! (remaining > numSamples)))
+        if (run.frames > 0 && (compression.isSmoothing() || volume.isSmoothing() || ! (remaining > numSamples)))
             run = {};
 
         if (run.frames > 0)
@@ -669,11 +669,11 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
 bool SampledVoice::runTakes (const juce::AudioBuffer<float>& output, int numSamples) const noexcept
 {
     // Whatever would make the chain do more than this gain ends the run: a parameter of the pad
-    // moved, the pad was silenced or unsilenced, the voice was released. Blocks of one sample
+    // moved, the pad was silenced or unsilenced, the voice was released (the release begins
+    // with a glide; a run may follow it at volume 0, to the voice's end). Blocks of one sample
     // end it too, so that the last two frames given out always come from the run.
     return numSamples >= 2 && run.frames >= numSamples && run.changes->load (std::memory_order_acquire) == run.changesSeen
-           && run.mute->isSilenced (run.pad) == run.silenced && output.getNumChannels() == run.outputChannels && active && ! releasing
-           && mixesInStep;
+           && run.mute->isSilenced (run.pad) == run.silenced && output.getNumChannels() == run.outputChannels && mixesInStep;
 }
 
 void SampledVoice::advanceRun (int numSamples) noexcept
@@ -698,10 +698,12 @@ bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSampl
     if (! runTakes (output, numSamples))
         return false;
 
-    if (run.outputs == 2)
+    const bool silent = run.gains[0] == 0.0f && run.gains[1] == 0.0f;
+
+    if (! silent && run.outputs == 2)
         VoiceMix::addScaledPair (output.getWritePointer (0, startSample), output.getWritePointer (1, startSample), run.data[0] + run.position,
                                  run.data[1] + run.position, run.gains[0], run.gains[1], numSamples);
-    else if (run.outputs == 1)
+    else if (! silent && run.outputs == 1)
         VoiceMix::addScaled (output.getWritePointer (0, startSample), run.data[0] + run.position, run.gains[0], numSamples);
 
     advanceRun (numSamples);
@@ -713,7 +715,8 @@ bool SampledVoice::takeRunBlock (const juce::AudioBuffer<float>& output, int num
     if (run.frames <= 0 || ! runTakes (output, numSamples))
         return false;
 
-    entry.outputs = run.outputs;
+    // A voice at volume 0 (released, or silenced) adds nothing: it only moves on.
+    entry.outputs = run.gains[0] == 0.0f && run.gains[1] == 0.0f ? 0 : run.outputs;
 
     for (int ch = 0; ch < 2; ++ch)
     {
