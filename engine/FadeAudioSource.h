@@ -74,20 +74,22 @@ public:
     // is then what the envelope gives them all.
     bool isFlatOver (int count, float& value) const noexcept
     {
-        value = 1.0f;
-
         if (count <= 0)
+        {
+            value = 1.0f;
+            return true;
+        }
+
+        if (flatAhead (value) >= count)
             return true;
 
-        if (position < flat.from || (std::int64_t) position + count > flat.to || ! flat.matches (*this))
-            return false;
-
-        value = flat.value;
-        return true;
+        value = 1.0f;
+        return false;
     }
 
-    // How many samples from the current position on isFlatOver would accept (0 when none);
-    // value is what the envelope gives them.
+    // How many samples from the current position on lie in the flat stretch found by an earlier
+    // block (0 when none; the stretch's last position is left out); value is what the envelope
+    // gives them.
     std::int64_t flatAhead (float& value) const noexcept
     {
         value = 1.0f;

@@ -20,7 +20,6 @@ public:
 
     // Any thread. A count is taken before the values it vouches for are read.
     const std::atomic<std::uint32_t>* getCount (int pad) const noexcept { return isPad (pad) ? &counts[(size_t) pad] : nullptr; }
-    std::uint32_t getChanges (int pad) const noexcept { return isPad (pad) ? counts[(size_t) pad].load (std::memory_order_acquire) : 0; }
 
     // Any thread: something the pad's voices read changed outside its parameters.
     void touch (int pad) noexcept

@@ -245,13 +245,8 @@ void SampledVoice::stopNote()
 
 void SampledVoice::updateProgress() noexcept
 {
-    updateProgress (source.getNextReadPosition());
-}
-
-void SampledVoice::updateProgress (juce::int64 readPosition) noexcept
-{
     const int span = rangeEnd - rangeStart;
-    const float value = span > 0 ? (float) (readPosition - rangeStart) / (float) span : 0.0f;
+    const float value = span > 0 ? (float) (source.getNextReadPosition() - rangeStart) / (float) span : 0.0f;
     progress.store (juce::jlimit (0.0f, 1.0f, value), std::memory_order_relaxed);
 }
 
@@ -652,12 +647,9 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
         return;
     }
 
-    // The block that began the run played the values of this count.
-    run.changes = followed.count;
-    run.changesSeen = followed.seen;
-    run.pad = followed.pad;
-    run.mute = followed.mute;
-    run.silenced = run.mute->isSilenced (run.pad);
+    // The block that began the run played the values of the followed count, which stays as it
+    // is while the run lasts.
+    run.silenced = followed.mute->isSilenced (followed.pad);
     run.outputChannels = output.getNumChannels();
     run.progressFrom = rangeStart;
     run.progressScale = 1.0f / (float) (rangeEnd - rangeStart);
@@ -672,8 +664,8 @@ bool SampledVoice::runTakes (const juce::AudioBuffer<float>& output, int numSamp
     // moved, the pad was silenced or unsilenced, the voice was released (the release begins
     // with a glide; a run may follow it at volume 0, to the voice's end). Blocks of one sample
     // end it too, so that the last two frames given out always come from the run.
-    return numSamples >= 2 && run.frames >= numSamples && run.changes->load (std::memory_order_acquire) == run.changesSeen
-           && run.mute->isSilenced (run.pad) == run.silenced && output.getNumChannels() == run.outputChannels && mixesInStep;
+    return numSamples >= 2 && run.frames >= numSamples && followed.count->load (std::memory_order_acquire) == followed.seen
+           && followed.mute->isSilenced (followed.pad) == run.silenced && output.getNumChannels() == run.outputChannels && mixesInStep;
 }
 
 void SampledVoice::advanceRun (int numSamples) noexcept
@@ -695,18 +687,17 @@ void SampledVoice::advanceRun (int numSamples) noexcept
 
 bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
 {
-    if (! runTakes (output, numSamples))
+    MixEntry entry;
+
+    if (! takeRunBlock (output, numSamples, entry))
         return false;
 
-    const bool silent = run.gains[0] == 0.0f && run.gains[1] == 0.0f;
+    if (entry.outputs == 2)
+        VoiceMix::addScaledPair (output.getWritePointer (0, startSample), output.getWritePointer (1, startSample), entry.data[0], entry.data[1],
+                                 entry.gains[0], entry.gains[1], numSamples);
+    else if (entry.outputs == 1)
+        VoiceMix::addScaled (output.getWritePointer (0, startSample), entry.data[0], entry.gains[0], numSamples);
 
-    if (! silent && run.outputs == 2)
-        VoiceMix::addScaledPair (output.getWritePointer (0, startSample), output.getWritePointer (1, startSample), run.data[0] + run.position,
-                                 run.data[1] + run.position, run.gains[0], run.gains[1], numSamples);
-    else if (! silent && run.outputs == 1)
-        VoiceMix::addScaled (output.getWritePointer (0, startSample), run.data[0] + run.position, run.gains[0], numSamples);
-
-    advanceRun (numSamples);
     return true;
 }
 

@@ -102,7 +102,6 @@ private:
     void finish();
     void setSound (std::shared_ptr<SampledSound> newSound);
     void updateProgress() noexcept;
-    void updateProgress (juce::int64 readPosition) noexcept;
     float computeVolumeTarget() noexcept;
     void updatePanGains() noexcept;
     bool mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int n, int channels, int work,
@@ -136,10 +135,7 @@ private:
         std::int64_t position = 0; // the frame the next output sample comes from
         const float* data[2] {};   // the sample channels the outputs read
         float gains[2] {};
-        const std::atomic<std::uint32_t>* changes = nullptr; // the pad's parameter changes
-        const MuteState* mute = nullptr;
-        std::uint32_t changesSeen = 0;
-        int pad = -1, outputs = 0, outputChannels = 0;
+        int outputs = 0, outputChannels = 0;
         int progressFrom = 0;
         float progressScale = 0.0f;
         bool silenced = false;
