@@ -110,16 +110,20 @@ void SampleExporter::run()
     }
 
     const juce::File folder (juce::String (pattern.c_str()));
-    const ScopedAction removeFolder ([&folder] { folder.deleteRecursively(); });
-    const auto temporary = folder.getChildFile (target.getFileName());
 
-    if (! writeTemporary (temporary))
-        return;
-
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
-        VANTOR_LOG (2) << "Couldn't replace target";
-        return;
+        // The folder is gone before the export is announced as finished.
+        const ScopedAction removeFolder ([&folder] { folder.deleteRecursively(); });
+        const auto temporary = folder.getChildFile (target.getFileName());
+
+        if (! writeTemporary (temporary))
+            return;
+
+        if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        {
+            VANTOR_LOG (2) << "Couldn't replace target";
+            return;
+        }
     }
 
     VANTOR_LOG (0) << "Writing finished";
