@@ -273,7 +273,8 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     auto& dispatcher = *voiceDispatcher;
     // Sized for one bus: voices render into a bus view, never the whole buffer.
     dispatcher.getScratch().prepare (getSampleRate(), numSamples, dispatcher.getNumVoiceChannels());
-    dispatcher.processTriggers (midi, numSamples);
+    // A voices lock the trigger step took is kept for rendering rather than left and taken again.
+    const bool holdingVoicesLock = dispatcher.processTriggers (midi, numSamples, true);
 
     auto& echo = dispatcher.getEchoMidi();
 
@@ -283,7 +284,7 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     echo.clear();
 
-    renderVoices (buffer, numSamples);
+    renderVoices (buffer, numSamples, holdingVoicesLock);
 
     // Last: the feedback of mapped parameters joins the outgoing MIDI.
     eventMapper.renderMidiOutput (midi);
@@ -315,11 +316,21 @@ void AudioProcessor::filterTriggerChannels (juce::MidiBuffer& midi)
     midi.swapWith (filterScratchMidi);
 }
 
-void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamples)
+void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamples, bool holdingVoicesLock)
 {
     auto& dispatcher = *voiceDispatcher;
     auto mainBus = getBusBuffer (buffer, false, 0);
-    const juce::ScopedLock vl (dispatcher.getVoicesLock());
+
+    // The voices lock is left when rendering ends, whoever took it.
+    struct LeaveAtEnd
+    {
+        juce::CriticalSection& lock;
+        ~LeaveAtEnd() { lock.exit(); }
+    };
+
+    if (! holdingVoicesLock)
+        dispatcher.getVoicesLock().enter();
+    const LeaveAtEnd leave { dispatcher.getVoicesLock() };
     const bool multiOut = dispatcher.isMultiOut();
     auto& scratch = dispatcher.getScratch();
     // Voices whose frames go from their samples into the main bus with a plain gain are summed

@@ -193,7 +193,7 @@ private:
 
     static BusesProperties makeBuses();
     void filterTriggerChannels (juce::MidiBuffer& midi);
-    void renderVoices (juce::AudioBuffer<float>& buffer, int numSamples);
+    void renderVoices (juce::AudioBuffer<float>& buffer, int numSamples, bool holdingVoicesLock);
     void readSettings();
     void checkForUpdates();
     void openDefaultKit();

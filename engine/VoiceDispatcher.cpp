@@ -427,7 +427,7 @@ void VoiceDispatcher::handleSoundChanged (std::weak_ptr<SampledSound> weakSound)
     }
 }
 
-void VoiceDispatcher::processTriggers (juce::MidiBuffer& midi, int numSamples)
+bool VoiceDispatcher::processTriggers (juce::MidiBuffer& midi, int numSamples, bool keepVoicesLock)
 {
     voiceStopChannel.dispatch();
     soundStopChannel.dispatch();
@@ -481,10 +481,12 @@ void VoiceDispatcher::processTriggers (juce::MidiBuffer& midi, int numSamples)
         midi.clear();
     }
 
-    if (haveVoices)
-        voicesLock.exit();
     if (haveSounds)
         soundsLock.exit();
+    if (haveVoices && ! keepVoicesLock)
+        voicesLock.exit();
+
+    return haveVoices && keepVoicesLock;
 }
 
 void VoiceDispatcher::triggerPad (int offset, int pad, float velocity, SampledVoice::TriggerData data)

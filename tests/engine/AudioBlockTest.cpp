@@ -2,6 +2,7 @@
 
 #include "platform/plugin/PluginEnvironment.h"
 
+#include <optional>
 #include <thread>
 
 using vantor::test::PadPlayback;
@@ -278,6 +279,66 @@ TEST_F (PadPlaybackThreaded, BusySoundsLockPassesMidiThroughAndQueuesHits)
     EXPECT_EQ (busyVoicesOf (1), 1);
     EXPECT_GT (peakOf (out, 0), 0.0f);
     EXPECT_EQ (next.getNumEvents(), 1); // the queued hit's echo
+}
+
+// However the trigger step's try-locks went, the block leaves both locks free, and a voice that
+// plays renders: with the sounds lock busy it still renders under the voices lock it got.
+TEST_F (PadPlaybackThreaded, BlocksLeaveBothLocksWhateverTheTriesGot)
+{
+    addPad (0, constant (0.5f, 48000));
+    auto first = noteOn (0);
+    render (first, 64);
+    ASSERT_EQ (busyVoicesOf (0), 1);
+
+    const auto othersCanTakeBoth = [this] {
+        bool both = false;
+        std::thread other ([&] {
+            const bool sounds = dispatcher().getSoundsLock().tryEnter();
+            const bool voices = dispatcher().getVoicesLock().tryEnter();
+            both = sounds && voices;
+            if (voices)
+                dispatcher().getVoicesLock().exit();
+            if (sounds)
+                dispatcher().getSoundsLock().exit();
+        });
+        other.join();
+        return both;
+    };
+
+    enum class Busy { none, sounds, voices };
+
+    for (auto busy : { Busy::none, Busy::sounds, Busy::voices })
+    {
+        juce::AudioBuffer<float> out (numOutputChannels, 64);
+        juce::MidiBuffer midi;
+        std::atomic<bool> done { false };
+        {
+            std::optional<juce::ScopedLock> held;
+            if (busy == Busy::sounds)
+                held.emplace (dispatcher().getSoundsLock());
+            if (busy == Busy::voices)
+                held.emplace (dispatcher().getVoicesLock());
+
+            std::thread audio ([&] {
+                processor.processBlock (out, midi);
+                done = true;
+            });
+
+            if (busy == Busy::voices)
+            {
+                // Rendering waits for the voices lock.
+                std::this_thread::sleep_for (std::chrono::milliseconds (30));
+                EXPECT_FALSE (done);
+                held.reset();
+            }
+
+            audio.join();
+        }
+
+        EXPECT_TRUE (done);
+        EXPECT_GT (peakOf (out, 0), 0.0f) << (int) busy;
+        EXPECT_TRUE (othersCanTakeBoth()) << (int) busy;
+    }
 }
 
 // A voice that came to its end and starts again sounds in every block of its new note, next to
