@@ -35,6 +35,9 @@ public:
         return write >= read ? write - read : Capacity - (read - write);
     }
 
+    // Consumer thread only: whether a drain now would run anything.
+    bool hasPending() const noexcept { return writeIndex.load (std::memory_order_acquire) != readIndex.load (std::memory_order_relaxed); }
+
     // Producer thread only.
     template <typename... Values>
     bool post (Call call, Values&&... values)

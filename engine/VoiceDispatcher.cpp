@@ -432,6 +432,10 @@ bool VoiceDispatcher::processTriggers (juce::MidiBuffer& midi, int numSamples, b
     voiceStopChannel.dispatch();
     soundStopChannel.dispatch();
 
+    // Without an event or a request the locks would guard nothing: most blocks end the step here.
+    if (midi.isEmpty() && ! rangeTriggerChannel.hasPending() && ! triggerRequestChannel.hasPending())
+        return false;
+
     const bool haveSounds = soundsLock.tryEnter();
     const bool haveVoices = voicesLock.tryEnter();
 
