@@ -24,6 +24,16 @@ bool near (float a, float b) noexcept
 {
     return approximatelyEqual (a, b);
 }
+
+// The smoother's next n values, stepped on a copy that lives in registers: stepping the member
+// itself would store and reload its value for every sample.
+void takeGlide (juce::SmoothedValue<float>& smoother, float* into, int n) noexcept
+{
+    auto local = smoother;
+    for (int i = 0; i < n; ++i)
+        into[i] = local.getNextValue();
+    smoother = local;
+}
 } // namespace
 
 SampledVoice::SampledVoice (int channels)
@@ -404,7 +414,14 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
     tone.process (working, work, n, toneAmount);
 
-    if (volume.isSmoothing())
+    if (volume.isSmoothing() && scratch.ramp.getNumSamples() >= n)
+    {
+        float* glide = scratch.ramp.getWritePointer (0);
+        takeGlide (volume, glide, n);
+        for (int ch = 0; ch < work; ++ch)
+            juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (ch), glide, n);
+    }
+    else if (volume.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
         {
@@ -520,8 +537,7 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     float* glide = volumeGlides ? scratch.ramp.getWritePointer (0) : nullptr;
 
     if (glide != nullptr)
-        for (int i = 0; i < n; ++i)
-            glide[i] = volume.getNextValue();
+        takeGlide (volume, glide, n);
 
     // The frames the resampler holds come first, then the sample's own.
     float* held[2] = { scratch.voice.getWritePointer (0), scratch.voice.getWritePointer (work > 1 ? 1 : 0) };
