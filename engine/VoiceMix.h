@@ -5,6 +5,15 @@
 // which CPU runs it. The portable build only assumes SSE2; these pick wider registers (AVX,
 // AVX-512F) at run time when the CPU has them, and take unaligned pointers and any length.
 // Lock-free and allocation-free: safe on the audio thread. dest must not overlap a source.
+// Where the target has fused multiply-add, GCC would contract a product and the add after it
+// into one rounding; the empty asm hides the product from it. For the kernels here and the
+// voice sum's.
+#if defined(__GNUC__)
+ #define VANTOR_UNFUSED(v) asm ("" : "+v" (v))
+#else
+ #define VANTOR_UNFUSED(v)
+#endif
+
 class VoiceMix
 {
 public:
@@ -15,18 +24,19 @@ public:
     static void addScaledPair (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight,
                                float gainLeft, float gainRight, int n) noexcept;
 
-    static void add (float* dest, const float* src, int n) noexcept;
-
-    // One implementation of the three per instruction set; the functions above use the widest
+    // One implementation of the two per instruction set; the functions above use the widest
     // this CPU runs. Reachable one by one so that each can be checked on a machine that has it.
     struct Kernels
     {
         void (*addScaled) (float*, const float*, float, int) noexcept;
         void (*addScaledPair) (float*, float*, const float*, const float*, float, float, int) noexcept;
-        void (*add) (float*, const float*, int) noexcept;
     };
 
     enum class InstructionSet { sse2, avx, avx512f };
+
+    // Whether this CPU (and its operating system) runs a set, and the widest one it runs.
+    static bool runs (InstructionSet) noexcept;
+    static InstructionSet widestInstructionSet() noexcept;
 
     // Null when this CPU (or its operating system) cannot run that set.
     static const Kernels* kernelsFor (InstructionSet) noexcept;

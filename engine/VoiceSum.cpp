@@ -6,14 +6,6 @@
 namespace
 {
 
-// Where the target has fused multiply-add, GCC would contract the product and the add after
-// it into one rounding; the empty asm hides the product from it.
-#if defined(__GNUC__)
- #define VANTOR_SUM_UNFUSED(v) asm ("" : "+v" (v))
-#else
- #define VANTOR_SUM_UNFUSED(v)
-#endif
-
 // A tile of the output stays in registers while every source is added to it in turn.
 template <typename Vector, int width, int lanes>
 __attribute__ ((always_inline)) inline void addTile (float* dest, const float* const* sources, const float* gains, int count, int at) noexcept
@@ -31,7 +23,7 @@ __attribute__ ((always_inline)) inline void addTile (float* dest, const float* c
             Vector x;
             std::memcpy (&x, s + j * width, sizeof x);
             x = x * g;
-            VANTOR_SUM_UNFUSED (x);
+            VANTOR_UNFUSED (x);
             acc[j] = acc[j] + x;
         }
     }
@@ -57,7 +49,7 @@ __attribute__ ((always_inline)) inline void sumInto (float* dest, const float* c
         for (int k = 0; k < count; ++k)
         {
             float x = sources[k][i] * gains[k];
-            VANTOR_SUM_UNFUSED (x);
+            VANTOR_UNFUSED (x);
             acc = acc + x;
         }
         dest[i] = acc;
@@ -89,8 +81,8 @@ __attribute__ ((always_inline)) inline void addPairTile (float* left, float* rig
                 std::memcpy (&y, b + j * width, sizeof y);
             x = x * gl;
             y = y * gr;
-            VANTOR_SUM_UNFUSED (x);
-            VANTOR_SUM_UNFUSED (y);
+            VANTOR_UNFUSED (x);
+            VANTOR_UNFUSED (y);
             accLeft[j] = accLeft[j] + x;
             accRight[j] = accRight[j] + y;
         }
@@ -118,8 +110,8 @@ __attribute__ ((always_inline)) inline void sumPairInto (float* left, float* rig
         for (int k = 0; k < count; ++k)
         {
             float x = lefts[k][i] * gainsLeft[k], y = rights[k][i] * gainsRight[k];
-            VANTOR_SUM_UNFUSED (x);
-            VANTOR_SUM_UNFUSED (y);
+            VANTOR_UNFUSED (x);
+            VANTOR_UNFUSED (y);
             l = l + x;
             r = r + y;
         }
@@ -171,37 +163,26 @@ __attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const 
 const VoiceSum::Kernels avxKernels { &sumAvx, &pairAvx };
 const VoiceSum::Kernels avx512Kernels { &sumAvx512, &pairAvx512 };
 
-const VoiceSum::Kernels* forSet (VoiceMix::InstructionSet set) noexcept
+const VoiceSum::Kernels* kernelsOf (VoiceMix::InstructionSet set) noexcept
 {
-    __builtin_cpu_init();
-
     switch (set)
     {
         case VoiceMix::InstructionSet::sse2: return &portableKernels;
-        case VoiceMix::InstructionSet::avx: return __builtin_cpu_supports ("avx") ? &avxKernels : nullptr;
-        case VoiceMix::InstructionSet::avx512f: return __builtin_cpu_supports ("avx512f") ? &avx512Kernels : nullptr;
+        case VoiceMix::InstructionSet::avx: return &avxKernels;
+        case VoiceMix::InstructionSet::avx512f: return &avx512Kernels;
     }
 
     return nullptr;
 }
 #else
-const VoiceSum::Kernels* forSet (VoiceMix::InstructionSet set) noexcept
+const VoiceSum::Kernels* kernelsOf (VoiceMix::InstructionSet set) noexcept
 {
     return set == VoiceMix::InstructionSet::sse2 ? &portableKernels : nullptr;
 }
 #endif
 
-const VoiceSum::Kernels* choose() noexcept
-{
-    for (auto set : { VoiceMix::InstructionSet::avx512f, VoiceMix::InstructionSet::avx })
-        if (auto* k = forSet (set))
-            return k;
-
-    return &portableKernels;
-}
-
 // Chosen once, before main: the audio thread only reads it.
-const VoiceSum::Kernels* const chosen = choose();
+const VoiceSum::Kernels* const chosen = kernelsOf (VoiceMix::widestInstructionSet());
 
 const VoiceSum::Kernels& kernels() noexcept
 {
@@ -228,5 +209,5 @@ void VoiceSum::addScaledPairs (float* destLeft, float* destRight, const float* c
 
 const VoiceSum::Kernels* VoiceSum::kernelsFor (VoiceMix::InstructionSet set) noexcept
 {
-    return forSet (set);
+    return VoiceMix::runs (set) ? kernelsOf (set) : nullptr;
 }

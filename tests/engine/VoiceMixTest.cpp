@@ -37,7 +37,7 @@ struct Kernel
 // Every implementation this CPU runs, plus the dispatched one.
 std::vector<Kernel> kernelsHere()
 {
-    static const VoiceMix::Kernels dispatched { VoiceMix::addScaled, VoiceMix::addScaledPair, VoiceMix::add };
+    static const VoiceMix::Kernels dispatched { VoiceMix::addScaled, VoiceMix::addScaledPair };
     std::vector<Kernel> all { { "dispatched", &dispatched } };
     const std::pair<const char*, VoiceMix::InstructionSet> sets[] { { "sse2", VoiceMix::InstructionSet::sse2 },
                                                                     { "avx", VoiceMix::InstructionSet::avx },
@@ -108,14 +108,6 @@ TEST (VoiceMix, EveryKernelMatchesTheScalarFormBitForBit)
                     kernel.kernels->addScaled (dest.data, src.data, gain, n);
                     expectBitExact (dest.data, expected, "addScaled " + where);
                     EXPECT_TRUE (dest.guardsIntact (n)) << "addScaled " << where;
-
-                    Block sum (n, destOffset, 3);
-                    std::vector<float> expectedSum (sum.data, sum.data + n);
-                    for (int i = 0; i < n; ++i)
-                        expectedSum[(std::size_t) i] = expectedSum[(std::size_t) i] + src.data[i];
-                    kernel.kernels->add (sum.data, src.data, n);
-                    expectBitExact (sum.data, expectedSum, "add " + where);
-                    EXPECT_TRUE (sum.guardsIntact (n)) << "add " << where;
 
                     // Stereo sources, and one mono source feeding both sides.
                     Block srcRight (n, (srcOffset + 2) % 4, 4);
