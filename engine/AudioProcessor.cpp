@@ -32,25 +32,6 @@ bool isStandalone()
 {
     return PluginEnvironment::getWrapperType() == juce::AudioProcessor::wrapperType_Standalone;
 }
-
-// The load measurer's timer for one block, read from a clock cheaper than the measurer's own.
-class ScopedLoadTimer
-{
-public:
-    ScopedLoadTimer (BlockTimer& t, juce::AudioProcessLoadMeasurer& m, int n) noexcept : timer (t), measurer (m), numSamples (n)
-    {
-        timer.start();
-    }
-
-    ~ScopedLoadTimer() { measurer.registerRenderTime (timer.stop(), numSamples); }
-
-private:
-    BlockTimer& timer;
-    juce::AudioProcessLoadMeasurer& measurer;
-    const int numSamples;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedLoadTimer)
-};
 } // namespace
 
 std::atomic<bool>& AudioProcessor::collectSamplesInProject()
@@ -93,6 +74,7 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
     padSounds = std::make_unique<DispatcherPadSounds> (*voiceDispatcher);
 
     filterScratchMidi.ensureSize (3072);
+    uiConsumer.addChannel (&loadChannel);
 
     // Watched sample folders report their changes; neighbour lists below them are recomputed.
     sampleResources.onFolderChanged = [this] (const juce::String& folder) { locationContextUpdater.addChangedFolder (folder); };
@@ -160,6 +142,9 @@ AudioProcessor::~AudioProcessor()
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
         teardownLock = std::make_unique<juce::MessageManagerLock>();
+
+    uiConsumer.removeChannel (&loadChannel);
+    loadChannel.setTarget (nullptr);
 
     if (! analysisPool.removeAllJobs (true, destructionJobTimeoutMs))
         VANTOR_LOG (2) << "Couldn't remove analysis jobs in time";
@@ -244,6 +229,8 @@ const juce::String AudioProcessor::getName() const
 
 void AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // Times still on their way belong to the previous settings.
+    loadGeneration.fetch_add (1);
     loadMeasurer.reset (sampleRate, maximumBlockSize);
     voiceDispatcher->prepareToPlay (sampleRate, maximumBlockSize);
 }
@@ -252,10 +239,28 @@ void AudioProcessor::releaseResources()
 {
 }
 
+void AudioProcessor::registerBlockTime (double milliseconds, int numSamples, int generation)
+{
+    if (generation == loadGeneration.load())
+        loadMeasurer.registerRenderTime (milliseconds, numSamples);
+}
+
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int numSamples = buffer.getNumSamples();
-    const ScopedLoadTimer timer (loadTimer, loadMeasurer, numSamples);
+
+    // The load measurer's timer for this block, read from a clock cheaper than the measurer's
+    // own. The time goes to the message thread to be registered; a full channel (a message
+    // thread held up for long) drops it.
+    struct ScopedLoadTimer
+    {
+        AudioProcessor& p;
+        const int numSamples, generation;
+        ~ScopedLoadTimer() { p.loadChannel.post (&AudioProcessor::registerBlockTime, p.loadTimer.stop(), numSamples, generation); }
+    };
+
+    loadTimer.start();
+    const ScopedLoadTimer timer { *this, numSamples, loadGeneration.load (std::memory_order_relaxed) };
 
     if (! buffer.hasBeenCleared())
         buffer.clear();

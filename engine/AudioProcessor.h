@@ -8,6 +8,7 @@
 
 #include "engine/BlockTimer.h"
 #include "engine/DispatcherPadSounds.h"
+#include "engine/MessageChannel.h"
 #include "engine/Object.h"
 #include "engine/Timer.h"
 #include "engine/TrackedPointer.h"
@@ -169,6 +170,10 @@ public:
     // How long a host thread waits for the message thread to write the state.
     static constexpr int stateRequestTimeoutMs = 1000;
 
+    // Any thread: the blocks' load, as far as the message thread has registered it (it takes
+    // the audio thread's block times every few milliseconds).
+    const juce::AudioProcessLoadMeasurer& getLoadMeasurer() const noexcept { return loadMeasurer; }
+
 private:
     // Text replaced whole, read whole from any thread.
     class GuardedText
@@ -194,6 +199,7 @@ private:
     static BusesProperties makeBuses();
     void filterTriggerChannels (juce::MidiBuffer& midi);
     void renderVoices (juce::AudioBuffer<float>& buffer, int numSamples, bool holdingVoicesLock);
+    void registerBlockTime (double milliseconds, int numSamples, int generation);
     void readSettings();
     void checkForUpdates();
     void openDefaultKit();
@@ -245,6 +251,12 @@ private:
     LoadError lastLoadError;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     BlockTimer loadTimer; // audio thread
+    // The measurer registers a block under a try-lock and a sequentially consistent store, two
+    // locked instructions that cost a quiet block more than its voices: the audio thread posts
+    // the time instead. Times posted before the latest reset are dropped.
+    static constexpr int loadChannelCapacity = 256;
+    std::atomic<int> loadGeneration { 0 };
+    MessageChannel<AudioProcessor, loadChannelCapacity, double, int, int> loadChannel { this };
     std::unique_ptr<MuteState> muteState;
     std::unique_ptr<PadParameterWatch> parameterWatch;
     KitManager kitManager;

@@ -1,6 +1,7 @@
 #include "engine/PadPlaybackFixture.h"
 
 #include "platform/plugin/PluginEnvironment.h"
+#include "support/TestEnvironment.h"
 
 #include <optional>
 #include <thread>
@@ -492,4 +493,27 @@ TEST_F (PadPlayback, VoiceOfAnUnloadedSoundIsFreed)
     for (auto& v : dispatcher().getVoices())
         busy += v->isBusy() ? 1 : 0;
     EXPECT_EQ (busy, 15);
+}
+
+// The audio thread hands each block's time to the message thread, which registers it; a reset
+// drops the times still on their way, as they belong to the previous settings.
+TEST_F (PadPlayback, BlockTimesReachTheLoadMeasurerFromTheMessageThread)
+{
+    prepare (64);
+    addPad (0);
+    auto midi = noteOn (0);
+    render (midi, 64);
+    for (int block = 0; block < 20; ++block)
+        render (64);
+
+    const auto& measurer = processor.getLoadMeasurer();
+    EXPECT_EQ (measurer.getLoadAsProportion(), 0.0) << "registered before the message thread ran";
+    EXPECT_TRUE (vantor::test::pumpUntil ([&] { return measurer.getLoadAsProportion() > 0.0; }, 2000));
+
+    prepare (64);
+    for (int block = 0; block < 20; ++block)
+        render (64);
+    prepare (64);
+    vantor::test::pumpFor (100);
+    EXPECT_EQ (measurer.getLoadAsProportion(), 0.0) << "times from before the reset were registered";
 }
