@@ -352,6 +352,18 @@ void EventMapper::processMidi (juce::MidiBuffer& midi)
     if ((audioEpoch.load (std::memory_order_acquire) & 1u) != 0)
         endBlock(); // the previous block never rendered its output
 
+    // Most blocks mark nothing: the table is cleared only after one that did.
+    if (anyReceived)
+    {
+        for (auto& row : receivedControllers)
+            row.fill (false);
+        anyReceived = false;
+    }
+
+    // Nearly every block has no event: it takes no table (and pays no fence) unless asked.
+    if (midi.isEmpty())
+        return;
+
     beginBlock();
 
     if (auto* dispatcher = block.dispatcher)
@@ -372,14 +384,6 @@ void EventMapper::processMidi (juce::MidiBuffer& midi)
         }
 
         midi.clear();
-    }
-
-    // Most blocks mark nothing: the table is cleared only after one that did.
-    if (anyReceived)
-    {
-        for (auto& row : receivedControllers)
-            row.fill (false);
-        anyReceived = false;
     }
 
     for (const auto metadata : midi)

@@ -43,7 +43,8 @@ public:
     void attach (juce::ValueTree mapping, juce::ValueTree generalMidi);
 
     // Audio thread, once per block: processMidi opens the block (before the voices read the notes),
-    // renderMidiOutput closes it (last, after rendering).
+    // renderMidiOutput closes it (last, after rendering). A block without events is opened only
+    // if something asks for its note table.
     void processMidi (juce::MidiBuffer& midi);
     void renderMidiOutput (juce::MidiBuffer& midi);
 
@@ -76,7 +77,13 @@ public:
     std::shared_ptr<const ControlChangeMap<juce::Identifier>> getCommandTable() const { return commandTable; }
 
     // Audio thread, between processMidi and renderMidiOutput: the note table of this block, or null.
-    const NoteMap* getBlockNoteTable() const noexcept { return block.noteTable; }
+    const NoteMap* getBlockNoteTable() noexcept
+    {
+        // Only the audio thread writes the epoch: its own last write is what it reads.
+        if ((audioEpoch.load (std::memory_order_relaxed) & 1u) == 0)
+            beginBlock();
+        return block.noteTable;
+    }
 
     const PadParameterTable& getPadParameters() const noexcept { return padParameters; }
 
