@@ -89,9 +89,9 @@ void pair (float* l, float* r, const float* sl, const float* sr, float gl, float
 }
 
 // SSE2: the portable baseline.
-void addScaledSse2 (float* d, const float* s, float g, int n) noexcept { addScaledAny<Float4, 4> (d, s, g, n); }
+VANTOR_KERNEL_ALIGNED void addScaledSse2 (float* d, const float* s, float g, int n) noexcept { addScaledAny<Float4, 4> (d, s, g, n); }
 template <bool mono>
-void pairSse2 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept { pairAny<Float4, 4, mono> (l, r, sl, sr, gl, gr, n); }
+VANTOR_KERNEL_ALIGNED void pairSse2 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept { pairAny<Float4, 4, mono> (l, r, sl, sr, gl, gr, n); }
 
 constexpr VoiceMix::Kernels sse2Kernels { addScaledSse2, pair<pairSse2<false>, pairSse2<true>> };
 
@@ -99,16 +99,16 @@ constexpr VoiceMix::Kernels sse2Kernels { addScaledSse2, pair<pairSse2<false>, p
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef float Float16 __attribute__ ((vector_size (64)));
 
-__attribute__ ((target ("avx"))) void addScaledAvx (float* d, const float* s, float g, int n) noexcept { addScaledAny<Float8, 8> (d, s, g, n); }
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void addScaledAvx (float* d, const float* s, float g, int n) noexcept { addScaledAny<Float8, 8> (d, s, g, n); }
 template <bool mono>
-__attribute__ ((target ("avx"))) void pairAvx (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void pairAvx (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
 {
     pairAny<Float8, 8, mono> (l, r, sl, sr, gl, gr, n);
 }
 
-__attribute__ ((target ("avx512f"))) void addScaledAvx512 (float* d, const float* s, float g, int n) noexcept { addScaledAny<Float16, 16> (d, s, g, n); }
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void addScaledAvx512 (float* d, const float* s, float g, int n) noexcept { addScaledAny<Float16, 16> (d, s, g, n); }
 template <bool mono>
-__attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
 {
     pairAny<Float16, 16, mono> (l, r, sl, sr, gl, gr, n);
 }

@@ -14,6 +14,14 @@
  #define VANTOR_UNFUSED(v)
 #endif
 
+// The kernels start on a cache line, so their loops sit where the compiler put them whatever
+// the linker does around them: left to the link, the same loop ran 10-15% apart between builds.
+#if defined(__GNUC__)
+ #define VANTOR_KERNEL_ALIGNED __attribute__ ((aligned (64)))
+#else
+ #define VANTOR_KERNEL_ALIGNED
+#endif
+
 class VoiceMix
 {
 public:

@@ -122,12 +122,12 @@ __attribute__ ((always_inline)) inline void sumPairInto (float* left, float* rig
 
 typedef float Float4 __attribute__ ((vector_size (16)));
 
-void sumPortable (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
+VANTOR_KERNEL_ALIGNED void sumPortable (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
 {
     sumInto<Float4, 4> (dest, sources, gains, count, n);
 }
 
-void pairPortable (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr, int count, int n) noexcept
+VANTOR_KERNEL_ALIGNED void pairPortable (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr, int count, int n) noexcept
 {
     sumPairInto<Float4, 4> (l, r, ls, rs, gl, gr, count, n);
 }
@@ -138,23 +138,23 @@ const VoiceSum::Kernels portableKernels { &sumPortable, &pairPortable };
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef float Float16 __attribute__ ((vector_size (64)));
 
-__attribute__ ((target ("avx"))) void sumAvx (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void sumAvx (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
 {
     sumInto<Float8, 8> (dest, sources, gains, count, n);
 }
 
-__attribute__ ((target ("avx512f"))) void sumAvx512 (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void sumAvx512 (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
 {
     sumInto<Float16, 16> (dest, sources, gains, count, n);
 }
 
-__attribute__ ((target ("avx"))) void pairAvx (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr, int count,
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void pairAvx (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr, int count,
                                                int n) noexcept
 {
     sumPairInto<Float8, 8> (l, r, ls, rs, gl, gr, count, n);
 }
 
-__attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr,
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr,
                                                       int count, int n) noexcept
 {
     sumPairInto<Float16, 16> (l, r, ls, rs, gl, gr, count, n);
