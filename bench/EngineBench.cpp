@@ -12,6 +12,7 @@
 #include "engine/PadParameters.h"
 #include "engine/SampledSound.h"
 #include "engine/VoiceDispatcher.h"
+#include "engine/VoiceMix.h"
 #include "platform/registry/Registry.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <algorithm>
 #include <array>
@@ -112,6 +114,59 @@ const Kit& kitAt (double rate)
     return kits.emplace (rate, std::move (kit)).first->second;
 }
 
+// The limit's add, compiled here at a fixed alignment: JUCE's own add ran 10-15% faster or slower
+// from one build to the next as the linker moved it, with no change to it. At the widest vectors
+// the CPU runs, as memcpy would be.
+typedef float LimitFloat4 __attribute__ ((vector_size (16)));
+
+template <typename Vector>
+__attribute__ ((always_inline)) inline void limitAddSpan (float* d, const float* s, int& i, int n) noexcept
+{
+    constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+    for (; i + width <= n; i += width)
+    {
+        Vector x, y;
+        std::memcpy (&x, s + i, sizeof x);
+        std::memcpy (&y, d + i, sizeof y);
+        y += x;
+        std::memcpy (d + i, &y, sizeof y);
+    }
+}
+
+__attribute__ ((noinline, aligned (64))) void limitAddSse2 (float* d, const float* s, int n) noexcept
+{
+    int i = 0;
+    limitAddSpan<LimitFloat4> (d, s, i, n);
+    for (; i < n; ++i)
+        d[i] += s[i];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+typedef float LimitFloat16 __attribute__ ((vector_size (64)));
+
+__attribute__ ((noinline, aligned (64), target ("avx512f"))) void limitAddAvx512 (float* d, const float* s, int n) noexcept
+{
+    int i = 0;
+    limitAddSpan<LimitFloat16> (d, s, i, n);
+    limitAddSpan<LimitFloat4> (d, s, i, n);
+    for (; i < n; ++i)
+        d[i] += s[i];
+}
+#endif
+
+using LimitAdd = void (*) (float*, const float*, int) noexcept;
+
+LimitAdd chooseLimitAdd()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VoiceMix::runs (VoiceMix::InstructionSet::avx512f))
+        return limitAddAvx512;
+#endif
+    return limitAddSse2;
+}
+
+const LimitAdd limitAdd = chooseLimitAdd();
+
 // The limit: each pad's frames added into the output from its hit until its end or its choke.
 struct LimitMixer
 {
@@ -137,7 +192,7 @@ struct LimitMixer
             const int frames = juce::jmin (n, sample.getNumSamples() - position);
 
             for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::add (out.getWritePointer (c, start), sample.getReadPointer (c % sample.getNumChannels(), position), frames);
+                limitAdd (out.getWritePointer (c, start), sample.getReadPointer (c % sample.getNumChannels(), position), frames);
 
             framesMixed += frames;
             position = position + frames >= sample.getNumSamples() ? -1 : position + frames;
