@@ -579,15 +579,8 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
         for (int ch = 0; ch < outputs; ++ch)
         {
             float* out = output.getWritePointer (ch, startSample);
-            const float* h = held2[ch];
-            const float* d = direct2[ch];
-            const float g = gains[ch], gf = faded[ch];
-
-            for (int i = 0; i < fromStore; ++i)
-                out[i] = out[i] + h[i] * (glide[i] * g);
-
-            for (int i = 0; i < direct; ++i)
-                out[fromStore + i] = out[fromStore + i] + d[i] * (glide[fromStore + i] * gf);
+            VoiceMix::addRamped (out, held2[ch], glide, gains[ch], fromStore);
+            VoiceMix::addRamped (out + fromStore, direct2[ch], glide + fromStore, faded[ch], direct);
         }
     }
 

@@ -48,7 +48,40 @@ __attribute__ ((always_inline)) inline void pairSpan (float* l, float* r, const 
     }
 }
 
+// dest[i] + src[i] * (ramp[i] * gain), the gain's product kept apart from the sum.
+template <typename Vector, int width>
+__attribute__ ((always_inline)) inline void addRampedSpan (float* d, const float* s, const float* ramp, float g, int& i, int n) noexcept
+{
+    for (; i + width <= n; i += width)
+    {
+        Vector x, y, k;
+        std::memcpy (&x, s + i, sizeof x);
+        std::memcpy (&y, d + i, sizeof y);
+        std::memcpy (&k, ramp + i, sizeof k);
+        k = k * g;
+        x = x * k;
+        VANTOR_UNFUSED (x);
+        y = y + x;
+        std::memcpy (d + i, &y, sizeof y);
+    }
+}
+
 // The widest vectors first, then four lanes, then single floats: any length, any alignment.
+template <typename Vector, int width>
+__attribute__ ((always_inline)) inline void addRampedAny (float* d, const float* s, const float* ramp, float g, int n) noexcept
+{
+    int i = 0;
+    addRampedSpan<Vector, width> (d, s, ramp, g, i, n);
+    addRampedSpan<Float4, 4> (d, s, ramp, g, i, n);
+
+    for (; i < n; ++i)
+    {
+        float x = s[i] * (ramp[i] * g);
+        VANTOR_UNFUSED (x);
+        d[i] = d[i] + x;
+    }
+}
+
 template <typename Vector, int width>
 __attribute__ ((always_inline)) inline void addScaledAny (float* d, const float* s, float g, int n) noexcept
 {
@@ -93,7 +126,9 @@ VANTOR_KERNEL_ALIGNED void addScaledSse2 (float* d, const float* s, float g, int
 template <bool mono>
 VANTOR_KERNEL_ALIGNED void pairSse2 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept { pairAny<Float4, 4, mono> (l, r, sl, sr, gl, gr, n); }
 
-constexpr VoiceMix::Kernels sse2Kernels { addScaledSse2, pair<pairSse2<false>, pairSse2<true>> };
+VANTOR_KERNEL_ALIGNED void addRampedSse2 (float* d, const float* s, const float* ramp, float g, int n) noexcept { addRampedAny<Float4, 4> (d, s, ramp, g, n); }
+
+constexpr VoiceMix::Kernels sse2Kernels { addScaledSse2, pair<pairSse2<false>, pairSse2<true>>, addRampedSse2 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
 typedef float Float8 __attribute__ ((vector_size (32)));
@@ -113,8 +148,18 @@ VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void pairAvx512 (floa
     pairAny<Float16, 16, mono> (l, r, sl, sr, gl, gr, n);
 }
 
-constexpr VoiceMix::Kernels avxKernels { addScaledAvx, pair<pairAvx<false>, pairAvx<true>> };
-constexpr VoiceMix::Kernels avx512Kernels { addScaledAvx512, pair<pairAvx512<false>, pairAvx512<true>> };
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void addRampedAvx (float* d, const float* s, const float* ramp, float g, int n) noexcept
+{
+    addRampedAny<Float8, 8> (d, s, ramp, g, n);
+}
+
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void addRampedAvx512 (float* d, const float* s, const float* ramp, float g, int n) noexcept
+{
+    addRampedAny<Float16, 16> (d, s, ramp, g, n);
+}
+
+constexpr VoiceMix::Kernels avxKernels { addScaledAvx, pair<pairAvx<false>, pairAvx<true>>, addRampedAvx };
+constexpr VoiceMix::Kernels avx512Kernels { addScaledAvx512, pair<pairAvx512<false>, pairAvx512<true>>, addRampedAvx512 };
 #endif
 
 const VoiceMix::Kernels* kernelsOf (VoiceMix::InstructionSet set) noexcept
@@ -160,6 +205,11 @@ void VoiceMix::addScaledPair (float* destLeft, float* destRight, const float* sr
                               float gainLeft, float gainRight, int n) noexcept
 {
     kernels().addScaledPair (destLeft, destRight, srcLeft, srcRight, gainLeft, gainRight, n);
+}
+
+void VoiceMix::addRamped (float* dest, const float* src, const float* ramp, float gain, int n) noexcept
+{
+    kernels().addRamped (dest, src, ramp, gain, n);
 }
 
 bool VoiceMix::runs (InstructionSet set) noexcept

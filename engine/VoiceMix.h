@@ -32,12 +32,16 @@ public:
     static void addScaledPair (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight,
                                float gainLeft, float gainRight, int n) noexcept;
 
-    // One implementation of the two per instruction set; the functions above use the widest
+    // dest[i] + src[i] * (ramp[i] * gain): a gain that changes sample by sample (a volume glide).
+    static void addRamped (float* dest, const float* src, const float* ramp, float gain, int n) noexcept;
+
+    // One implementation of each per instruction set; the functions above use the widest
     // this CPU runs. Reachable one by one so that each can be checked on a machine that has it.
     struct Kernels
     {
         void (*addScaled) (float*, const float*, float, int) noexcept;
         void (*addScaledPair) (float*, float*, const float*, const float*, float, float, int) noexcept;
+        void (*addRamped) (float*, const float*, const float*, float, int) noexcept;
     };
 
     enum class InstructionSet { sse2, avx, avx512f };

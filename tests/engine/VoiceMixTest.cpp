@@ -37,7 +37,7 @@ struct Kernel
 // Every implementation this CPU runs, plus the dispatched one.
 std::vector<Kernel> kernelsHere()
 {
-    static const VoiceMix::Kernels dispatched { VoiceMix::addScaled, VoiceMix::addScaledPair };
+    static const VoiceMix::Kernels dispatched { VoiceMix::addScaled, VoiceMix::addScaledPair, VoiceMix::addRamped };
     std::vector<Kernel> all { { "dispatched", &dispatched } };
     const std::pair<const char*, VoiceMix::InstructionSet> sets[] { { "sse2", VoiceMix::InstructionSet::sse2 },
                                                                     { "avx", VoiceMix::InstructionSet::avx },
@@ -108,6 +108,15 @@ TEST (VoiceMix, EveryKernelMatchesTheScalarFormBitForBit)
                     kernel.kernels->addScaled (dest.data, src.data, gain, n);
                     expectBitExact (dest.data, expected, "addScaled " + where);
                     EXPECT_TRUE (dest.guardsIntact (n)) << "addScaled " << where;
+
+                    // A gain that moves per sample, its product with the constant taken first.
+                    Block ramp (n, (destOffset + 3) % 4, 3), ramped (n, destOffset, 7);
+                    std::vector<float> expectedRamped (ramped.data, ramped.data + n);
+                    for (int i = 0; i < n; ++i)
+                        expectedRamped[(std::size_t) i] = expectedRamped[(std::size_t) i] + src.data[i] * (ramp.data[i] * gain);
+                    kernel.kernels->addRamped (ramped.data, src.data, ramp.data, gain, n);
+                    expectBitExact (ramped.data, expectedRamped, "addRamped " + where);
+                    EXPECT_TRUE (ramped.guardsIntact (n)) << "addRamped " << where;
 
                     // Stereo sources, and one mono source feeding both sides.
                     Block srcRight (n, (srcOffset + 2) % 4, 4);
