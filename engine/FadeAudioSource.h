@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -107,6 +108,26 @@ public:
 
     // For a caller that applied the envelope itself.
     void skip (int count) noexcept { position += std::max (0, count); }
+
+    // The gains the next count samples would get from getNextAudioBlock, written to into,
+    // moving on as it would: for a caller that applies them itself.
+    void takeGains (float* into, int count) noexcept
+    {
+        if (count <= 0)
+            return;
+
+        if (float value; isFlatOver (count, value))
+        {
+            std::fill (into, into + count, value);
+            position += count;
+            return;
+        }
+
+        std::fill (into, into + count, 1.0f);
+        envelope.renderRange (into, (std::uint64_t) count, position / sampleRate, (position + (double) count) / sampleRate);
+        position += count;
+        findFlatStretch();
+    }
 
     juce::AudioSource* input = nullptr;
     double sampleRate = 44100.0;

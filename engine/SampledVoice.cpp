@@ -526,9 +526,12 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
 
     const bool throughEndFade = makeupFade.input == &endFade;
     float shapeValue = 1.0f, endValue = 1.0f, makeupValue = 1.0f;
+    const bool flat = shapeFade.isFlatOver (span, shapeValue) && (! throughEndFade || endFade.isFlatOver (span, endValue))
+                      && makeupFade.isFlatOver (span, makeupValue);
 
-    if (! shapeFade.isFlatOver (span, shapeValue) || (throughEndFade && ! endFade.isFlatOver (span, endValue))
-        || ! makeupFade.isFlatOver (span, makeupValue))
+    // Fades that move (an attack, a slice's end) join the mix as a gain per sample; with a
+    // gliding volume as well the block goes through the chain.
+    if (! flat && (volumeGlides || scratch.fades.getNumSamples() < span || scratch.fades.getNumChannels() < VoiceScratchBuffer::numFadeRows))
         return false;
 
     const float fade = shapeValue * endValue * makeupValue;
@@ -538,6 +541,47 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
 
     if (glide != nullptr)
         takeGlide (volume, glide, n);
+
+    // Each moving fade's gains over the span in a row of its own, as the chain would apply them,
+    // and their product for the mix.
+    const float *shapeGains = nullptr, *endGains = nullptr, *makeupGains = nullptr;
+    float* fadeGains = nullptr;
+
+    if (! flat)
+    {
+        float* rows[4] = { scratch.fades.getWritePointer (0), scratch.fades.getWritePointer (1), scratch.fades.getWritePointer (2),
+                           scratch.fades.getWritePointer (3) };
+        // In the amounts the resampler reads: the frames for this block, then its look-ahead.
+        for (const auto [from, count] : { std::pair { 0, direct }, std::pair { direct, ahead } })
+        {
+            shapeFade.takeGains (rows[0] + from, count);
+            if (throughEndFade)
+                endFade.takeGains (rows[1] + from, count);
+            makeupFade.takeGains (rows[2] + from, count);
+        }
+        shapeGains = rows[0];
+        endGains = throughEndFade ? rows[1] : nullptr;
+        makeupGains = rows[2];
+        fadeGains = rows[3];
+
+        if (throughEndFade)
+        {
+            juce::FloatVectorOperations::multiply (fadeGains, shapeGains, endGains, span);
+            juce::FloatVectorOperations::multiply (fadeGains, makeupGains, span);
+        }
+        else
+        {
+            juce::FloatVectorOperations::multiply (fadeGains, shapeGains, makeupGains, span);
+        }
+    }
+
+    // Frame j of the span as the chain computes it, fade by fade.
+    const auto chainValue = [&] (int ch, int j) {
+        float v = sample->getSample (ch, (int) readPosition + j) * (flat ? shapeValue : shapeGains[j]);
+        if (throughEndFade)
+            v *= flat ? endValue : endGains[j];
+        return v * (flat ? makeupValue : makeupGains[j]);
+    };
 
     // The frames the resampler holds come first, then the sample's own.
     float* held[2] = { scratch.voice.getWritePointer (0), scratch.voice.getWritePointer (work > 1 ? 1 : 0) };
@@ -569,10 +613,16 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     const float* held2[2] = { held[0], held[second] };
     const float faded[2] = { gains[0] * fade, gains[1] * fade };
 
-    if (glide == nullptr)
+    if (glide == nullptr && flat)
     {
         mix (0, held2, gains, fromStore);
         mix (fromStore, direct2, faded, direct);
+    }
+    else if (glide == nullptr)
+    {
+        mix (0, held2, gains, fromStore);
+        for (int ch = 0; ch < outputs; ++ch)
+            VoiceMix::addRamped (output.getWritePointer (ch, startSample + fromStore), direct2[ch], fadeGains, gains[ch], direct);
     }
     else
     {
@@ -589,7 +639,9 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     {
         const auto outputAt = [&] (int i) {
             i = juce::jmax (0, i);
-            return i < fromStore ? held[ch][i] : sample->getSample (ch, (int) readPosition + i - fromStore) * fade;
+            if (i < fromStore)
+                return held[ch][i];
+            return flat ? sample->getSample (ch, (int) readPosition + i - fromStore) * fade : chainValue (ch, i - fromStore);
         };
         resampler.keepHistory (ch, outputAt (n - 2), outputAt (n - 1));
     }
@@ -600,43 +652,45 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
 
     for (int ch = 0; ch < work; ++ch)
         for (int j = 0; j < ahead; ++j)
-        {
-            float v = sample->getSample (ch, (int) readPosition + direct + j) * shapeValue;
-            if (throughEndFade)
-                v *= endValue;
-            aheadValues[ch][j] = v * makeupValue;
-        }
+            aheadValues[ch][j] = chainValue (ch, direct + j);
 
     resampler.appendHeld (aheadChannels, ahead);
 
     source.setNextReadPosition (readPosition + span);
-    shapeFade.skip (span);
-    endFade.skip (throughEndFade ? span : 0);
-    makeupFade.skip (span);
+
+    // Moving fades moved on as their gains were taken.
+    if (flat)
+    {
+        shapeFade.skip (span);
+        endFade.skip (throughEndFade ? span : 0);
+        makeupFade.skip (span);
+    }
 
     // A run can follow where the resampler now holds just the look-ahead this block computed.
     run = {};
 
-    // The gains of a block whose volume glides are not those of the blocks after it.
-    if (ahead == 2 && resampler.getHeld() == 2 && glide == nullptr)
+    // The gains of a block whose volume glides are not those of the blocks after it, nor are
+    // those of a block whose fades moved: a run would play its look-ahead again at new ones.
+    if (ahead == 2 && resampler.getHeld() == 2 && glide == nullptr && flat)
     {
         const std::int64_t next = readPosition + span;
-        float value = 1.0f;
+        float runShape = 1.0f, runEnd = 1.0f, runMakeup = 1.0f;
         std::int64_t frames = juce::jmin<std::int64_t> (juce::jmin (source.getRangeEnd(), sample->getNumSamples()) - next,
                                                         (std::int64_t) (endPosition - (double) next) - 1);
-        frames = juce::jmin (frames, shapeFade.flatAhead (value), makeupFade.flatAhead (value));
+        frames = juce::jmin (frames, shapeFade.flatAhead (runShape), makeupFade.flatAhead (runMakeup));
         if (throughEndFade)
-            frames = juce::jmin (frames, endFade.flatAhead (value));
+            frames = juce::jmin (frames, endFade.flatAhead (runEnd));
 
         if (frames > 0)
         {
+            const float runFade = runShape * runEnd * runMakeup;
             run.frames = frames;
             run.position = readPosition + direct;
-            run.gains[0] = gains[0] * fade;
-            run.gains[1] = gains[1] * fade;
-            run.shape = shapeValue;
-            run.end = endValue;
-            run.makeup = makeupValue;
+            run.gains[0] = gains[0] * runFade;
+            run.gains[1] = gains[1] * runFade;
+            run.shape = runShape;
+            run.end = runEnd;
+            run.makeup = runMakeup;
             run.outputs = outputs;
             run.work = work;
             run.throughEndFade = throughEndFade;

@@ -9,6 +9,9 @@ void VoiceScratchBuffer::prepare (double sampleRate, int numSamples, int numChan
     if (numSamples > voice.getNumSamples() || numChannels > voice.getNumChannels())
         voice.setSize (juce::jmax (numChannels, voice.getNumChannels()), juce::jmax (numSamples, voice.getNumSamples()), false, true, true);
 
+    if (numSamples + 2 > fades.getNumSamples())
+        fades.setSize (numFadeRows, numSamples + 2, false, true, true);
+
     if (sampleRate != rampRate)
     {
         rampRate = sampleRate;

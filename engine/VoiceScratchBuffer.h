@@ -2,8 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Render scratch shared by the voices of one dispatcher: the voice's samples and a pan ramp.
-// Both only grow.
+// Render scratch shared by the voices of one dispatcher: the voice's samples, a pan ramp and
+// the fades' gains of a block mixed in step (a row per fade and one for their product, two samples past the block for
+// the resampler's look-ahead). All only grow.
 class VoiceScratchBuffer
 {
 public:
@@ -11,6 +12,8 @@ public:
 
     juce::AudioBuffer<float> voice;
     juce::AudioBuffer<float> ramp;
+    juce::AudioBuffer<float> fades;
+    static constexpr int numFadeRows = 4;
 
 private:
     // Prepared once per block: the ramp's length at the last rate, kept so it is not recomputed.
