@@ -339,9 +339,13 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     const bool multiOut = dispatcher.isMultiOut();
     auto& scratch = dispatcher.getScratch();
     // Voices whose frames go from their samples into the main bus with a plain gain are summed
-    // after the others, all in one pass per channel.
+    // after the others, all in one pass per channel; their sources and gains are gathered as
+    // the voices give them.
     std::array<SampledVoice::MixEntry, VoiceDispatcher::numVoices> summed;
+    std::array<const float*, VoiceDispatcher::numVoices> lefts, rights;
+    std::array<float, VoiceDispatcher::numVoices> gainsLeft, gainsRight;
     int numSummed = 0;
+    bool allStereo = mainBus.getNumChannels() >= 2;
 
     const auto& voices = dispatcher.getVoices();
 
@@ -360,8 +364,17 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
         if (! multiOut && voice->startOffset < 0 && voice->releaseOffset < 0 && numSummed < (int) summed.size()
             && voice->takeRunBlock (mainBus, numSamples, summed[(size_t) numSummed]))
         {
-            if (summed[(size_t) numSummed].outputs > 0)
+            const auto& entry = summed[(size_t) numSummed];
+
+            if (entry.outputs > 0)
+            {
+                lefts[(size_t) numSummed] = entry.data[0];
+                rights[(size_t) numSummed] = entry.data[1];
+                gainsLeft[(size_t) numSummed] = entry.gains[0];
+                gainsRight[(size_t) numSummed] = entry.gains[1];
+                allStereo = allStereo && entry.outputs == 2;
                 ++numSummed;
+            }
             continue;
         }
 
@@ -407,24 +420,8 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
         }
     }
 
-    bool allStereo = mainBus.getNumChannels() >= 2;
-    for (int i = 0; i < numSummed && allStereo; ++i)
-        allStereo = summed[(size_t) i].outputs == 2;
-
     if (allStereo && numSummed > 0)
     {
-        std::array<const float*, VoiceDispatcher::numVoices> lefts, rights;
-        std::array<float, VoiceDispatcher::numVoices> gainsLeft, gainsRight;
-
-        for (int i = 0; i < numSummed; ++i)
-        {
-            const auto& entry = summed[(size_t) i];
-            lefts[(size_t) i] = entry.data[0];
-            rights[(size_t) i] = entry.data[1];
-            gainsLeft[(size_t) i] = entry.gains[0];
-            gainsRight[(size_t) i] = entry.gains[1];
-        }
-
         VoiceSum::addScaledPairs (mainBus.getWritePointer (0), mainBus.getWritePointer (1), lefts.data(), rights.data(), gainsLeft.data(),
                                   gainsRight.data(), numSummed, numSamples);
         numSummed = 0;
