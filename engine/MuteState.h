@@ -44,6 +44,8 @@ public:
     void swapIn() noexcept;
     // Audio thread; every pad is audible until a verdict was published.
     bool isSilenced (int pad) const noexcept { return pad >= 0 && pad < numPads && (current >> pad) & 1u; }
+    // Audio thread: one bit per pad, set for the silenced ones.
+    std::uint16_t getSilencedPads() const noexcept { return current; }
 
     // The verdict of the given switches: with any solo on only soloed pads sound, else muted pads are silent.
     static std::uint16_t computeVerdict (std::uint16_t muted, std::uint16_t soloed) noexcept;

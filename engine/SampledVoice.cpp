@@ -713,6 +713,8 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
     // The block that began the run played the values of the followed count, which stays as it
     // is while the run lasts.
     run.silenced = followed.mute->isSilenced (followed.pad);
+    run.padBit = followed.pad >= 0 && followed.pad < MuteState::numPads ? (std::uint16_t) (1u << followed.pad) : 0;
+    run.audibleOutputs = run.gains[0] == 0.0f && run.gains[1] == 0.0f ? 0 : run.outputs;
     run.outputChannels = output.getNumChannels();
     run.progressFrom = rangeStart;
     run.progressScale = 1.0f / (float) (rangeEnd - rangeStart);
@@ -728,7 +730,8 @@ bool SampledVoice::runTakes (const juce::AudioBuffer<float>& output, int numSamp
     // with a glide; a run may follow it at volume 0, to the voice's end). Blocks of one sample
     // end it too, so that the last two frames given out always come from the run.
     return numSamples >= 2 && run.frames >= numSamples && followed.count->load (std::memory_order_acquire) == followed.seen
-           && followed.mute->isSilenced (followed.pad) == run.silenced && output.getNumChannels() == run.outputChannels && mixesInStep;
+           && ((followed.mute->getSilencedPads() & run.padBit) != 0) == run.silenced && output.getNumChannels() == run.outputChannels
+           && mixesInStep;
 }
 
 void SampledVoice::advanceRun (int numSamples) noexcept
@@ -770,7 +773,7 @@ bool SampledVoice::takeRunBlock (const juce::AudioBuffer<float>& output, int num
         return false;
 
     // A voice at volume 0 (released, or silenced) adds nothing: it only moves on.
-    entry.outputs = run.gains[0] == 0.0f && run.gains[1] == 0.0f ? 0 : run.outputs;
+    entry.outputs = run.audibleOutputs;
 
     for (int ch = 0; ch < 2; ++ch)
     {

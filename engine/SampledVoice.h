@@ -138,7 +138,9 @@ private:
         int outputs = 0, outputChannels = 0;
         int progressFrom = 0;
         float progressScale = 0.0f;
+        std::uint16_t padBit = 0; // the followed pad's bit among the silenced pads (0: none)
         bool silenced = false;
+        int audibleOutputs = 0; // the outputs a block adds to: none at volume 0
 
         // Read when it ends.
         std::int64_t mixed = 0; // frames mixed since it began
