@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-void VoiceScratchBuffer::prepare (double sampleRate, int numSamples, int numChannels)
+void VoiceScratchBuffer::resize (double sampleRate, int numSamples, int numChannels)
 {
+    preparedSamples = numSamples;
+    preparedChannels = numChannels;
     numChannels = juce::jmax (1, numChannels);
 
     if (numSamples > voice.getNumSamples() || numChannels > voice.getNumChannels())

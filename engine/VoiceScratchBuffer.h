@@ -8,7 +8,12 @@
 class VoiceScratchBuffer
 {
 public:
-    void prepare (double sampleRate, int numSamples, int numChannels);
+    void prepare (double sampleRate, int numSamples, int numChannels)
+    {
+        // Nearly every block is prepared as the one before it.
+        if (numSamples != preparedSamples || numChannels != preparedChannels || sampleRate != rampRate)
+            resize (sampleRate, numSamples, numChannels);
+    }
 
     juce::AudioBuffer<float> voice;
     juce::AudioBuffer<float> ramp;
@@ -16,6 +21,9 @@ public:
     static constexpr int numFadeRows = 4;
 
 private:
+    void resize (double sampleRate, int numSamples, int numChannels);
+
+    int preparedSamples = -1, preparedChannels = -1;
     // Prepared once per block: the ramp's length at the last rate, kept so it is not recomputed.
     double rampRate = 0.0;
     int rampLengthAtRate = 0;
