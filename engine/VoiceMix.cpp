@@ -7,39 +7,27 @@ namespace
 {
 typedef float Float4 __attribute__ ((vector_size (16)));
 
-// A gain that stays: dest[i] + src[i] * gain.
-struct ConstantGain
-{
-    float gain;
-    template <typename V>
-    V scale (V x, int) const noexcept { return x * gain; }
-};
-
-// A gain that moves sample by sample: dest[i] + src[i] * (ramp[i] * gain).
-struct RampedGain
-{
-    const float* ramp;
-    float gain;
-    template <typename V>
-    V scale (V x, int i) const noexcept
-    {
-        V k;
-        std::memcpy (&k, ramp + i, sizeof k);
-        return x * (k * gain);
-    }
-};
-
-// dest[i] + the scaled src[i] over whole vectors of one width (a float is a width of one),
-// from i on; i ends past the last one. The product is kept apart from the sum.
-template <typename Vector, int width, typename Gain>
-__attribute__ ((always_inline)) inline void addSpan (float* d, const float* s, Gain gain, int& i, int n) noexcept
+// dest[i] + src[i] * gain, or with a ramp dest[i] + src[i] * (ramp[i] * gain), over whole
+// vectors of one width (a float is a width of one) from i on; i ends past the last one. The
+// product is kept apart from the sum.
+template <typename Vector, int width, bool ramped>
+__attribute__ ((always_inline)) inline void addSpan (float* d, const float* s, const float* ramp, float g, int& i, int n) noexcept
 {
     for (; i + width <= n; i += width)
     {
         Vector x, y;
         std::memcpy (&x, s + i, sizeof x);
         std::memcpy (&y, d + i, sizeof y);
-        x = gain.scale (x, i);
+        if constexpr (ramped)
+        {
+            Vector k;
+            std::memcpy (&k, ramp + i, sizeof k);
+            x = x * (k * g);
+        }
+        else
+        {
+            x = x * g;
+        }
         VANTOR_UNFUSED (x);
         y = y + x;
         std::memcpy (d + i, &y, sizeof y);
@@ -47,13 +35,13 @@ __attribute__ ((always_inline)) inline void addSpan (float* d, const float* s, G
 }
 
 // The widest vectors first, then four lanes, then single floats: any length, any alignment.
-template <typename Vector, int width, typename Gain>
-__attribute__ ((always_inline)) inline void addAny (float* d, const float* s, Gain gain, int n) noexcept
+template <typename Vector, int width, bool ramped>
+__attribute__ ((always_inline)) inline void addAny (float* d, const float* s, const float* ramp, float g, int n) noexcept
 {
     int i = 0;
-    addSpan<Vector, width> (d, s, gain, i, n);
-    addSpan<Float4, 4> (d, s, gain, i, n);
-    addSpan<float, 1> (d, s, gain, i, n);
+    addSpan<Vector, width, ramped> (d, s, ramp, g, i, n);
+    addSpan<Float4, 4, ramped> (d, s, ramp, g, i, n);
+    addSpan<float, 1, ramped> (d, s, ramp, g, i, n);
 }
 
 // Both channels at once; a mono source is read once for both.
@@ -106,11 +94,11 @@ void pair (float* l, float* r, const float* sl, const float* sr, float gl, float
 }
 
 // SSE2: the portable baseline.
-VANTOR_KERNEL_ALIGNED void addScaledSse2 (float* d, const float* s, float g, int n) noexcept { addAny<Float4, 4> (d, s, ConstantGain { g }, n); }
+VANTOR_KERNEL_ALIGNED void addScaledSse2 (float* d, const float* s, float g, int n) noexcept { addAny<Float4, 4, false> (d, s, nullptr, g, n); }
 template <bool mono>
 VANTOR_KERNEL_ALIGNED void pairSse2 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept { pairAny<Float4, 4, mono> (l, r, sl, sr, gl, gr, n); }
 
-VANTOR_KERNEL_ALIGNED void addRampedSse2 (float* d, const float* s, const float* ramp, float g, int n) noexcept { addAny<Float4, 4> (d, s, RampedGain { ramp, g }, n); }
+VANTOR_KERNEL_ALIGNED void addRampedSse2 (float* d, const float* s, const float* ramp, float g, int n) noexcept { addAny<Float4, 4, true> (d, s, ramp, g, n); }
 
 constexpr VoiceMix::Kernels sse2Kernels { addScaledSse2, pair<pairSse2<false>, pairSse2<true>>, addRampedSse2 };
 
@@ -118,14 +106,14 @@ constexpr VoiceMix::Kernels sse2Kernels { addScaledSse2, pair<pairSse2<false>, p
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef float Float16 __attribute__ ((vector_size (64)));
 
-VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void addScaledAvx (float* d, const float* s, float g, int n) noexcept { addAny<Float8, 8> (d, s, ConstantGain { g }, n); }
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void addScaledAvx (float* d, const float* s, float g, int n) noexcept { addAny<Float8, 8, false> (d, s, nullptr, g, n); }
 template <bool mono>
 VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void pairAvx (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
 {
     pairAny<Float8, 8, mono> (l, r, sl, sr, gl, gr, n);
 }
 
-VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void addScaledAvx512 (float* d, const float* s, float g, int n) noexcept { addAny<Float16, 16> (d, s, ConstantGain { g }, n); }
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void addScaledAvx512 (float* d, const float* s, float g, int n) noexcept { addAny<Float16, 16, false> (d, s, nullptr, g, n); }
 template <bool mono>
 VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
 {
@@ -134,12 +122,12 @@ VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void pairAvx512 (floa
 
 VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void addRampedAvx (float* d, const float* s, const float* ramp, float g, int n) noexcept
 {
-    addAny<Float8, 8> (d, s, RampedGain { ramp, g }, n);
+    addAny<Float8, 8, true> (d, s, ramp, g, n);
 }
 
 VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void addRampedAvx512 (float* d, const float* s, const float* ramp, float g, int n) noexcept
 {
-    addAny<Float16, 16> (d, s, RampedGain { ramp, g }, n);
+    addAny<Float16, 16, true> (d, s, ramp, g, n);
 }
 
 constexpr VoiceMix::Kernels avxKernels { addScaledAvx, pair<pairAvx<false>, pairAvx<true>>, addRampedAvx };
