@@ -1,6 +1,7 @@
 #include "engine/SampledVoice.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/ApproximatelyEqual.h"
 #include "engine/AudioProcessor.h"
@@ -525,9 +526,11 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
         return false;
 
     const bool throughEndFade = makeupFade.input == &endFade;
+    // How far each fade stays flat from here, looked up once for the block and the run after it.
     float shapeValue = 1.0f, endValue = 1.0f, makeupValue = 1.0f;
-    const bool flat = shapeFade.isFlatOver (span, shapeValue) && (! throughEndFade || endFade.isFlatOver (span, endValue))
-                      && makeupFade.isFlatOver (span, makeupValue);
+    const std::int64_t shapeFlat = shapeFade.flatAhead (shapeValue), makeupFlat = makeupFade.flatAhead (makeupValue);
+    const std::int64_t endFlat = throughEndFade ? endFade.flatAhead (endValue) : std::numeric_limits<std::int64_t>::max();
+    const bool flat = shapeFlat >= span && endFlat >= span && makeupFlat >= span;
 
     // Fades that move (an attack, a slice's end) join the mix as a gain per sample; with a
     // gliding volume as well the block goes through the chain.
@@ -674,23 +677,20 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     if (ahead == 2 && resampler.getHeld() == 2 && glide == nullptr && flat)
     {
         const std::int64_t next = readPosition + span;
-        float runShape = 1.0f, runEnd = 1.0f, runMakeup = 1.0f;
+        // The fades stay flat for what their stretches have left past this block's span.
         std::int64_t frames = juce::jmin<std::int64_t> (juce::jmin (source.getRangeEnd(), sample->getNumSamples()) - next,
                                                         (std::int64_t) (endPosition - (double) next) - 1);
-        frames = juce::jmin (frames, shapeFade.flatAhead (runShape), makeupFade.flatAhead (runMakeup));
-        if (throughEndFade)
-            frames = juce::jmin (frames, endFade.flatAhead (runEnd));
+        frames = juce::jmin (frames, shapeFlat - span, makeupFlat - span, endFlat - span);
 
         if (frames > 0)
         {
-            const float runFade = runShape * runEnd * runMakeup;
             run.frames = frames;
             run.position = readPosition + direct;
-            run.gains[0] = gains[0] * runFade;
-            run.gains[1] = gains[1] * runFade;
-            run.shape = runShape;
-            run.end = runEnd;
-            run.makeup = runMakeup;
+            run.gains[0] = gains[0] * fade;
+            run.gains[1] = gains[1] * fade;
+            run.shape = shapeValue;
+            run.end = endValue;
+            run.makeup = makeupValue;
             run.outputs = outputs;
             run.work = work;
             run.throughEndFade = throughEndFade;
