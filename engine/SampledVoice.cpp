@@ -555,7 +555,7 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
         float* rows[4] = { scratch.fades.getWritePointer (0), scratch.fades.getWritePointer (1), scratch.fades.getWritePointer (2),
                            scratch.fades.getWritePointer (3) };
         // In the amounts the resampler reads: the frames for this block, then its look-ahead.
-        for (const auto [from, count] : { std::pair { 0, direct }, std::pair { direct, ahead } })
+        for (const auto& [from, count] : { std::pair { 0, direct }, std::pair { direct, ahead } })
         {
             shapeFade.takeGains (rows[0] + from, count);
             if (throughEndFade)
