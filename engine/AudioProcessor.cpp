@@ -277,9 +277,9 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     auto& dispatcher = *voiceDispatcher;
     // Sized for one bus: voices render into a bus view, never the whole buffer.
-    dispatcher.getScratch().prepare (getSampleRate(), numSamples, dispatcher.getNumVoiceChannels());
+    dispatcher.getScratch().prepare (numSamples, dispatcher.getNumVoiceChannels());
     // A voices lock the trigger step took is kept for rendering rather than left and taken again.
-    const bool holdingVoicesLock = dispatcher.processTriggers (midi, numSamples, true);
+    const bool holdingVoicesLock = dispatcher.processTriggers (midi, numSamples);
 
     auto& echo = dispatcher.getEchoMidi();
 

@@ -372,7 +372,9 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     // A gliding volume (a release, a mute) joins the gains sample by sample.
     const bool volumeGlides = volume.isSmoothing();
 
-    if (mixesInStep && gainAtOutput && (! volumeGlides || scratch.ramp.getNumSamples() >= n) && (! stereoOutput || panRampRemaining == 0)
+    jassert (scratch.ramp.getNumSamples() >= n);
+
+    if (mixesInStep && gainAtOutput && (! stereoOutput || panRampRemaining == 0)
         && mixInStep (output, scratch, startSample, n, channels, work, volumeGlides ? outputGain : outputGain * volume.getCurrentValue(),
                       stereoOutput, volumeGlides))
     {
@@ -415,21 +417,12 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
     tone.process (working, work, n, toneAmount);
 
-    if (volume.isSmoothing() && scratch.ramp.getNumSamples() >= n)
+    if (volume.isSmoothing())
     {
         float* glide = scratch.ramp.getWritePointer (0);
         takeGlide (volume, glide, n);
         for (int ch = 0; ch < work; ++ch)
             juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (ch), glide, n);
-    }
-    else if (volume.isSmoothing())
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = volume.getNextValue();
-            for (int ch = 0; ch < work; ++ch)
-                voiceBuffer.getWritePointer (ch)[i] *= g;
-        }
     }
     else
     {
@@ -450,9 +443,9 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         float* right = output.getWritePointer (1, startSample);
         int k = 0;
 
-        if (panRampRemaining > 0 && scratch.ramp.getNumSamples() > 0)
+        if (panRampRemaining > 0)
         {
-            k = juce::jmin (n, panRampRemaining, scratch.ramp.getNumSamples());
+            k = juce::jmin (n, panRampRemaining);
             float* ramp = scratch.ramp.getWritePointer (0);
             float* gains = ramp; // positions mapped in place, once per side
 
@@ -534,8 +527,10 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
 
     // Fades that move (an attack, a slice's end) join the mix as a gain per sample; with a
     // gliding volume as well the block goes through the chain.
-    if (! flat && (volumeGlides || scratch.fades.getNumSamples() < span || scratch.fades.getNumChannels() < VoiceScratchBuffer::numFadeRows))
+    if (! flat && volumeGlides)
         return false;
+
+    jassert (scratch.fades.getNumSamples() >= span);
 
     const float fade = shapeValue * endValue * makeupValue;
 

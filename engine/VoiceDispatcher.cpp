@@ -105,7 +105,7 @@ void VoiceDispatcher::prepareToPlay (double newRate, int newBlockSize)
         createVoices (channels);
     }
 
-    scratch.prepare (newRate, newBlockSize, channels);
+    scratch.prepare (newBlockSize, channels);
 
     for (auto& voice : voices)
         voice->prepareToPlay (newRate, newBlockSize);
@@ -427,7 +427,7 @@ void VoiceDispatcher::handleSoundChanged (std::weak_ptr<SampledSound> weakSound)
     }
 }
 
-bool VoiceDispatcher::processTriggers (juce::MidiBuffer& midi, int numSamples, bool keepVoicesLock)
+bool VoiceDispatcher::processTriggers (juce::MidiBuffer& midi, int numSamples)
 {
     voiceStopChannel.dispatch();
     soundStopChannel.dispatch();
@@ -487,10 +487,8 @@ bool VoiceDispatcher::processTriggers (juce::MidiBuffer& midi, int numSamples, b
 
     if (haveSounds)
         soundsLock.exit();
-    if (haveVoices && ! keepVoicesLock)
-        voicesLock.exit();
 
-    return haveVoices && keepVoicesLock;
+    return haveVoices;
 }
 
 void VoiceDispatcher::triggerPad (int offset, int pad, float velocity, SampledVoice::TriggerData data)

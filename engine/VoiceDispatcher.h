@@ -68,10 +68,9 @@ public:
 
     void updateHostNoteNames();
 
-    // Audio thread: the trigger step of one block. With keepVoicesLock, a voices lock that the
-    // step took stays held for the caller's rendering, and the result says whether it did: the
-    // caller then leaves it.
-    bool processTriggers (juce::MidiBuffer& midi, int numSamples, bool keepVoicesLock = false);
+    // Audio thread: the trigger step of one block. A voices lock the step took stays held for the
+    // caller's rendering, and the result says whether it did: the caller then leaves it.
+    bool processTriggers (juce::MidiBuffer& midi, int numSamples);
     void triggerPad (int sampleOffset, int pad, float velocity, SampledVoice::TriggerData data);
     void handleTriggerRequest (int pad, float velocity, Origin origin);
     void startVoice (const std::shared_ptr<SampledSound>& sound, int sampleOffset, float velocity, const SampledVoice::TriggerData& data);

@@ -44,7 +44,8 @@ __attribute__ ((always_inline)) inline void addAny (float* d, const float* s, co
     addSpan<float, 1, ramped> (d, s, ramp, g, i, n);
 }
 
-// Both channels at once; a mono source is read once for both.
+// Both channels at once, over whole vectors of one width (a float is a width of one); a mono
+// source is read once for both.
 template <typename Vector, int width, bool mono>
 __attribute__ ((always_inline)) inline void pairSpan (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int& i, int n) noexcept
 {
@@ -75,15 +76,7 @@ __attribute__ ((always_inline)) inline void pairAny (float* l, float* r, const f
     int i = 0;
     pairSpan<Vector, width, mono> (l, r, sl, sr, gl, gr, i, n);
     pairSpan<Float4, 4, mono> (l, r, sl, sr, gl, gr, i, n);
-
-    for (; i < n; ++i)
-    {
-        float a = sl[i] * gl, b = (mono ? sl[i] : sr[i]) * gr;
-        VANTOR_UNFUSED (a);
-        VANTOR_UNFUSED (b);
-        l[i] = l[i] + a;
-        r[i] = r[i] + b;
-    }
+    pairSpan<float, 1, mono> (l, r, sl, sr, gl, gr, i, n);
 }
 
 template <void (*stereo) (float*, float*, const float*, const float*, float, float, int) noexcept,

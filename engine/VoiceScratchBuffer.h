@@ -2,17 +2,18 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Render scratch shared by the voices of one dispatcher: the voice's samples, a pan ramp and
-// the fades' gains of a block mixed in step (a row per fade and one for their product, two samples past the block for
-// the resampler's look-ahead). All only grow.
+// Render scratch shared by the voices of one dispatcher, for blocks of up to the prepared length:
+// the voice's samples, one channel of per-sample gains (a pan ramp, a volume glide) and the fades'
+// gains of a block mixed in step (a row per fade and one for their product, two samples past the
+// block for the resampler's look-ahead). All only grow.
 class VoiceScratchBuffer
 {
 public:
-    void prepare (double sampleRate, int numSamples, int numChannels)
+    void prepare (int numSamples, int numChannels)
     {
         // Nearly every block is prepared as the one before it.
-        if (numSamples != preparedSamples || numChannels != preparedChannels || sampleRate != rampRate)
-            resize (sampleRate, numSamples, numChannels);
+        if (numSamples != preparedSamples || numChannels != preparedChannels)
+            resize (numSamples, numChannels);
     }
 
     juce::AudioBuffer<float> voice;
@@ -21,10 +22,7 @@ public:
     static constexpr int numFadeRows = 4;
 
 private:
-    void resize (double sampleRate, int numSamples, int numChannels);
+    void resize (int numSamples, int numChannels);
 
     int preparedSamples = -1, preparedChannels = -1;
-    // Prepared once per block: the ramp's length at the last rate, kept so it is not recomputed.
-    double rampRate = 0.0;
-    int rampLengthAtRate = 0;
 };

@@ -19,7 +19,7 @@ public:
 
     void prepare (double rate, int maximumBlockSize) override
     {
-        scratch.prepare (rate, maximumBlockSize, 2);
+        scratch.prepare (maximumBlockSize, 2);
         voice.setRendersOffline (true);
         voice.prepareToPlay (rate, maximumBlockSize);
     }

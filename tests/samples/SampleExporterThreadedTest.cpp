@@ -340,7 +340,7 @@ TEST (SampleExporterThreaded, PadExportIsTheVoiceRenderedDirectly)
     {
         SampledVoice voice (2);
         VoiceScratchBuffer scratch;
-        scratch.prepare (44100.0, 256, 2);
+        scratch.prepare (256, 2);
         voice.prepareToPlay (44100.0, 256);
         voice.startNote (sound, 1.0f, {});
         juce::AudioBuffer<float> block (2, 256);

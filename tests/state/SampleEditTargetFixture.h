@@ -121,7 +121,7 @@ protected:
     {
         SampledVoice voice (2);
         VoiceScratchBuffer scratch;
-        scratch.prepare (rate, 256, 2);
+        scratch.prepare (256, 2);
         voice.prepareToPlay (rate, 256);
         voice.startNote (sound, 1.0f, {});
 
