@@ -341,40 +341,47 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     // Voices whose frames go from their samples into the main bus with a plain gain are summed
     // after the others, all in one pass per channel; their sources and gains are gathered as
     // the voices give them.
-    std::array<SampledVoice::MixEntry, VoiceDispatcher::numVoices> summed;
     std::array<const float*, VoiceDispatcher::numVoices> lefts, rights;
     std::array<float, VoiceDispatcher::numVoices> gainsLeft, gainsRight;
+    std::array<std::int8_t, VoiceDispatcher::numVoices> outputs;
     int numSummed = 0;
     bool allStereo = mainBus.getNumChannels() >= 2;
 
     const auto& voices = dispatcher.getVoices();
+    auto& lanes = dispatcher.getLanes();
+    const int mainChannels = mainBus.getNumChannels();
 
     // In index order, as the voices' mixing order decides the output's rounding.
     for (auto started = dispatcher.getStartedVoices(); started != 0; started &= started - 1)
     {
         const int index = std::countr_zero (started);
+
+        // A voice in a run is busy (its run ends with its note): the block reads its lane alone.
+        if (auto& lane = lanes[(size_t) index];
+            ! multiOut && lane.startOffset < 0 && lane.releaseOffset < 0 && lane.takes (numSamples, mainChannels))
+        {
+            const auto& run = lane.run;
+
+            if (run.audibleOutputs > 0)
+            {
+                lefts[(size_t) numSummed] = run.data[0] + run.position;
+                rights[(size_t) numSummed] = run.data[1] + run.position;
+                gainsLeft[(size_t) numSummed] = run.gains[0];
+                gainsRight[(size_t) numSummed] = run.gains[1];
+                outputs[(size_t) numSummed] = run.audibleOutputs;
+                allStereo = allStereo && run.audibleOutputs == 2;
+                ++numSummed;
+            }
+
+            lane.advance (numSamples);
+            continue;
+        }
+
         auto& voice = voices[(size_t) index];
 
         if (! voice->isBusy())
         {
             dispatcher.forgetIdleVoice (index);
-            continue;
-        }
-
-        if (! multiOut && voice->startOffset < 0 && voice->releaseOffset < 0 && numSummed < (int) summed.size()
-            && voice->takeRunBlock (mainBus, numSamples, summed[(size_t) numSummed]))
-        {
-            const auto& entry = summed[(size_t) numSummed];
-
-            if (entry.outputs > 0)
-            {
-                lefts[(size_t) numSummed] = entry.data[0];
-                rights[(size_t) numSummed] = entry.data[1];
-                gainsLeft[(size_t) numSummed] = entry.gains[0];
-                gainsRight[(size_t) numSummed] = entry.gains[1];
-                allStereo = allStereo && entry.outputs == 2;
-                ++numSummed;
-            }
             continue;
         }
 
@@ -434,10 +441,10 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
         int count = 0;
 
         for (int i = 0; i < numSummed; ++i)
-            if (const auto& entry = summed[(size_t) i]; entry.outputs > ch)
+            if (outputs[(size_t) i] > ch)
             {
-                sources[(size_t) count] = entry.data[ch];
-                gains[(size_t) count++] = entry.gains[ch];
+                sources[(size_t) count] = ch == 0 ? lefts[(size_t) i] : rights[(size_t) i];
+                gains[(size_t) count++] = ch == 0 ? gainsLeft[(size_t) i] : gainsRight[(size_t) i];
             }
 
         VoiceSum::addScaled (mainBus.getWritePointer (ch), sources.data(), gains.data(), count, numSamples);

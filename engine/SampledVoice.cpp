@@ -37,9 +37,17 @@ void takeGlide (juce::SmoothedValue<float>& smoother, float* into, int n) noexce
 }
 } // namespace
 
-SampledVoice::SampledVoice (int channels)
-    : channelCount (juce::jlimit (1, 2, channels)), resampler (&makeupFade, juce::jlimit (1, 2, channels))
+SampledVoice::SampledVoice (int channels, VoiceLane* givenLane)
+    : lane (givenLane != nullptr ? *givenLane : ownLane),
+      startOffset (lane.startOffset),
+      releaseOffset (lane.releaseOffset),
+      run (lane.run),
+      progress (lane.progress),
+      mixesInStep (lane.mixesInStep),
+      channelCount (juce::jlimit (1, 2, channels)),
+      resampler (&makeupFade, juce::jlimit (1, 2, channels))
 {
+    lane.reset();
     shapeFade.input = &source;
     endFade.input = &shapeFade;
     makeupFade.input = &shapeFade;
@@ -686,8 +694,8 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
             run.shape = shapeValue;
             run.end = endValue;
             run.makeup = makeupValue;
-            run.outputs = outputs;
-            run.work = work;
+            run.outputs = (std::int8_t) outputs;
+            run.work = (std::int8_t) work;
             run.throughEndFade = throughEndFade;
         }
     }
@@ -710,9 +718,13 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
     run.silenced = followed.mute->isSilenced (followed.pad);
     run.padBit = followed.pad >= 0 && followed.pad < MuteState::numPads ? (std::uint16_t) (1u << followed.pad) : 0;
     run.audibleOutputs = run.gains[0] == 0.0f && run.gains[1] == 0.0f ? 0 : run.outputs;
-    run.outputChannels = output.getNumChannels();
+    run.outputChannels = (std::int8_t) juce::jmin (output.getNumChannels(), 127);
     run.progressFrom = rangeStart;
     run.progressScale = 1.0f / (float) (rangeEnd - rangeStart);
+    run.count = followed.count;
+    run.seen = followed.seen;
+    run.mute = followed.mute;
+    run.playhead = trigger.neutral == 1 ? sound.get() : nullptr;
 
     for (int ch = 0; ch < 2; ++ch)
         run.data[ch] = sample.getReadPointer (juce::jmin (ch, run.work - 1));
@@ -720,30 +732,12 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
 
 bool SampledVoice::runTakes (const juce::AudioBuffer<float>& output, int numSamples) const noexcept
 {
-    // Whatever would make the chain do more than this gain ends the run: a parameter of the pad
-    // moved, the pad was silenced or unsilenced, the voice was released (the release begins
-    // with a glide; a run may follow it at volume 0, to the voice's end). Blocks of one sample
-    // end it too, so that the last two frames given out always come from the run.
-    return numSamples >= 2 && run.frames >= numSamples && followed.count->load (std::memory_order_acquire) == followed.seen
-           && ((followed.mute->getSilencedPads() & run.padBit) != 0) == run.silenced && output.getNumChannels() == run.outputChannels
-           && mixesInStep;
+    return lane.takes (numSamples, output.getNumChannels());
 }
 
 void SampledVoice::advanceRun (int numSamples) noexcept
 {
-    // The source and the fades are moved on when the run ends; until then the run's position
-    // is theirs, two frames behind the source's for the resampler's look-ahead. A new make-up
-    // curve for the compressor waits in its handover for the block that needs it.
-    if (trigger.neutral == 1)
-        sound->setPlayheadPosition ((int) (run.position + 2));
-
-    run.position += numSamples;
-    run.frames -= numSamples;
-    run.mixed += numSamples;
-
-    // Progress is for views: a product with the span's inverse, not a quotient per block.
-    const float value = (float) (run.position + 2 - run.progressFrom) * run.progressScale;
-    progress.store (juce::jlimit (0.0f, 1.0f, value), std::memory_order_relaxed);
+    lane.advance (numSamples);
 }
 
 bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept

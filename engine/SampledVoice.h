@@ -12,6 +12,7 @@
 #include "engine/RealtimeResampler.h"
 #include "engine/SampledAudioSource.h"
 #include "engine/ToneProcessor.h"
+#include "engine/VoiceLane.h"
 #include "engine/VoiceScratchBuffer.h"
 
 class MuteState;
@@ -41,7 +42,9 @@ public:
         Origin origin = midi;
     };
 
-    explicit SampledVoice (int channelCount);
+    // A dispatcher gives each of its voices a lane of its own, which outlives the voice; a voice
+    // given none keeps one inside itself.
+    explicit SampledVoice (int channelCount, VoiceLane* lane = nullptr);
     ~SampledVoice() override;
 
     juce::String getTypeName() const override { return "SampledVoice"; }
@@ -93,10 +96,15 @@ public:
         publishedCounter.store (value, std::memory_order_relaxed);
     }
 
+private:
+    VoiceLane ownLane;
+    VoiceLane& lane;
+
+public:
     // Written by the dispatcher.
     std::uint32_t triggerCounter = 0;
-    int startOffset = -1;
-    int releaseOffset = -1;
+    int& startOffset;
+    int& releaseOffset;
 
 private:
     void finish();
@@ -113,7 +121,6 @@ private:
     void advanceRun (int numSamples) noexcept;
     void endRun() noexcept;
 
-    // What a block in a run reads comes first, to share cache lines with the voice's flags.
     // The pad's parameters as the last block read them, with the count of changes they were
     // read at; they are read again after the count moved.
     struct Followed
@@ -125,37 +132,17 @@ private:
         float volumeDb = 0.0f, cents = 0.0f, compression = 0.0f, tone = 0.5f, pan = 0.0f;
     } followed;
 
-    // Blocks in step one after another, with nothing changed: each goes from the sample into the
-    // mix with the gains found by the block that began the run, and the resampler's look-ahead
-    // and history are brought up to date once, when the run ends.
-    struct Run
-    {
-        // Read by every block of the run (two cache lines).
-        std::int64_t frames = 0;   // sample frames the run may still read (0: no run)
-        std::int64_t position = 0; // the frame the next output sample comes from
-        const float* data[2] {};   // the sample channels the outputs read
-        float gains[2] {};
-        int outputs = 0, outputChannels = 0;
-        int progressFrom = 0;
-        float progressScale = 0.0f;
-        std::uint16_t padBit = 0; // the followed pad's bit among the silenced pads (0: none)
-        bool silenced = false;
-        int audibleOutputs = 0; // the outputs a block adds to: none at volume 0
+    // The run's state lives in the lane (the comments there say what it is).
+    using Run = VoiceLane::Run;
+    Run& run;
 
-        // Read when it ends.
-        std::int64_t mixed = 0; // frames mixed since it began
-        float shape = 1.0f, end = 1.0f, makeup = 1.0f;
-        int work = 0;
-        bool throughEndFade = false;
-    } run;
-
-    std::atomic<float> progress { 0.0f };
+    std::atomic<float>& progress;
     std::shared_ptr<SampledSound> sound;
     TriggerData trigger;
     bool active = false;
     bool releasing = false;
     bool offline = false;
-    bool mixesInStep = true;
+    bool& mixesInStep;
 
     double sampleRate = 44100.0;
     const int channelCount;

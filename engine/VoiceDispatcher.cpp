@@ -80,7 +80,7 @@ void VoiceDispatcher::createVoices (int channels)
     startedVoices = 0;
 
     for (int i = 0; i < numVoices; ++i)
-        voices.push_back (std::make_shared<SampledVoice> (channels));
+        voices.push_back (std::make_shared<SampledVoice> (channels, &lanes[(size_t) i]));
 }
 
 void VoiceDispatcher::setSoundsTree (juce::ValueTree sounds)

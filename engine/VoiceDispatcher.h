@@ -14,6 +14,7 @@
 #include "engine/MessageChannel.h"
 #include "engine/Object.h"
 #include "engine/SampledVoice.h"
+#include "engine/VoiceLane.h"
 #include "engine/VoiceScratchBuffer.h"
 #include "state/ValueTreeSignaler.h"
 
@@ -81,6 +82,8 @@ public:
     juce::CriticalSection& getSoundsLock() noexcept { return soundsLock; }
     juce::CriticalSection& getVoicesLock() noexcept { return voicesLock; }
     const std::vector<std::shared_ptr<SampledVoice>>& getVoices() const noexcept { return voices; }
+    // Voice i's lane: what a block of its run reads and writes, beside the other voices' lanes.
+    std::array<VoiceLane, numVoices>& getLanes() noexcept { return lanes; }
     // Bit i set from the start of voice i's note until a block finds it idle: the voices a block
     // has to look at. Voices start only through this dispatcher.
     std::uint32_t getStartedVoices() const noexcept { return startedVoices; }
@@ -127,6 +130,8 @@ private:
     juce::TimeSliceThread previewThread { "Preview reader" };
     VoiceScratchBuffer scratch;
     std::array<std::shared_ptr<SampledSound>, numPads> sounds;
+    // Before the voices, which write into them to their end.
+    std::array<VoiceLane, numVoices> lanes;
     std::vector<std::shared_ptr<SampledVoice>> voices;
     std::vector<std::shared_ptr<PreviewVoice>> previews;
     std::map<int, int> pendingMoves;
