@@ -339,3 +339,26 @@ TEST_F (PadPlayback, PlayingSoundFollowsItsNewPad)
     processor.getMuteState().toggleMute (3);
     ASSERT_TRUE (vantor::test::pumpUntil ([&] { render (64); return std::abs (render (64).getSample (0, 63)) < 1.0e-6f; }));
 }
+
+// A lane outlives its voices: a voice built on one that held another voice's run (its sample
+// pointers possibly gone) must not let the next block take that run.
+TEST (VoiceLane, ANewVoiceStartsWithAnEmptyLane)
+{
+    static const float frames[64] {};
+    std::atomic<std::uint32_t> count { 0 };
+    VoiceLane lane;
+    lane.run.frames = 1000;
+    lane.run.data[0] = lane.run.data[1] = frames;
+    lane.run.count = &count;
+    lane.run.mute = nullptr;
+    lane.startOffset = 3;
+    lane.mixesInStep = false;
+
+    SampledVoice voice (2, &lane);
+    EXPECT_EQ (lane.run.frames, 0);
+    EXPECT_EQ (lane.startOffset, -1);
+    EXPECT_EQ (lane.releaseOffset, -1);
+    EXPECT_TRUE (lane.mixesInStep);
+    EXPECT_FALSE (lane.takes (64, 2));
+    EXPECT_FALSE (voice.isBusy());
+}
