@@ -345,11 +345,11 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     std::array<float, VoiceDispatcher::numVoices> gainsLeft, gainsRight;
     std::array<std::int8_t, VoiceDispatcher::numVoices> outputs;
     int numSummed = 0;
-    bool allStereo = mainBus.getNumChannels() >= 2;
+    const int mainChannels = mainBus.getNumChannels();
+    bool allStereo = mainChannels >= 2;
 
     const auto& voices = dispatcher.getVoices();
     auto& lanes = dispatcher.getLanes();
-    const int mainChannels = mainBus.getNumChannels();
 
     // In index order, as the voices' mixing order decides the output's rounding.
     for (auto started = dispatcher.getStartedVoices(); started != 0; started &= started - 1)

@@ -694,7 +694,8 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
             run.shape = shapeValue;
             run.end = endValue;
             run.makeup = makeupValue;
-            run.outputs = (std::int8_t) outputs;
+            // A voice at volume 0 (released, or silenced) adds nothing: it only moves on.
+            run.audibleOutputs = (std::int8_t) (run.gains[0] == 0.0f && run.gains[1] == 0.0f ? 0 : outputs);
             run.work = (std::int8_t) work;
             run.throughEndFade = throughEndFade;
         }
@@ -717,7 +718,6 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
     // is while the run lasts.
     run.silenced = followed.mute->isSilenced (followed.pad);
     run.padBit = followed.pad >= 0 && followed.pad < MuteState::numPads ? (std::uint16_t) (1u << followed.pad) : 0;
-    run.audibleOutputs = run.gains[0] == 0.0f && run.gains[1] == 0.0f ? 0 : run.outputs;
     run.outputChannels = (std::int8_t) juce::jmin (output.getNumChannels(), 127);
     run.progressFrom = rangeStart;
     run.progressScale = 1.0f / (float) (rangeEnd - rangeStart);
@@ -730,47 +730,21 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
         run.data[ch] = sample.getReadPointer (juce::jmin (ch, run.work - 1));
 }
 
-bool SampledVoice::runTakes (const juce::AudioBuffer<float>& output, int numSamples) const noexcept
-{
-    return lane.takes (numSamples, output.getNumChannels());
-}
-
-void SampledVoice::advanceRun (int numSamples) noexcept
-{
-    lane.advance (numSamples);
-}
-
 bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
 {
-    MixEntry entry;
-
-    if (! takeRunBlock (output, numSamples, entry))
+    if (! lane.takes (numSamples, output.getNumChannels()))
         return false;
 
-    if (entry.outputs == 2)
-        VoiceMix::addScaledPair (output.getWritePointer (0, startSample), output.getWritePointer (1, startSample), entry.data[0], entry.data[1],
-                                 entry.gains[0], entry.gains[1], numSamples);
-    else if (entry.outputs == 1)
-        VoiceMix::addScaled (output.getWritePointer (0, startSample), entry.data[0], entry.gains[0], numSamples);
+    const float* left = run.data[0] + run.position;
+    const float* right = run.data[1] + run.position;
 
-    return true;
-}
+    if (run.audibleOutputs == 2)
+        VoiceMix::addScaledPair (output.getWritePointer (0, startSample), output.getWritePointer (1, startSample), left, right, run.gains[0],
+                                 run.gains[1], numSamples);
+    else if (run.audibleOutputs == 1)
+        VoiceMix::addScaled (output.getWritePointer (0, startSample), left, run.gains[0], numSamples);
 
-bool SampledVoice::takeRunBlock (const juce::AudioBuffer<float>& output, int numSamples, MixEntry& entry) noexcept
-{
-    if (run.frames <= 0 || ! runTakes (output, numSamples))
-        return false;
-
-    // A voice at volume 0 (released, or silenced) adds nothing: it only moves on.
-    entry.outputs = run.audibleOutputs;
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        entry.data[ch] = run.data[ch] + run.position;
-        entry.gains[ch] = run.gains[ch];
-    }
-
-    advanceRun (numSamples);
+    lane.advance (numSamples);
     return true;
 }
 

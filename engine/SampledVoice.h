@@ -59,20 +59,6 @@ public:
     void stopNote();
     void renderNextBlock (juce::AudioBuffer<float>& output, VoiceScratchBuffer& scratch, int startSample, int numSamples);
 
-    // A block of a voice whose frames go from its sample into the mix with a gain per output
-    // channel, for a caller that mixes several such voices at once.
-    // Left uninitialised: a block fills only the entries it uses.
-    struct MixEntry
-    {
-        const float* data[2];
-        float gains[2];
-        int outputs;
-    };
-
-    // Takes the whole block into the entry (the voice moves on as if it had mixed it) where the
-    // voice can go that way; otherwise the block is left to renderNextBlock.
-    bool takeRunBlock (const juce::AudioBuffer<float>& output, int numSamples, MixEntry& entry) noexcept;
-
     // Lets frames in step with the output go from the sample into the mix past the chain
     // (on by default; off renders every block through every stage, for comparison).
     void setMixesInStep (bool shouldMix) noexcept { mixesInStep = shouldMix; }
@@ -117,8 +103,6 @@ private:
     void beginRun (const juce::AudioBuffer<float>& output) noexcept;
     void followParameters() noexcept;
     bool continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
-    bool runTakes (const juce::AudioBuffer<float>& output, int numSamples) const noexcept;
-    void advanceRun (int numSamples) noexcept;
     void endRun() noexcept;
 
     // The pad's parameters as the last block read them, with the count of changes they were

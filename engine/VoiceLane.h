@@ -41,7 +41,6 @@ struct alignas (128) VoiceLane
         bool silenced = false;
         std::int8_t outputChannels = 0;
         std::int8_t audibleOutputs = 0; // the outputs a block adds to: none at volume 0
-        std::int8_t outputs = 0;
         std::int8_t work = 0;
         bool throughEndFade = false;
     };

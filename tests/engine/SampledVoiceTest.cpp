@@ -350,7 +350,6 @@ TEST (VoiceLane, ANewVoiceStartsWithAnEmptyLane)
     lane.run.frames = 1000;
     lane.run.data[0] = lane.run.data[1] = frames;
     lane.run.count = &count;
-    lane.run.mute = nullptr;
     lane.startOffset = 3;
     lane.mixesInStep = false;
 
