@@ -338,18 +338,22 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     const LeaveAtEnd leave { dispatcher.getVoicesLock() };
     const bool multiOut = dispatcher.isMultiOut();
     auto& scratch = dispatcher.getScratch();
-    // Voices whose frames go from their samples into the main bus with a plain gain are summed
-    // after the others, all in one pass per channel; their sources and gains are gathered as
-    // the voices give them.
-    std::array<const float*, VoiceDispatcher::numVoices> lefts, rights;
-    std::array<float, VoiceDispatcher::numVoices> gainsLeft, gainsRight;
-    std::array<std::int8_t, VoiceDispatcher::numVoices> outputs;
-    int numSummed = 0;
     const int mainChannels = mainBus.getNumChannels();
-    bool allStereo = mainChannels >= 2;
-
-    const auto& voices = dispatcher.getVoices();
     auto& lanes = dispatcher.getLanes();
+    // Voices whose frames go from their samples into the main bus with a plain gain are summed
+    // after the others, all in one pass per channel.
+    auto& runMix = dispatcher.getRunMix();
+
+    // Most blocks of a pattern only go on with the runs of the block before.
+    if (runMix.repeats (lanes, dispatcher.getStartedVoices(), numSamples, mainChannels, multiOut))
+    {
+        runMix.play (lanes, mainBus, numSamples);
+        dispatcher.renderPreviews (mainBus, numSamples);
+        return;
+    }
+
+    runMix.restart (numSamples, mainChannels);
+    const auto& voices = dispatcher.getVoices();
 
     // In index order, as the voices' mixing order decides the output's rounding.
     for (auto started = dispatcher.getStartedVoices(); started != 0; started &= started - 1)
@@ -360,23 +364,12 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
         if (auto& lane = lanes[(size_t) index];
             ! multiOut && lane.startOffset < 0 && lane.releaseOffset < 0 && lane.takes (numSamples, mainChannels))
         {
-            const auto& run = lane.run;
-
-            if (run.audibleOutputs > 0)
-            {
-                lefts[(size_t) numSummed] = run.data[0] + run.position;
-                rights[(size_t) numSummed] = run.data[1] + run.position;
-                gainsLeft[(size_t) numSummed] = run.gains[0];
-                gainsRight[(size_t) numSummed] = run.gains[1];
-                outputs[(size_t) numSummed] = run.audibleOutputs;
-                allStereo = allStereo && run.audibleOutputs == 2;
-                ++numSummed;
-            }
-
+            runMix.addRun (index, lane);
             lane.advance (numSamples);
             continue;
         }
 
+        runMix.addOther();
         auto& voice = voices[(size_t) index];
 
         if (! voice->isBusy())
@@ -427,29 +420,7 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
         }
     }
 
-    if (allStereo && numSummed > 0)
-    {
-        VoiceSum::addScaledPairs (mainBus.getWritePointer (0), mainBus.getWritePointer (1), lefts.data(), rights.data(), gainsLeft.data(),
-                                  gainsRight.data(), numSummed, numSamples);
-        numSummed = 0;
-    }
-
-    for (int ch = 0; ch < juce::jmin (2, mainBus.getNumChannels()) && numSummed > 0; ++ch)
-    {
-        std::array<const float*, VoiceDispatcher::numVoices> sources;
-        std::array<float, VoiceDispatcher::numVoices> gains;
-        int count = 0;
-
-        for (int i = 0; i < numSummed; ++i)
-            if (outputs[(size_t) i] > ch)
-            {
-                sources[(size_t) count] = ch == 0 ? lefts[(size_t) i] : rights[(size_t) i];
-                gains[(size_t) count++] = ch == 0 ? gainsLeft[(size_t) i] : gainsRight[(size_t) i];
-            }
-
-        VoiceSum::addScaled (mainBus.getWritePointer (ch), sources.data(), gains.data(), count, numSamples);
-    }
-
+    runMix.finish (mainBus, dispatcher.getStartedVoices(), multiOut);
     dispatcher.renderPreviews (mainBus, numSamples);
 }
 

@@ -116,7 +116,7 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
         // A stolen voice must not play on its old note for a sound that cannot play.
         source.setSample (nullptr, false);
         active = releasing = false;
-        progress.store (0.0f, std::memory_order_relaxed);
+        progress.store (0, std::memory_order_relaxed);
         setSound (nullptr);
         return;
     }
@@ -264,9 +264,7 @@ void SampledVoice::stopNote()
 
 void SampledVoice::updateProgress() noexcept
 {
-    const int span = rangeEnd - rangeStart;
-    const float value = span > 0 ? (float) (source.getNextReadPosition() - rangeStart) / (float) span : 0.0f;
-    progress.store (juce::jlimit (0.0f, 1.0f, value), std::memory_order_relaxed);
+    progress.store (VoiceLane::packProgress (source.getNextReadPosition() - rangeStart, rangeEnd - rangeStart), std::memory_order_relaxed);
 }
 
 void SampledVoice::finish()
@@ -282,7 +280,7 @@ void SampledVoice::finish()
     active = releasing = false;
     run = {};
     source.setSample (nullptr, false);
-    progress.store (0.0f, std::memory_order_relaxed);
+    progress.store (0, std::memory_order_relaxed);
     setSound (nullptr);
 }
 
@@ -719,8 +717,9 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
     run.silenced = followed.mute->isSilenced (followed.pad);
     run.padBit = followed.pad >= 0 && followed.pad < MuteState::numPads ? (std::uint16_t) (1u << followed.pad) : 0;
     run.outputChannels = (std::int8_t) juce::jmin (output.getNumChannels(), 127);
-    run.progressFrom = rangeStart;
-    run.progressScale = 1.0f / (float) (rangeEnd - rangeStart);
+    run.progressSpan = (std::uint32_t) (rangeEnd - rangeStart);
+    run.progressBias = 2 - rangeStart;
+    ++lane.runNumber;
     run.count = followed.count;
     run.seen = followed.seen;
     run.mute = followed.mute;

@@ -64,7 +64,7 @@ public:
     void setMixesInStep (bool shouldMix) noexcept { mixesInStep = shouldMix; }
 
     // Any thread: progress through the played range, 0 to 1.
-    float getPosition() const noexcept { return progress.load (std::memory_order_relaxed); }
+    float getPosition() const noexcept { return lane.getProgress(); }
     // Any thread: the sound being played (compare only, never dereference off the audio thread).
     const SampledSound* getSoundIdentity() const noexcept { return soundIdentity.load (std::memory_order_acquire); }
     std::uint32_t getPublishedTriggerCounter() const noexcept { return publishedCounter.load (std::memory_order_relaxed); }
@@ -120,7 +120,7 @@ private:
     using Run = VoiceLane::Run;
     Run& run;
 
-    std::atomic<float>& progress;
+    std::atomic<std::uint64_t>& progress;
     std::shared_ptr<SampledSound> sound;
     TriggerData trigger;
     bool active = false;

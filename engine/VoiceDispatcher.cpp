@@ -78,6 +78,7 @@ void VoiceDispatcher::createVoices (int channels)
     voices.clear();
     voices.reserve (numVoices);
     startedVoices = 0;
+    runMix.forget();
 
     for (int i = 0; i < numVoices; ++i)
         voices.push_back (std::make_shared<SampledVoice> (channels, &lanes[(size_t) i]));

@@ -14,6 +14,7 @@
 #include "engine/MessageChannel.h"
 #include "engine/Object.h"
 #include "engine/SampledVoice.h"
+#include "engine/RunMix.h"
 #include "engine/VoiceLane.h"
 #include "engine/VoiceScratchBuffer.h"
 #include "state/ValueTreeSignaler.h"
@@ -84,6 +85,8 @@ public:
     const std::vector<std::shared_ptr<SampledVoice>>& getVoices() const noexcept { return voices; }
     // Voice i's lane: what a block of its run reads and writes, beside the other voices' lanes.
     std::array<VoiceLane, numVoices>& getLanes() noexcept { return lanes; }
+    // The sum of the voices' runs, kept from block to block while they go on.
+    RunMix& getRunMix() noexcept { return runMix; }
     // Bit i set from the start of voice i's note until a block finds it idle: the voices a block
     // has to look at. Voices start only through this dispatcher.
     std::uint32_t getStartedVoices() const noexcept { return startedVoices; }
@@ -132,6 +135,7 @@ private:
     std::array<std::shared_ptr<SampledSound>, numPads> sounds;
     // Before the voices, which write into them to their end.
     std::array<VoiceLane, numVoices> lanes;
+    RunMix runMix; // under the voices lock
     std::vector<std::shared_ptr<SampledVoice>> voices;
     std::vector<std::shared_ptr<PreviewVoice>> previews;
     std::map<int, int> pendingMoves;

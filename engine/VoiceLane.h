@@ -31,8 +31,9 @@ struct alignas (128) VoiceLane
         SampledSound* playhead = nullptr; // the sound whose playhead follows the run, if any
         std::int64_t mixed = 0;           // frames mixed since it began
         std::uint32_t seen = 0;
-        int progressFrom = 0;
-        float progressScale = 0.0f;
+        // The played range's length, and what takes the position to the offset within it.
+        std::uint32_t progressSpan = 0;
+        std::int32_t progressBias = 0;
 
         // Read when it ends.
         float shape = 1.0f, end = 1.0f, makeup = 1.0f;
@@ -48,9 +49,14 @@ struct alignas (128) VoiceLane
     // Written by the dispatcher: where in the block the voice starts or is released (-1: not).
     int startOffset = -1;
     int releaseOffset = -1;
-    // Any thread: progress through the played range, 0 to 1.
-    std::atomic<float> progress { 0.0f };
+    // Any thread: where the voice reads in its played range, in one word so that a block
+    // publishes it with one plain store and a reader never pairs a position with another
+    // range: the range's length in the high half, the offset from its start in the low half.
+    std::atomic<std::uint64_t> progress { 0 };
     bool mixesInStep = true;
+    // Counts the runs begun on the lane: a run that ended and another that began between two
+    // looks at the lane are told apart.
+    std::uint32_t runNumber = 0;
     Run run;
 
     void reset() noexcept
@@ -58,7 +64,26 @@ struct alignas (128) VoiceLane
         run = {};
         startOffset = releaseOffset = -1;
         mixesInStep = true;
-        progress.store (0.0f, std::memory_order_relaxed);
+        ++runNumber;
+        progress.store (0, std::memory_order_relaxed);
+    }
+
+    // The progress of a read position that far from the start of a range of that length.
+    static std::uint64_t packProgress (std::int64_t offset, int span) noexcept
+    {
+        if (span <= 0)
+            return 0;
+        return ((std::uint64_t) (std::uint32_t) span << 32) | (std::uint32_t) juce::jlimit<std::int64_t> (0, span, offset);
+    }
+
+    // Progress through the played range, 0 to 1.
+    float getProgress() const noexcept
+    {
+        const auto word = progress.load (std::memory_order_relaxed);
+        const auto span = (std::uint32_t) (word >> 32);
+        if (span == 0)
+            return 0.0f;
+        return juce::jlimit (0.0f, 1.0f, (float) (std::int32_t) (std::uint32_t) word / (float) span);
     }
 
     // Whether the run plays this whole block into an output of that many channels: whatever
@@ -84,9 +109,9 @@ struct alignas (128) VoiceLane
         run.frames -= numSamples;
         run.mixed += numSamples;
 
-        // Progress is for views: a product with the span's inverse, not a quotient per block.
-        const float value = (float) (run.position + 2 - run.progressFrom) * run.progressScale;
-        progress.store (juce::jlimit (0.0f, 1.0f, value), std::memory_order_relaxed);
+        // Views read the progress: the quotient is theirs, and an offset past the range's end
+        // is clamped there too.
+        progress.store (((std::uint64_t) run.progressSpan << 32) | (std::uint32_t) (run.position + run.progressBias), std::memory_order_relaxed);
     }
 
 private:

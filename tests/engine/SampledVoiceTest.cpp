@@ -311,6 +311,102 @@ TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
     }
 }
 
+// Blocks that only go on with the runs of the block before repeat its sum; whatever one voice
+// does (a new note, a voice taken again, a release, a move of its volume) must sound as it does
+// with every voice through its chain.
+TEST_F (PadPlayback, RepeatedRunSumsSoundAsTheChain)
+{
+    juce::Random random (5);
+    std::vector<std::shared_ptr<SampledSound>> pads;
+    for (int pad = 0; pad < 3; ++pad)
+    {
+        auto b = std::make_shared<juce::AudioBuffer<float>> (pad == 1 ? 2 : 1, 9000);
+        for (int c = 0; c < b->getNumChannels(); ++c)
+            for (int i = 0; i < b->getNumSamples(); ++i)
+                b->setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+        pads.push_back (addPad (pad, b));
+    }
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] {
+        return std::all_of (pads.begin(), pads.end(), [] (auto& p) { return p->isAnalysed (false); });
+    }));
+
+    const auto play = [&] (bool inStep) {
+        for (auto& voice : dispatcher().getVoices())
+            voice->setMixesInStep (inStep);
+
+        prepare (64);
+        for (int pad = 0; pad < 3; ++pad)
+            for (auto [id, value] : { std::pair { "shape", 0.5f }, { "volume", 0.0f }, { "reserved0", 0.0f }, { "tuning", 0.0f } })
+                setParameter (pad, id, value);
+        juce::AudioBuffer<float> result (2, 64 * 300);
+
+        for (int block = 0; block < 300; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi = noteOn (0, 100, 5);
+            if (block == 20)
+                midi = noteOn (1, 90, 0);
+            if (block == 70)
+                midi = noteOn (0, 120, 17); // pad 0 again, over its first voice
+            if (block == 120)
+                setParameter (1, "volume", -9.0f);
+            if (block == 150)
+                midi = noteOn (2, 80, 63);
+            if (block == 200)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 30);
+
+            auto out = render (midi, 64);
+            for (int c = 0; c < 2; ++c)
+                result.copyFrom (c, block * 64, out, c, 0, 64);
+        }
+
+        render (48000); // plays out
+        return result;
+    };
+
+    play (false);
+    const auto expected = play (false);
+    play (true);
+    const auto actual = play (true);
+    float peak = 0.0f, worst = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, std::abs (expected.getSample (c, i)));
+            worst = std::max (worst, std::abs (actual.getSample (c, i) - expected.getSample (c, i)));
+        }
+
+    EXPECT_GT (peak, 0.1f);
+    EXPECT_LT (worst, 1.0e-6f * peak);
+}
+
+// Views read a voice's progress while its blocks run: it moves with every block, also with the
+// blocks that only repeat the sum of the block before.
+TEST_F (PadPlayback, ProgressFollowsEveryBlock)
+{
+    prepare (64);
+    auto sound = addPad (0, constant (0.5f, 48000));
+    auto midi = noteOn (0);
+    render (midi, 64);
+
+    auto* voice = dispatcher().findNewestVoiceFor (sound);
+    ASSERT_NE (voice, nullptr);
+
+    for (int blocks = 1; blocks <= 400; ++blocks)
+    {
+        if (blocks % 100 == 0)
+        {
+            EXPECT_NEAR (voice->getPosition(), 64.0f * (float) blocks / 48000.0f, 1.0e-4f) << blocks;
+        }
+        render (64);
+    }
+
+    render (48000);
+    EXPECT_EQ (voice->getPosition(), 0.0f);
+}
+
 // A sound moved to another pad while it plays takes that pad's volume and mute at once, also
 // between blocks that go from the sample straight into the mix.
 TEST_F (PadPlayback, PlayingSoundFollowsItsNewPad)
