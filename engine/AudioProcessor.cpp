@@ -343,16 +343,19 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     // Voices whose frames go from their samples into the main bus with a plain gain are summed
     // after the others, all in one pass per channel.
     auto& runMix = dispatcher.getRunMix();
+    // Taken before any voice looks at its pad: a change after it shows in the next block.
+    const RunMix::Outside outside { parameterWatch != nullptr ? parameterWatch->getTotal() : 0u,
+                                    parameterWatch != nullptr ? muteState.get() : nullptr };
 
     // Most blocks of a pattern only go on with the runs of the block before.
-    if (runMix.repeats (lanes, dispatcher.getStartedVoices(), numSamples, mainChannels, multiOut))
+    if (runMix.repeats (lanes, dispatcher.getStartedVoices(), numSamples, mainChannels, multiOut, outside))
     {
         runMix.play (lanes, mainBus, numSamples);
         dispatcher.renderPreviews (mainBus, numSamples);
         return;
     }
 
-    runMix.restart (numSamples, mainChannels);
+    runMix.restart (numSamples, mainChannels, outside);
     const auto& voices = dispatcher.getVoices();
 
     // In index order, as the voices' mixing order decides the output's rounding.

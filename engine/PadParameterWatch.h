@@ -25,8 +25,15 @@ public:
     void touch (int pad) noexcept
     {
         if (isPad (pad))
+        {
             counts[(size_t) pad].fetch_add (1, std::memory_order_acq_rel);
+            total.fetch_add (1, std::memory_order_acq_rel);
+        }
     }
+
+    // Any thread: the changes of all pads together, so that a block that follows every pad's
+    // voices can tell with one load that none of them moved.
+    std::uint32_t getTotal() const noexcept { return total.load (std::memory_order_acquire); }
 
 private:
     static bool isPad (int pad) noexcept { return pad >= 0 && pad < numPads; }
@@ -42,4 +49,5 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     std::array<PadListener, numPads> listeners;
     alignas (64) std::array<std::atomic<std::uint32_t>, numPads> counts {};
+    std::atomic<std::uint32_t> total { 0 };
 };

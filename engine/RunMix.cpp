@@ -4,12 +4,14 @@
 
 #include "engine/VoiceSum.h"
 
-void RunMix::restart (int numSamples, int channels) noexcept
+void RunMix::restart (int numSamples, int channels, Outside outside) noexcept
 {
     count = 0;
     blockSize = numSamples;
     outputChannels = channels;
-    allRuns = true;
+    seen = outside;
+    silenced = outside.mute != nullptr ? outside.mute->getSilencedPads() : 0;
+    allRuns = outside.mute != nullptr;
     allStereo = channels >= 2;
     kept = false;
 }
@@ -18,6 +20,10 @@ void RunMix::addRun (int index, const VoiceLane& lane) noexcept
 {
     const auto& run = lane.run;
     runNumbers[(size_t) index] = lane.runNumber;
+
+    // A run that follows another mute state than the block's is looked at voice by voice.
+    if (run.mute != seen.mute)
+        allRuns = false;
 
     // A run at volume 0 only moves on.
     if (run.audibleOutputs <= 0 || count >= maxRuns)
@@ -71,10 +77,13 @@ void RunMix::finish (juce::AudioBuffer<float>& mainBus, std::uint32_t startedVoi
         }
 }
 
-bool RunMix::repeats (const std::array<VoiceLane, maxRuns>& lanes, std::uint32_t startedVoices, int numSamples, int channels,
-                      bool multiOut) const noexcept
+bool RunMix::repeats (const std::array<VoiceLane, maxRuns>& lanes, std::uint32_t startedVoices, int numSamples, int channels, bool multiOut,
+                      Outside outside) const noexcept
 {
-    if (! kept || multiOut || startedVoices != voices || numSamples != blockSize || channels != outputChannels)
+    // Every run took the kept block with the parameter values and the silenced pads of then:
+    // while none of them changed, no run needs to look at its own pad's.
+    if (! kept || multiOut || startedVoices != voices || numSamples != blockSize || channels != outputChannels
+        || outside.mute != seen.mute || outside.parameterChanges != seen.parameterChanges || outside.mute->getSilencedPads() != silenced)
         return false;
 
     // A run moves only by the blocks it takes, and a new one has a new number: a run that
@@ -84,8 +93,8 @@ bool RunMix::repeats (const std::array<VoiceLane, maxRuns>& lanes, std::uint32_t
         const int index = std::countr_zero (left);
         const auto& lane = lanes[(size_t) index];
 
-        if (lane.runNumber != runNumbers[(size_t) index] || lane.startOffset >= 0 || lane.releaseOffset >= 0
-            || ! lane.takes (numSamples, channels))
+        if (lane.runNumber != runNumbers[(size_t) index] || lane.startOffset >= 0 || lane.releaseOffset >= 0 || lane.run.frames < numSamples
+            || ! lane.mixesInStep)
             return false;
     }
 

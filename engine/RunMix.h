@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/MuteState.h"
 #include "engine/VoiceLane.h"
 
 // The sum of the voices' runs into the main bus. A block gathers each run's sources and gains
@@ -20,8 +21,16 @@ public:
     // Forgets the kept sum: the voices it read were rebuilt.
     void forget() noexcept { kept = false; }
 
+    // What a block reads before it looks at any voice, beside the voices' lanes: the count of
+    // all pads' parameter changes (taken first) and the mute state the pads follow.
+    struct Outside
+    {
+        std::uint32_t parameterChanges = 0;
+        const MuteState* mute = nullptr;
+    };
+
     // A block that renders its voices one by one into a main bus of that many channels.
-    void restart (int numSamples, int channels) noexcept;
+    void restart (int numSamples, int channels, Outside outside) noexcept;
     // A voice whose run takes this block, before the run moves on.
     void addRun (int index, const VoiceLane& lane) noexcept;
     // A voice rendered through its chain, or not at all: this block's sum can't be kept.
@@ -31,8 +40,8 @@ public:
 
     // Whether the kept sum is this block's: the same voices, each in the run it was in, which
     // takes the whole block.
-    bool repeats (const std::array<VoiceLane, maxRuns>& lanes, std::uint32_t startedVoices, int numSamples, int channels,
-                  bool multiOut) const noexcept;
+    bool repeats (const std::array<VoiceLane, maxRuns>& lanes, std::uint32_t startedVoices, int numSamples, int channels, bool multiOut,
+                  Outside outside) const noexcept;
     // Adds the kept sum into the main bus and moves every run on by the block.
     void play (std::array<VoiceLane, maxRuns>& lanes, juce::AudioBuffer<float>& mainBus, int numSamples) noexcept;
 
@@ -45,5 +54,7 @@ private:
     int blockSize = 0;
     int outputChannels = 0;
     std::uint32_t voices = 0;
+    Outside seen;
+    std::uint16_t silenced = 0;
     bool allRuns = false, allStereo = false, kept = false;
 };

@@ -312,8 +312,8 @@ TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
 }
 
 // Blocks that only go on with the runs of the block before repeat its sum; whatever one voice
-// does (a new note, a voice taken again, a release, a move of its volume) must sound as it does
-// with every voice through its chain.
+// does (a new note, a voice taken again, a release, a move of its volume, a mute) must sound as
+// it does with every voice through its chain.
 TEST_F (PadPlayback, RepeatedRunSumsSoundAsTheChain)
 {
     juce::Random random (5);
@@ -353,6 +353,11 @@ TEST_F (PadPlayback, RepeatedRunSumsSoundAsTheChain)
                 setParameter (1, "volume", -9.0f);
             if (block == 150)
                 midi = noteOn (2, 80, 63);
+            if (block == 180 || block == 220)
+            {
+                processor.getMuteState().toggleMute (2);
+                processor.getMuteState().handleUpdateNowIfNeeded();
+            }
             if (block == 200)
                 midi.addEvent (juce::MidiMessage::allNotesOff (1), 30);
 
