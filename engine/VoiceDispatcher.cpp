@@ -391,7 +391,7 @@ void VoiceDispatcher::addPreviewVoice (std::weak_ptr<PreviewVoice> weakPreview)
         previews.push_back (std::move (preview));
 }
 
-void VoiceDispatcher::renderPreviews (juce::AudioBuffer<float>& mainBus, int numSamples)
+void VoiceDispatcher::mixPreviews (juce::AudioBuffer<float>& mainBus, int numSamples)
 {
     previewChannel.dispatch();
 
@@ -428,12 +428,11 @@ void VoiceDispatcher::handleSoundChanged (std::weak_ptr<SampledSound> weakSound)
     }
 }
 
-bool VoiceDispatcher::processTriggers (juce::MidiBuffer& midi, int numSamples)
+bool VoiceDispatcher::takeTriggers (juce::MidiBuffer& midi, int numSamples)
 {
     voiceStopChannel.dispatch();
     soundStopChannel.dispatch();
 
-    // Without an event or a request the locks would guard nothing: most blocks end the step here.
     if (midi.isEmpty() && ! rangeTriggerChannel.hasPending() && ! triggerRequestChannel.hasPending())
         return false;
 

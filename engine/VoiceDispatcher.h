@@ -72,7 +72,15 @@ public:
 
     // Audio thread: the trigger step of one block. A voices lock the step took stays held for the
     // caller's rendering, and the result says whether it did: the caller then leaves it.
-    bool processTriggers (juce::MidiBuffer& midi, int numSamples);
+    bool processTriggers (juce::MidiBuffer& midi, int numSamples)
+    {
+        // Without an event, a request or a stop the locks would guard nothing: most blocks end
+        // the step here.
+        if (midi.isEmpty() && ! voiceStopChannel.hasPending() && ! soundStopChannel.hasPending() && ! rangeTriggerChannel.hasPending()
+            && ! triggerRequestChannel.hasPending())
+            return false;
+        return takeTriggers (midi, numSamples);
+    }
     void triggerPad (int sampleOffset, int pad, float velocity, SampledVoice::TriggerData data);
     void handleTriggerRequest (int pad, float velocity, Origin origin);
     void startVoice (const std::shared_ptr<SampledSound>& sound, int sampleOffset, float velocity, const SampledVoice::TriggerData& data);
@@ -96,7 +104,11 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     AudioProcessor& getProcessor() const noexcept { return processor; }
     // Audio thread, under the voices lock: takes new previews, then mixes the running ones.
-    void renderPreviews (juce::AudioBuffer<float>& mainBus, int numSamples);
+    void renderPreviews (juce::AudioBuffer<float>& mainBus, int numSamples)
+    {
+        if (! previews.empty() || previewChannel.hasPending())
+            mixPreviews (mainBus, numSamples);
+    }
     int getNumPreviews() const noexcept { return (int) previews.size(); }
     int getNumVoiceChannels() const noexcept { return numVoiceChannels; }
 
@@ -109,6 +121,8 @@ public:
     const std::map<int, int>& getPendingMoves() const { return pendingMoves; }
 
 private:
+    bool takeTriggers (juce::MidiBuffer& midi, int numSamples);
+    void mixPreviews (juce::AudioBuffer<float>& mainBus, int numSamples);
     void rebuildSounds();
     void createSound (juce::ValueTree child);
     void removeSound (juce::ValueTree child, int index);

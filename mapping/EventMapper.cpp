@@ -347,7 +347,7 @@ void EventMapper::endBlock() noexcept
     audioEpoch.store (audioEpoch.load (std::memory_order_acquire) + 1, std::memory_order_release);
 }
 
-void EventMapper::processMidi (juce::MidiBuffer& midi)
+void EventMapper::openBlock (juce::MidiBuffer& midi)
 {
     if ((audioEpoch.load (std::memory_order_acquire) & 1u) != 0)
         endBlock(); // the previous block never rendered its output
@@ -482,7 +482,7 @@ void EventMapper::addAudioFeedback (const juce::MidiMessage& message) noexcept
         audioFeedback[(size_t) numAudioFeedback++] = message;
 }
 
-void EventMapper::renderMidiOutput (juce::MidiBuffer& midi)
+void EventMapper::closeBlock (juce::MidiBuffer& midi)
 {
     // Most blocks have no feedback: an empty read would still publish the FIFO's read position.
     if (const int ready = feedbackFifo.getNumReady(); ready > 0)

@@ -45,8 +45,17 @@ public:
     // Audio thread, once per block: processMidi opens the block (before the voices read the notes),
     // renderMidiOutput closes it (last, after rendering). A block without events is opened only
     // if something asks for its note table.
-    void processMidi (juce::MidiBuffer& midi);
-    void renderMidiOutput (juce::MidiBuffer& midi);
+    // Nearly every block has no event, no feedback and nothing left open: it costs no call.
+    void processMidi (juce::MidiBuffer& midi)
+    {
+        if (! midi.isEmpty() || anyReceived || (audioEpoch.load (std::memory_order_acquire) & 1u) != 0)
+            openBlock (midi);
+    }
+    void renderMidiOutput (juce::MidiBuffer& midi)
+    {
+        if (numAudioFeedback != 0 || (audioEpoch.load (std::memory_order_acquire) & 1u) != 0 || feedbackFifo.getNumReady() != 0)
+            closeBlock (midi);
+    }
 
     // Any thread. The audio thread's changes during a block go out with that block; the message
     // thread's go through the feedback FIFO; other threads' are handed to the message thread.
@@ -102,6 +111,8 @@ public:
     Nano::Signal<void (juce::Identifier)> commandRequested;
 
 private:
+    void openBlock (juce::MidiBuffer& midi);
+    void closeBlock (juce::MidiBuffer& midi);
     // Registered with the message-thread consumer next to the channels.
     class MessageThreadWork : public MessageChannelBase
     {
