@@ -93,7 +93,7 @@ bool RunMix::repeats (const std::array<VoiceLane, maxRuns>& lanes, std::uint32_t
         const int index = std::countr_zero (left);
         const auto& lane = lanes[(size_t) index];
 
-        if (lane.runNumber != runNumbers[(size_t) index] || lane.startOffset >= 0 || lane.releaseOffset >= 0 || lane.run.frames < numSamples
+        if (lane.runNumber != runNumbers[(size_t) index] || lane.startOffset >= 0 || lane.releaseOffset >= 0 || lane.run.frames() < numSamples
             || ! lane.mixesInStep)
             return false;
     }

@@ -289,7 +289,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     if (sound == nullptr || numSamples <= 0)
         return;
 
-    if (run.frames > 0)
+    if (run.frames() > 0)
     {
         if (continueRun (output, startSample, numSamples))
             return;
@@ -388,10 +388,10 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
         // The blocks after it may go the same way with nothing to recompute, for as long as
         // nothing changes; a compression amount still gliding must keep gliding block by block.
-        if (run.frames > 0 && (compression.isSmoothing() || volume.isSmoothing() || ! (remaining > numSamples)))
+        if (run.frames() > 0 && (compression.isSmoothing() || volume.isSmoothing() || ! (remaining > numSamples)))
             run = {};
 
-        if (run.frames > 0)
+        if (run.frames() > 0)
             beginRun (output);
 
         endBlock();
@@ -685,8 +685,8 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
 
         if (frames > 0)
         {
-            run.frames = frames;
-            run.position = readPosition + direct;
+            run.position = run.first = readPosition + direct;
+            run.stop = run.position + frames;
             run.gains[0] = gains[0] * fade;
             run.gains[1] = gains[1] * fade;
             run.shape = shapeValue;
@@ -751,7 +751,7 @@ void SampledVoice::endRun() noexcept
 {
     // The resampler is left as the chain would have left it: holding the look-ahead of two
     // frames past the mix, with the last two frames it gave out as its history.
-    if (run.mixed > 0 && source.getSample() != nullptr)
+    if (run.mixed() > 0 && source.getSample() != nullptr)
     {
         const auto& sample = *source.getSample();
         const int p = (int) run.position;
@@ -776,9 +776,9 @@ void SampledVoice::endRun() noexcept
 
         resampler.appendHeld (ahead, 2);
         source.setNextReadPosition (run.position + 2);
-        shapeFade.skip ((int) run.mixed);
-        endFade.skip (run.throughEndFade ? (int) run.mixed : 0);
-        makeupFade.skip ((int) run.mixed);
+        shapeFade.skip ((int) run.mixed());
+        endFade.skip (run.throughEndFade ? (int) run.mixed() : 0);
+        makeupFade.skip ((int) run.mixed());
     }
 
     run = {};

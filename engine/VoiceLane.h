@@ -21,15 +21,15 @@ struct alignas (128) VoiceLane
     struct Run
     {
         // Read by every block of the run.
-        std::int64_t frames = 0;   // sample frames the run may still read (0: no run)
         std::int64_t position = 0; // the frame the next output sample comes from
+        std::int64_t stop = 0;     // the frame the run must not read (at the position: no run)
         const float* data[2] {};   // the sample channels the outputs read
         float gains[2] {};
         // The pad's count of parameter changes, and its value when the run began.
         const std::atomic<std::uint32_t>* count = nullptr;
         const MuteState* mute = nullptr;
         SampledSound* playhead = nullptr; // the sound whose playhead follows the run, if any
-        std::int64_t mixed = 0;           // frames mixed since it began
+        std::int64_t first = 0;           // the position it began at
         std::uint32_t seen = 0;
         // The played range's length, and what takes the position to the offset within it.
         std::uint32_t progressSpan = 0;
@@ -44,6 +44,11 @@ struct alignas (128) VoiceLane
         std::int8_t audibleOutputs = 0; // the outputs a block adds to: none at volume 0
         std::int8_t work = 0;
         bool throughEndFade = false;
+
+        // Sample frames the run may still read (0: no run): a block moves the position alone.
+        std::int64_t frames() const noexcept { return stop - position; }
+        // Frames mixed since it began.
+        std::int64_t mixed() const noexcept { return position - first; }
     };
 
     // Written by the dispatcher: where in the block the voice starts or is released (-1: not).
@@ -93,7 +98,7 @@ struct alignas (128) VoiceLane
     // so that the last two frames given out always come from the run.
     bool takes (int numSamples, int outputChannels) const noexcept
     {
-        return numSamples >= 2 && run.frames >= numSamples && run.count->load (std::memory_order_acquire) == run.seen
+        return numSamples >= 2 && run.frames() >= numSamples && run.count->load (std::memory_order_acquire) == run.seen
                && ((run.mute->getSilencedPads() & run.padBit) != 0) == run.silenced && outputChannels == run.outputChannels && mixesInStep;
     }
 
@@ -106,8 +111,6 @@ struct alignas (128) VoiceLane
             publishPlayhead();
 
         run.position += numSamples;
-        run.frames -= numSamples;
-        run.mixed += numSamples;
 
         // Views read the progress: the quotient is theirs, and an offset past the range's end
         // is clamped there too.

@@ -448,14 +448,14 @@ TEST (VoiceLane, ANewVoiceStartsWithAnEmptyLane)
     static const float frames[64] {};
     std::atomic<std::uint32_t> count { 0 };
     VoiceLane lane;
-    lane.run.frames = 1000;
+    lane.run.stop = 1000;
     lane.run.data[0] = lane.run.data[1] = frames;
     lane.run.count = &count;
     lane.startOffset = 3;
     lane.mixesInStep = false;
 
     SampledVoice voice (2, &lane);
-    EXPECT_EQ (lane.run.frames, 0);
+    EXPECT_EQ (lane.run.frames(), 0);
     EXPECT_EQ (lane.startOffset, -1);
     EXPECT_EQ (lane.releaseOffset, -1);
     EXPECT_TRUE (lane.mixesInStep);
