@@ -324,7 +324,6 @@ void AudioProcessor::filterTriggerChannels (juce::MidiBuffer& midi)
 void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamples, bool holdingVoicesLock)
 {
     auto& dispatcher = *voiceDispatcher;
-    auto mainBus = getBusBuffer (buffer, false, 0);
 
     // The voices lock is left when rendering ends, whoever took it.
     struct LeaveAtEnd
@@ -338,7 +337,9 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     const LeaveAtEnd leave { dispatcher.getVoicesLock() };
     const bool multiOut = dispatcher.isMultiOut();
     auto& scratch = dispatcher.getScratch();
-    const int mainChannels = mainBus.getNumChannels();
+    // The main bus is the buffer's first channels: a block that only repeats the runs' sum
+    // needs no view of it.
+    const int mainChannels = juce::jmin (getChannelCountOfBus (false, 0), buffer.getNumChannels());
     auto& lanes = dispatcher.getLanes();
     // Voices whose frames go from their samples into the main bus with a plain gain are summed
     // after the others, all in one pass per channel.
@@ -350,10 +351,17 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
     // Most blocks of a pattern only go on with the runs of the block before.
     if (runMix.repeats (lanes, dispatcher.getStartedVoices(), numSamples, mainChannels, multiOut, outside))
     {
-        runMix.play (lanes, mainBus, numSamples);
-        dispatcher.renderPreviews (mainBus, numSamples);
+        runMix.play (lanes, buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+
+        if (dispatcher.hasPreviewStep())
+        {
+            auto mainBus = getBusBuffer (buffer, false, 0);
+            dispatcher.renderPreviews (mainBus, numSamples);
+        }
         return;
     }
+
+    auto mainBus = getBusBuffer (buffer, false, 0);
 
     runMix.restart (numSamples, mainChannels, outside);
     const auto& voices = dispatcher.getVoices();

@@ -101,10 +101,10 @@ bool RunMix::repeats (const std::array<VoiceLane, maxRuns>& lanes, std::uint32_t
     return true;
 }
 
-void RunMix::play (std::array<VoiceLane, maxRuns>& lanes, juce::AudioBuffer<float>& mainBus, int numSamples) noexcept
+void RunMix::play (std::array<VoiceLane, maxRuns>& lanes, float* left, float* right, int numSamples) noexcept
 {
     if (count > 0)
-        VoiceSum::addScaledPairs (mainBus.getWritePointer (0), mainBus.getWritePointer (1), lefts.data(), rights.data(), gainsLeft.data(),
+        VoiceSum::addScaledPairs (left, right, lefts.data(), rights.data(), gainsLeft.data(),
                                   gainsRight.data(), count, numSamples);
 
     for (auto left = voices; left != 0; left &= left - 1)

@@ -42,8 +42,8 @@ public:
     // takes the whole block.
     bool repeats (const std::array<VoiceLane, maxRuns>& lanes, std::uint32_t startedVoices, int numSamples, int channels, bool multiOut,
                   Outside outside) const noexcept;
-    // Adds the kept sum into the main bus and moves every run on by the block.
-    void play (std::array<VoiceLane, maxRuns>& lanes, juce::AudioBuffer<float>& mainBus, int numSamples) noexcept;
+    // Adds the kept sum into the main bus's two channels and moves every run on by the block.
+    void play (std::array<VoiceLane, maxRuns>& lanes, float* left, float* right, int numSamples) noexcept;
 
 private:
     std::array<const float*, maxRuns> lefts {}, rights {};

@@ -106,9 +106,11 @@ public:
     // Audio thread, under the voices lock: takes new previews, then mixes the running ones.
     void renderPreviews (juce::AudioBuffer<float>& mainBus, int numSamples)
     {
-        if (! previews.empty() || previewChannel.hasPending())
+        if (hasPreviewStep())
             mixPreviews (mainBus, numSamples);
     }
+    // Whether the previews' step has anything to do this block.
+    bool hasPreviewStep() const noexcept { return ! previews.empty() || previewChannel.hasPending(); }
     int getNumPreviews() const noexcept { return (int) previews.size(); }
     int getNumVoiceChannels() const noexcept { return numVoiceChannels; }
 
