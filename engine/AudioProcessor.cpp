@@ -375,6 +375,15 @@ void AudioProcessor::renderVoices (juce::AudioBuffer<float>& buffer, int numSamp
         if (auto& lane = lanes[(size_t) index];
             ! multiOut && lane.startOffset < 0 && lane.releaseOffset < 0 && lane.takes (numSamples, mainChannels))
         {
+            // A gliding run mixes where the chain would have, in voice order.
+            if (lane.run.glides)
+            {
+                runMix.addOther();
+                float* outputs[2] = { mainBus.getWritePointer (0), mainBus.getWritePointer (juce::jmin (1, mainChannels - 1)) };
+                lane.mixGliding (outputs, scratch.ramp.getWritePointer (0), numSamples);
+                continue;
+            }
+
             runMix.addRun (index, lane);
             lane.advance (numSamples);
             continue;

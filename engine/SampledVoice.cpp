@@ -25,16 +25,6 @@ bool near (float a, float b) noexcept
 {
     return approximatelyEqual (a, b);
 }
-
-// The smoother's next n values, stepped on a copy that lives in registers: stepping the member
-// itself would store and reload its value for every sample.
-void takeGlide (juce::SmoothedValue<float>& smoother, float* into, int n) noexcept
-{
-    auto local = smoother;
-    for (int i = 0; i < n; ++i)
-        into[i] = local.getNextValue();
-    smoother = local;
-}
 } // namespace
 
 SampledVoice::SampledVoice (int channels, VoiceLane* givenLane)
@@ -388,7 +378,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
         // The blocks after it may go the same way with nothing to recompute, for as long as
         // nothing changes; a compression amount still gliding must keep gliding block by block.
-        if (run.frames() > 0 && (compression.isSmoothing() || volume.isSmoothing() || ! (remaining > numSamples)))
+        if (run.frames() > 0 && (compression.isSmoothing() || ! (remaining > numSamples)))
             run = {};
 
         if (run.frames() > 0)
@@ -426,7 +416,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     if (volume.isSmoothing())
     {
         float* glide = scratch.ramp.getWritePointer (0);
-        takeGlide (volume, glide, n);
+        VoiceLane::takeGlide (volume, glide, n);
         for (int ch = 0; ch < work; ++ch)
             juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (ch), glide, n);
     }
@@ -544,7 +534,7 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     float* glide = volumeGlides ? scratch.ramp.getWritePointer (0) : nullptr;
 
     if (glide != nullptr)
-        takeGlide (volume, glide, n);
+        VoiceLane::takeGlide (volume, glide, n);
 
     // Each moving fade's gains over the span in a row of its own, as the chain would apply them,
     // and their product for the mix.
@@ -673,9 +663,9 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     // A run can follow where the resampler now holds just the look-ahead this block computed.
     run = {};
 
-    // The gains of a block whose volume glides are not those of the blocks after it, nor are
-    // those of a block whose fades moved: a run would play its look-ahead again at new ones.
-    if (ahead == 2 && resampler.getHeld() == 2 && glide == nullptr && flat)
+    // The gains of a block whose fades moved are not those of the blocks after it: a run would
+    // play its look-ahead again at new ones. A gliding volume goes on gliding in the run.
+    if (ahead == 2 && resampler.getHeld() == 2 && flat)
     {
         const std::int64_t next = readPosition + span;
         // The fades stay flat for what their stretches have left past this block's span.
@@ -696,6 +686,9 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
             run.audibleOutputs = (std::int8_t) (run.gains[0] == 0.0f && run.gains[1] == 0.0f ? 0 : outputs);
             run.work = (std::int8_t) work;
             run.throughEndFade = throughEndFade;
+            run.glides = glide != nullptr;
+            if (run.glides)
+                run.glide = volume;
         }
     }
 
@@ -731,7 +724,8 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
 
 bool SampledVoice::continueRun (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
 {
-    if (! lane.takes (numSamples, output.getNumChannels()))
+    // A gliding run goes on only in the dispatcher's render loop, which has the ramp for it.
+    if (run.glides || ! lane.takes (numSamples, output.getNumChannels()))
         return false;
 
     const float* left = run.data[0] + run.position;
@@ -780,6 +774,9 @@ void SampledVoice::endRun() noexcept
         endFade.skip (run.throughEndFade ? (int) run.mixed() : 0);
         makeupFade.skip ((int) run.mixed());
     }
+
+    if (run.glides)
+        volume = run.glide;
 
     run = {};
 }

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/MuteState.h"
 
@@ -11,13 +11,15 @@ class SampledSound;
 
 // What a voice's blocks read and write while its frames go from the sample straight into the
 // mix, held apart from the voice: the dispatcher keeps its voices' lanes side by side, so that a
-// block finds a running voice's whole state in one aligned pair of cache lines and never touches
-// the voice itself. Audio thread, under the voices lock (the progress is read by any thread).
-struct alignas (128) VoiceLane
+// block finds a running voice's whole state in three aligned cache lines (what a block that goes
+// on with the run reads in the first two) and never touches the voice itself. Audio thread,
+// under the voices lock (the progress is read by any thread).
+struct alignas (64) VoiceLane
 {
     // Blocks in step one after another, with nothing changed: each goes from the sample into the
-    // mix with the gains found by the block that began the run, and the resampler's look-ahead
-    // and history are brought up to date once, when the run ends.
+    // mix with the gains found by the block that began the run (and, where the volume glides,
+    // the glide's gains sample by sample), and the resampler's look-ahead and history are
+    // brought up to date once, when the run ends.
     struct Run
     {
         // Read by every block of the run.
@@ -44,6 +46,11 @@ struct alignas (128) VoiceLane
         std::int8_t audibleOutputs = 0; // the outputs a block adds to: none at volume 0
         std::int8_t work = 0;
         bool throughEndFade = false;
+
+        // A run whose volume glides: each block takes its gains from the glide, sample by
+        // sample, as the chain would, and mixes through them (never into the runs' sum).
+        bool glides = false;
+        juce::SmoothedValue<float> glide;
 
         // Sample frames the run may still read (0: no run): a block moves the position alone.
         std::int64_t frames() const noexcept { return stop - position; }
@@ -117,8 +124,15 @@ struct alignas (128) VoiceLane
         progress.store (((std::uint64_t) run.progressSpan << 32) | (std::uint32_t) (run.position + run.progressBias), std::memory_order_relaxed);
     }
 
+    // The block of a gliding run: its gains over the block into the ramp, then its frames
+    // through them into the outputs the run adds to.
+    void mixGliding (float* const* outputs, float* ramp, int numSamples) noexcept;
+
+    // A glide's next values, the glide moved on past them.
+    static void takeGlide (juce::SmoothedValue<float>& smoother, float* into, int n) noexcept;
+
 private:
     void publishPlayhead() noexcept;
 };
 
-static_assert (sizeof (VoiceLane) == 128, "a lane is one aligned pair of cache lines");
+static_assert (sizeof (VoiceLane) == 192, "a lane is three aligned cache lines");
