@@ -22,20 +22,23 @@ struct alignas (64) VoiceLane
     // brought up to date once, when the run ends.
     struct Run
     {
-        // Read by every block of the run.
-        std::int64_t position = 0; // the frame the next output sample comes from
-        std::int64_t stop = 0;     // the frame the run must not read (at the position: no run)
-        const float* data[2] {};   // the sample channels the outputs read
+        // Read by every block of the run, even one that repeats the runs' sum of the block
+        // before: with the lane's own fields, the lane's first cache line.
+        std::int64_t position = 0;        // the frame the next output sample comes from
+        std::int64_t stop = 0;            // the frame the run must not read (at the position: no run)
+        SampledSound* playhead = nullptr; // the sound whose playhead follows the run, if any
+        // The played range's length, and what takes the position to the offset within it.
+        std::uint32_t progressSpan = 0;
+        std::int32_t progressBias = 0;
+
+        // Read by a block that gathers the runs afresh.
+        const float* data[2] {}; // the sample channels the outputs read
         float gains[2] {};
         // The pad's count of parameter changes, and its value when the run began.
         const std::atomic<std::uint32_t>* count = nullptr;
         const MuteState* mute = nullptr;
-        SampledSound* playhead = nullptr; // the sound whose playhead follows the run, if any
-        std::int64_t first = 0;           // the position it began at
+        std::int64_t first = 0; // the position it began at
         std::uint32_t seen = 0;
-        // The played range's length, and what takes the position to the offset within it.
-        std::uint32_t progressSpan = 0;
-        std::int32_t progressBias = 0;
 
         // Read when it ends.
         float shape = 1.0f, end = 1.0f, makeup = 1.0f;
