@@ -10,7 +10,7 @@ typedef float Float4 __attribute__ ((vector_size (16)));
 // dest[i] + src[i] * gain, or with a ramp dest[i] + src[i] * (ramp[i] * gain), over whole
 // vectors of one width (a float is a width of one) from i on; i ends past the last one. The
 // product is kept apart from the sum.
-template <typename Vector, int width, bool ramped>
+template <typename Vector, int width, bool ramped, bool fused>
 __attribute__ ((always_inline)) inline void addSpan (float* d, const float* s, const float* ramp, float g, int& i, int n) noexcept
 {
     for (; i + width <= n; i += width)
@@ -22,31 +22,42 @@ __attribute__ ((always_inline)) inline void addSpan (float* d, const float* s, c
         {
             Vector k;
             std::memcpy (&k, ramp + i, sizeof k);
-            x = x * (k * g);
+            if constexpr (fused)
+                y = y + x * (k * g);
+            else
+            {
+                x = x * (k * g);
+                VANTOR_UNFUSED (x);
+                y = y + x;
+            }
+        }
+        else if constexpr (fused)
+        {
+            y = y + x * g;
         }
         else
         {
             x = x * g;
+            VANTOR_UNFUSED (x);
+            y = y + x;
         }
-        VANTOR_UNFUSED (x);
-        y = y + x;
         std::memcpy (d + i, &y, sizeof y);
     }
 }
 
 // The widest vectors first, then four lanes, then single floats: any length, any alignment.
-template <typename Vector, int width, bool ramped>
+template <typename Vector, int width, bool ramped, bool fused = false>
 __attribute__ ((always_inline)) inline void addAny (float* d, const float* s, const float* ramp, float g, int n) noexcept
 {
     int i = 0;
-    addSpan<Vector, width, ramped> (d, s, ramp, g, i, n);
-    addSpan<Float4, 4, ramped> (d, s, ramp, g, i, n);
-    addSpan<float, 1, ramped> (d, s, ramp, g, i, n);
+    addSpan<Vector, width, ramped, fused> (d, s, ramp, g, i, n);
+    addSpan<Float4, 4, ramped, fused> (d, s, ramp, g, i, n);
+    addSpan<float, 1, ramped, fused> (d, s, ramp, g, i, n);
 }
 
 // Both channels at once, over whole vectors of one width (a float is a width of one); a mono
 // source is read once for both.
-template <typename Vector, int width, bool mono>
+template <typename Vector, int width, bool mono, bool fused>
 __attribute__ ((always_inline)) inline void pairSpan (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int& i, int n) noexcept
 {
     for (; i + width <= n; i += width)
@@ -59,24 +70,32 @@ __attribute__ ((always_inline)) inline void pairSpan (float* l, float* r, const 
             std::memcpy (&b, sr + i, sizeof b);
         std::memcpy (&x, l + i, sizeof x);
         std::memcpy (&y, r + i, sizeof y);
-        a = a * gl;
-        b = b * gr;
-        VANTOR_UNFUSED (a);
-        VANTOR_UNFUSED (b);
-        x = x + a;
-        y = y + b;
+        if constexpr (fused)
+        {
+            x = x + a * gl;
+            y = y + b * gr;
+        }
+        else
+        {
+            a = a * gl;
+            b = b * gr;
+            VANTOR_UNFUSED (a);
+            VANTOR_UNFUSED (b);
+            x = x + a;
+            y = y + b;
+        }
         std::memcpy (l + i, &x, sizeof x);
         std::memcpy (r + i, &y, sizeof y);
     }
 }
 
-template <typename Vector, int width, bool mono>
+template <typename Vector, int width, bool mono, bool fused = false>
 __attribute__ ((always_inline)) inline void pairAny (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
 {
     int i = 0;
-    pairSpan<Vector, width, mono> (l, r, sl, sr, gl, gr, i, n);
-    pairSpan<Float4, 4, mono> (l, r, sl, sr, gl, gr, i, n);
-    pairSpan<float, 1, mono> (l, r, sl, sr, gl, gr, i, n);
+    pairSpan<Vector, width, mono, fused> (l, r, sl, sr, gl, gr, i, n);
+    pairSpan<Float4, 4, mono, fused> (l, r, sl, sr, gl, gr, i, n);
+    pairSpan<float, 1, mono, fused> (l, r, sl, sr, gl, gr, i, n);
 }
 
 template <void (*stereo) (float*, float*, const float*, const float*, float, float, int) noexcept,
@@ -106,11 +125,15 @@ VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void pairAvx (float* l, f
     pairAny<Float8, 8, mono> (l, r, sl, sr, gl, gr, n);
 }
 
-VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void addScaledAvx512 (float* d, const float* s, float g, int n) noexcept { addAny<Float16, 16, false> (d, s, nullptr, g, n); }
-template <bool mono>
-VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
+// AVX-512: fused, the FMA encodings of the narrower tails included.
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f,fma"))) void addScaledAvx512 (float* d, const float* s, float g, int n) noexcept
 {
-    pairAny<Float16, 16, mono> (l, r, sl, sr, gl, gr, n);
+    addAny<Float16, 16, false, true> (d, s, nullptr, g, n);
+}
+template <bool mono>
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f,fma"))) void pairAvx512 (float* l, float* r, const float* sl, const float* sr, float gl, float gr, int n) noexcept
+{
+    pairAny<Float16, 16, mono, true> (l, r, sl, sr, gl, gr, n);
 }
 
 VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void addRampedAvx (float* d, const float* s, const float* ramp, float g, int n) noexcept
@@ -118,9 +141,9 @@ VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void addRampedAvx (float*
     addAny<Float8, 8, true> (d, s, ramp, g, n);
 }
 
-VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void addRampedAvx512 (float* d, const float* s, const float* ramp, float g, int n) noexcept
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f,fma"))) void addRampedAvx512 (float* d, const float* s, const float* ramp, float g, int n) noexcept
 {
-    addAny<Float16, 16, true> (d, s, ramp, g, n);
+    addAny<Float16, 16, true, true> (d, s, ramp, g, n);
 }
 
 constexpr VoiceMix::Kernels avxKernels { addScaledAvx, pair<pairAvx<false>, pairAvx<true>>, addRampedAvx };
@@ -186,7 +209,7 @@ bool VoiceMix::runs (InstructionSet set) noexcept
     {
         case InstructionSet::sse2: return true;
         case InstructionSet::avx: return __builtin_cpu_supports ("avx");
-        case InstructionSet::avx512f: return __builtin_cpu_supports ("avx512f");
+        case InstructionSet::avx512f: return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("fma");
     }
     return false;
 #else

@@ -1,13 +1,16 @@
 #pragma once
 
-// Mixing a voice's block into the output: dest[i] = dest[i] + src[i] * gain, rounded in float
-// exactly as written (a multiply, then an add; never fused), so the result does not depend on
-// which CPU runs it. The portable build only assumes SSE2; these pick wider registers (AVX,
-// AVX-512F) at run time when the CPU has them, and take unaligned pointers and any length.
-// Lock-free and allocation-free: safe on the audio thread. dest must not overlap a source.
+// Mixing a voice's block into the output: dest[i] = dest[i] + src[i] * gain. The portable build
+// only assumes SSE2; these pick wider registers (AVX, AVX-512F) at run time when the CPU has
+// them, and take unaligned pointers and any length. With SSE2 and AVX the product and the add
+// are rounded apart, as written; with AVX-512, whose CPUs all fuse a multiply and an add, they
+// are rounded once, which halves the kernels' arithmetic. One machine mixes every path with the
+// same set, so that the runs' sum, a voice's own blocks and its chain agree to the bit; two
+// machines may differ in the last bit. Lock-free and allocation-free: safe on the audio thread.
+// dest must not overlap a source.
 // Where the target has fused multiply-add, GCC would contract a product and the add after it
-// into one rounding; the empty asm hides the product from it. For the kernels here and the
-// voice sum's.
+// into one rounding; the empty asm hides the product from it where the set must not fuse. For
+// the kernels here and the voice sum's.
 #if defined(__GNUC__)
  #define VANTOR_UNFUSED(v) asm ("" : "+v" (v))
 #else
@@ -48,6 +51,8 @@ public:
 
     // Whether this CPU (and its operating system) runs a set, and the widest one it runs.
     static bool runs (InstructionSet) noexcept;
+    // Whether a set's kernels round a product and its sum once.
+    static constexpr bool fuses (InstructionSet set) noexcept { return set == InstructionSet::avx512f; }
     static InstructionSet widestInstructionSet() noexcept;
 
     // Null when this CPU (or its operating system) cannot run that set.

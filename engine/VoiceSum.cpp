@@ -7,7 +7,7 @@ namespace
 {
 
 // A tile of the output stays in registers while every source is added to it in turn.
-template <typename Vector, int width, int lanes>
+template <typename Vector, int width, int lanes, bool fused>
 __attribute__ ((always_inline)) inline void addTile (float* dest, const float* const* sources, const float* gains, int count, int at) noexcept
 {
     Vector acc[(std::size_t) lanes];
@@ -22,42 +22,52 @@ __attribute__ ((always_inline)) inline void addTile (float* dest, const float* c
         {
             Vector x;
             std::memcpy (&x, s + j * width, sizeof x);
-            x = x * g;
-            VANTOR_UNFUSED (x);
-            acc[j] = acc[j] + x;
+            if constexpr (fused)
+                acc[j] = acc[j] + x * g;
+            else
+            {
+                x = x * g;
+                VANTOR_UNFUSED (x);
+                acc[j] = acc[j] + x;
+            }
         }
     }
 
     std::memcpy (dest + at, acc, sizeof acc);
 }
 
-template <typename Vector, int width>
+template <typename Vector, int width, bool fused = false>
 __attribute__ ((always_inline)) inline void sumInto (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
 {
     constexpr int big = 64 / width, small = 16 / width > 0 ? 16 / width : 1;
     int i = 0;
 
     for (; i + big * width <= n; i += big * width)
-        addTile<Vector, width, big> (dest, sources, gains, count, i);
+        addTile<Vector, width, big, fused> (dest, sources, gains, count, i);
 
     for (; i + small * width <= n; i += small * width)
-        addTile<Vector, width, small> (dest, sources, gains, count, i);
+        addTile<Vector, width, small, fused> (dest, sources, gains, count, i);
 
     for (; i < n; ++i)
     {
         float acc = dest[i];
         for (int k = 0; k < count; ++k)
         {
-            float x = sources[k][i] * gains[k];
-            VANTOR_UNFUSED (x);
-            acc = acc + x;
+            if constexpr (fused)
+                acc = acc + sources[k][i] * gains[k];
+            else
+            {
+                float x = sources[k][i] * gains[k];
+                VANTOR_UNFUSED (x);
+                acc = acc + x;
+            }
         }
         dest[i] = acc;
     }
 }
 
 // Both channels of a tile at once: a source shared by the two (a mono voice) is read once.
-template <typename Vector, int width, int lanes>
+template <typename Vector, int width, int lanes, bool fused>
 __attribute__ ((always_inline)) inline void addPairTile (float* left, float* right, const float* const* lefts, const float* const* rights,
                                                          const float* gainsLeft, const float* gainsRight, int count, int at) noexcept
 {
@@ -79,12 +89,20 @@ __attribute__ ((always_inline)) inline void addPairTile (float* left, float* rig
                 y = x;
             else
                 std::memcpy (&y, b + j * width, sizeof y);
-            x = x * gl;
-            y = y * gr;
-            VANTOR_UNFUSED (x);
-            VANTOR_UNFUSED (y);
-            accLeft[j] = accLeft[j] + x;
-            accRight[j] = accRight[j] + y;
+            if constexpr (fused)
+            {
+                accLeft[j] = accLeft[j] + x * gl;
+                accRight[j] = accRight[j] + y * gr;
+            }
+            else
+            {
+                x = x * gl;
+                y = y * gr;
+                VANTOR_UNFUSED (x);
+                VANTOR_UNFUSED (y);
+                accLeft[j] = accLeft[j] + x;
+                accRight[j] = accRight[j] + y;
+            }
         }
     }
 
@@ -92,28 +110,36 @@ __attribute__ ((always_inline)) inline void addPairTile (float* left, float* rig
     std::memcpy (right + at, accRight, sizeof accRight);
 }
 
-template <typename Vector, int width>
+template <typename Vector, int width, bool fused = false>
 __attribute__ ((always_inline)) inline void sumPairInto (float* left, float* right, const float* const* lefts, const float* const* rights,
                                                          const float* gainsLeft, const float* gainsRight, int count, int n) noexcept
 {
     int i = 0;
 
     for (; i + 4 * width <= n; i += 4 * width)
-        addPairTile<Vector, width, 4> (left, right, lefts, rights, gainsLeft, gainsRight, count, i);
+        addPairTile<Vector, width, 4, fused> (left, right, lefts, rights, gainsLeft, gainsRight, count, i);
 
     for (; i + width <= n; i += width)
-        addPairTile<Vector, width, 1> (left, right, lefts, rights, gainsLeft, gainsRight, count, i);
+        addPairTile<Vector, width, 1, fused> (left, right, lefts, rights, gainsLeft, gainsRight, count, i);
 
     for (; i < n; ++i)
     {
         float l = left[i], r = right[i];
         for (int k = 0; k < count; ++k)
         {
-            float x = lefts[k][i] * gainsLeft[k], y = rights[k][i] * gainsRight[k];
-            VANTOR_UNFUSED (x);
-            VANTOR_UNFUSED (y);
-            l = l + x;
-            r = r + y;
+            if constexpr (fused)
+            {
+                l = l + lefts[k][i] * gainsLeft[k];
+                r = r + rights[k][i] * gainsRight[k];
+            }
+            else
+            {
+                float x = lefts[k][i] * gainsLeft[k], y = rights[k][i] * gainsRight[k];
+                VANTOR_UNFUSED (x);
+                VANTOR_UNFUSED (y);
+                l = l + x;
+                r = r + y;
+            }
         }
         left[i] = l;
         right[i] = r;
@@ -143,9 +169,10 @@ VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void sumAvx (float* dest,
     sumInto<Float8, 8> (dest, sources, gains, count, n);
 }
 
-VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void sumAvx512 (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
+// AVX-512: fused, as the voice mix's kernels of the set.
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f,fma"))) void sumAvx512 (float* dest, const float* const* sources, const float* gains, int count, int n) noexcept
 {
-    sumInto<Float16, 16> (dest, sources, gains, count, n);
+    sumInto<Float16, 16, true> (dest, sources, gains, count, n);
 }
 
 VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void pairAvx (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr, int count,
@@ -154,10 +181,10 @@ VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx"))) void pairAvx (float* l, f
     sumPairInto<Float8, 8> (l, r, ls, rs, gl, gr, count, n);
 }
 
-VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f"))) void pairAvx512 (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl, const float* gr,
-                                                      int count, int n) noexcept
+VANTOR_KERNEL_ALIGNED __attribute__ ((target ("avx512f,fma"))) void pairAvx512 (float* l, float* r, const float* const* ls, const float* const* rs, const float* gl,
+                                                          const float* gr, int count, int n) noexcept
 {
-    sumPairInto<Float16, 16> (l, r, ls, rs, gl, gr, count, n);
+    sumPairInto<Float16, 16, true> (l, r, ls, rs, gl, gr, count, n);
 }
 
 const VoiceSum::Kernels avxKernels { &sumAvx, &pairAvx };

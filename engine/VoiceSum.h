@@ -4,8 +4,9 @@
 
 // Adds several voices' frames, each with its own gain, into one output channel in a single
 // pass: the output is read and written once per frame instead of once per voice. Per frame the
-// products are added one by one in the order given, as separate passes would add them, so the
-// result is the same to the bit. Uses AVX or AVX-512 where the processor has them.
+// products are added one by one in the order given, as separate passes of the voice mix's
+// kernels of the same instruction set would add them (fused where those fuse), so the result
+// is the same to the bit. Uses AVX or AVX-512 where the processor has them.
 class VoiceSum
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -32,19 +33,26 @@ struct Kernel
 {
     const char* name;
     const VoiceMix::Kernels* kernels;
+    bool fused;
 };
+
+// The scalar form of one product added, rounded as the kernel's instruction set rounds it.
+float addProduct (float acc, float x, float g, bool fused)
+{
+    return fused ? std::fma (x, g, acc) : acc + x * g;
+}
 
 // Every implementation this CPU runs, plus the dispatched one.
 std::vector<Kernel> kernelsHere()
 {
     static const VoiceMix::Kernels dispatched { VoiceMix::addScaled, VoiceMix::addScaledPair, VoiceMix::addRamped };
-    std::vector<Kernel> all { { "dispatched", &dispatched } };
+    std::vector<Kernel> all { { "dispatched", &dispatched, VoiceMix::fuses (VoiceMix::widestInstructionSet()) } };
     const std::pair<const char*, VoiceMix::InstructionSet> sets[] { { "sse2", VoiceMix::InstructionSet::sse2 },
                                                                     { "avx", VoiceMix::InstructionSet::avx },
                                                                     { "avx512f", VoiceMix::InstructionSet::avx512f } };
     for (const auto& [name, set] : sets)
         if (const auto* k = VoiceMix::kernelsFor (set))
-            all.push_back ({ name, k });
+            all.push_back ({ name, k, VoiceMix::fuses (set) });
     return all;
 }
 
@@ -104,7 +112,7 @@ TEST (VoiceMix, EveryKernelMatchesTheScalarFormBitForBit)
                     Block dest (n, destOffset, 1), src (n, srcOffset, 2);
                     std::vector<float> expected (dest.data, dest.data + n);
                     for (int i = 0; i < n; ++i)
-                        expected[(std::size_t) i] = expected[(std::size_t) i] + src.data[i] * gain;
+                        expected[(std::size_t) i] = addProduct (expected[(std::size_t) i], src.data[i], gain, kernel.fused);
                     kernel.kernels->addScaled (dest.data, src.data, gain, n);
                     expectBitExact (dest.data, expected, "addScaled " + where);
                     EXPECT_TRUE (dest.guardsIntact (n)) << "addScaled " << where;
@@ -113,7 +121,7 @@ TEST (VoiceMix, EveryKernelMatchesTheScalarFormBitForBit)
                     Block ramp (n, (destOffset + 3) % 4, 3), ramped (n, destOffset, 7);
                     std::vector<float> expectedRamped (ramped.data, ramped.data + n);
                     for (int i = 0; i < n; ++i)
-                        expectedRamped[(std::size_t) i] = expectedRamped[(std::size_t) i] + src.data[i] * (ramp.data[i] * gain);
+                        expectedRamped[(std::size_t) i] = addProduct (expectedRamped[(std::size_t) i], src.data[i], ramp.data[i] * gain, kernel.fused);
                     kernel.kernels->addRamped (ramped.data, src.data, ramp.data, gain, n);
                     expectBitExact (ramped.data, expectedRamped, "addRamped " + where);
                     EXPECT_TRUE (ramped.guardsIntact (n)) << "addRamped " << where;
@@ -126,8 +134,8 @@ TEST (VoiceMix, EveryKernelMatchesTheScalarFormBitForBit)
                         std::vector<float> expectedLeft (left.data, left.data + n), expectedRight (rightOut.data, rightOut.data + n);
                         for (int i = 0; i < n; ++i)
                         {
-                            expectedLeft[(std::size_t) i] = expectedLeft[(std::size_t) i] + src.data[i] * gain;
-                            expectedRight[(std::size_t) i] = expectedRight[(std::size_t) i] + right[i] * 0.31f;
+                            expectedLeft[(std::size_t) i] = addProduct (expectedLeft[(std::size_t) i], src.data[i], gain, kernel.fused);
+                            expectedRight[(std::size_t) i] = addProduct (expectedRight[(std::size_t) i], right[i], 0.31f, kernel.fused);
                         }
                         kernel.kernels->addScaledPair (left.data, rightOut.data, src.data, right, gain, 0.31f, n);
                         const std::string pairWhere = (right == src.data ? "mono pair " : "pair ") + where;

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -13,16 +14,20 @@
 // each instruction set this CPU runs.
 TEST (VoiceSum, EqualsOnePassPerSourceToTheBit)
 {
-    std::vector<VoiceSum::Kernels> kernels { { &VoiceSum::addScaled, &VoiceSum::addScaledPairs } };
+    // Each with whether its set fuses a product and its sum, as the voice mix's kernels of it do.
+    std::vector<std::pair<VoiceSum::Kernels, bool>> kernels { { { &VoiceSum::addScaled, &VoiceSum::addScaledPairs },
+                                                                VoiceMix::fuses (VoiceMix::widestInstructionSet()) } };
     for (auto set : { VoiceMix::InstructionSet::sse2, VoiceMix::InstructionSet::avx, VoiceMix::InstructionSet::avx512f })
         if (auto* k = VoiceSum::kernelsFor (set))
-            kernels.push_back (*k);
+            kernels.push_back ({ *k, VoiceMix::fuses (set) });
+
+    const auto addProduct = [] (float acc, float x, float g, bool fused) { return fused ? std::fma (x, g, acc) : acc + x * g; };
 
     juce::Random random (5);
     const int lengths[] = { 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 63, 64, 65, 80, 513 };
     const int counts[] = { 0, 1, 2, 5, 16 };
 
-    for (auto kernel : kernels)
+    for (auto [kernel, fused] : kernels)
         for (int n : lengths)
             for (int count : counts)
                 for (int offset = 0; offset < 3; ++offset)
@@ -46,7 +51,7 @@ TEST (VoiceSum, EqualsOnePassPerSourceToTheBit)
 
                     for (int k = 0; k < count; ++k)
                         for (int i = 0; i < n; ++i)
-                            expected[(size_t) i + 1] = expected[(size_t) i + 1] + sources[(size_t) k][i] * gains[(size_t) k];
+                            expected[(size_t) i + 1] = addProduct (expected[(size_t) i + 1], sources[(size_t) k][i], gains[(size_t) k], fused);
 
                     kernel.addScaled (actual.data() + 1, sources.data(), gains.data(), count, n);
                     ASSERT_EQ (0, std::memcmp (expected.data(), actual.data(), expected.size() * sizeof (float))) << "n " << n << ", sources " << count;
@@ -82,8 +87,8 @@ TEST (VoiceSum, EqualsOnePassPerSourceToTheBit)
                     for (int k = 0; k < count; ++k)
                         for (int i = 0; i < n; ++i)
                         {
-                            expectedLeft[(size_t) i + 1] = expectedLeft[(size_t) i + 1] + sources[(size_t) k][i] * gains[(size_t) k];
-                            expectedRight[(size_t) i + 1] = expectedRight[(size_t) i + 1] + rights[(size_t) k][i] * rightGains[(size_t) k];
+                            expectedLeft[(size_t) i + 1] = addProduct (expectedLeft[(size_t) i + 1], sources[(size_t) k][i], gains[(size_t) k], fused);
+                            expectedRight[(size_t) i + 1] = addProduct (expectedRight[(size_t) i + 1], rights[(size_t) k][i], rightGains[(size_t) k], fused);
                         }
 
                     kernel.addScaledPairs (left.data() + 1, right.data() + 1, sources.data(), rights.data(), gains.data(), rightGains.data(), count, n);
