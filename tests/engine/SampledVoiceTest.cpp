@@ -23,6 +23,28 @@ int lastNonZero (const juce::AudioBuffer<float>& b, int channel)
             return i;
     return -1;
 }
+
+// Plays a passage through every voice's chain and then mixed in step, each way twice (a voice's
+// first note starts from filtered: the second of each follows a note of its own), and gives the
+// chain's peak and the worst difference between the two.
+template <typename Play>
+std::pair<float, float> peakAndWorstAgainstTheChain (Play&& play)
+{
+    play (false);
+    const auto expected = play (false);
+    play (true);
+    const auto actual = play (true);
+    float peak = 0.0f, worst = 0.0f;
+
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, std::abs (expected.getSample (ch, i)));
+            worst = std::max (worst, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
+        }
+
+    return { peak, worst };
+}
 } // namespace
 
 TEST_F (PadPlayback, ShortRangeEndsInsideTheBlockAndIsAnnounced)
@@ -292,20 +314,7 @@ TEST_F (PadPlayback, InStepMixingSoundsAsTheChain)
             return result;
         };
 
-        // A voice's first note starts from filtered: both runs follow a note of their own.
-        play (false);
-        const auto expected = play (false);
-        play (true);
-        const auto actual = play (true);
-        float peak = 0.0f, worst = 0.0f;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < expected.getNumSamples(); ++i)
-            {
-                peak = std::max (peak, std::abs (expected.getSample (ch, i)));
-                worst = std::max (worst, std::abs (actual.getSample (ch, i) - expected.getSample (ch, i)));
-            }
-
+        const auto [peak, worst] = peakAndWorstAgainstTheChain (play);
         EXPECT_GT (peak, 0.1f) << "pad " << c.pad << ", block " << c.blockSize;
         EXPECT_LT (worst, 1.0e-6f * peak) << "pad " << c.pad << ", block " << c.blockSize;
     }
@@ -370,19 +379,7 @@ TEST_F (PadPlayback, RepeatedRunSumsSoundAsTheChain)
         return result;
     };
 
-    play (false);
-    const auto expected = play (false);
-    play (true);
-    const auto actual = play (true);
-    float peak = 0.0f, worst = 0.0f;
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < expected.getNumSamples(); ++i)
-        {
-            peak = std::max (peak, std::abs (expected.getSample (c, i)));
-            worst = std::max (worst, std::abs (actual.getSample (c, i) - expected.getSample (c, i)));
-        }
-
+    const auto [peak, worst] = peakAndWorstAgainstTheChain (play);
     EXPECT_GT (peak, 0.1f);
     EXPECT_LT (worst, 1.0e-6f * peak);
 }
