@@ -32,8 +32,6 @@ SampledVoice::SampledVoice (int channels, VoiceLane* givenLane)
       startOffset (lane.startOffset),
       releaseOffset (lane.releaseOffset),
       run (lane.run),
-      progress (lane.progress),
-      mixesInStep (lane.mixesInStep),
       channelCount (juce::jlimit (1, 2, channels)),
       resampler (&makeupFade, juce::jlimit (1, 2, channels))
 {
@@ -106,7 +104,7 @@ void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velo
         // A stolen voice must not play on its old note for a sound that cannot play.
         source.setSample (nullptr, false);
         active = releasing = false;
-        progress.store (0, std::memory_order_relaxed);
+        lane.progress.store (0, std::memory_order_relaxed);
         setSound (nullptr);
         return;
     }
@@ -254,7 +252,7 @@ void SampledVoice::stopNote()
 
 void SampledVoice::updateProgress() noexcept
 {
-    progress.store (VoiceLane::packProgress (source.getNextReadPosition() - rangeStart, rangeEnd - rangeStart), std::memory_order_relaxed);
+    lane.progress.store (VoiceLane::packProgress (source.getNextReadPosition() - rangeStart, rangeEnd - rangeStart), std::memory_order_relaxed);
 }
 
 void SampledVoice::finish()
@@ -270,7 +268,7 @@ void SampledVoice::finish()
     active = releasing = false;
     run = {};
     source.setSample (nullptr, false);
-    progress.store (0, std::memory_order_relaxed);
+    lane.progress.store (0, std::memory_order_relaxed);
     setSound (nullptr);
 }
 
@@ -370,7 +368,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
 
     jassert (scratch.ramp.getNumSamples() >= n);
 
-    if (mixesInStep && gainAtOutput && (! stereoOutput || panRampRemaining == 0)
+    if (lane.mixesInStep && gainAtOutput && (! stereoOutput || panRampRemaining == 0)
         && mixInStep (output, scratch, startSample, n, channels, work, volumeGlides ? outputGain : outputGain * volume.getCurrentValue(),
                       stereoOutput, volumeGlides))
     {

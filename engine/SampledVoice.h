@@ -61,7 +61,7 @@ public:
 
     // Lets frames in step with the output go from the sample into the mix past the chain
     // (on by default; off renders every block through every stage, for comparison).
-    void setMixesInStep (bool shouldMix) noexcept { mixesInStep = shouldMix; }
+    void setMixesInStep (bool shouldMix) noexcept { lane.mixesInStep = shouldMix; }
 
     // Any thread: progress through the played range, 0 to 1.
     float getPosition() const noexcept { return lane.getProgress(); }
@@ -120,13 +120,11 @@ private:
     using Run = VoiceLane::Run;
     Run& run;
 
-    std::atomic<std::uint64_t>& progress;
     std::shared_ptr<SampledSound> sound;
     TriggerData trigger;
     bool active = false;
     bool releasing = false;
     bool offline = false;
-    bool& mixesInStep;
 
     double sampleRate = 44100.0;
     const int channelCount;

@@ -430,12 +430,6 @@ void VoiceDispatcher::handleSoundChanged (std::weak_ptr<SampledSound> weakSound)
 
 bool VoiceDispatcher::takeTriggers (juce::MidiBuffer& midi, int numSamples)
 {
-    voiceStopChannel.dispatch();
-    soundStopChannel.dispatch();
-
-    if (midi.isEmpty() && ! rangeTriggerChannel.hasPending() && ! triggerRequestChannel.hasPending())
-        return false;
-
     const bool haveSounds = soundsLock.tryEnter();
     const bool haveVoices = voicesLock.tryEnter();
 

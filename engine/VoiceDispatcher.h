@@ -74,10 +74,12 @@ public:
     // caller's rendering, and the result says whether it did: the caller then leaves it.
     bool processTriggers (juce::MidiBuffer& midi, int numSamples)
     {
-        // Without an event, a request or a stop the locks would guard nothing: most blocks end
-        // the step here.
-        if (midi.isEmpty() && ! voiceStopChannel.hasPending() && ! soundStopChannel.hasPending() && ! rangeTriggerChannel.hasPending()
-            && ! triggerRequestChannel.hasPending())
+        voiceStopChannel.dispatch();
+        soundStopChannel.dispatch();
+
+        // Without an event or a request the locks would guard nothing: most blocks end the step
+        // here, with no call.
+        if (midi.isEmpty() && ! rangeTriggerChannel.hasPending() && ! triggerRequestChannel.hasPending())
             return false;
         return takeTriggers (midi, numSamples);
     }

@@ -102,10 +102,10 @@ struct alignas (64) VoiceLane
     }
 
     // Whether the run plays this whole block into an output of that many channels: whatever
-    // would make the chain do more than the run's gain ends it (a parameter of the pad moved,
-    // the pad was silenced or unsilenced, the voice was released; a release begins with a glide,
-    // and a run may follow it at volume 0, to the voice's end). Blocks of one sample end it too,
-    // so that the last two frames given out always come from the run.
+    // would make the chain do more than the run's gains ends it (a parameter of the pad moved,
+    // the pad was silenced or unsilenced, the voice was released; the volume's glide that
+    // follows goes on in a run of its own). Blocks of one sample end it too, so that the last
+    // two frames given out always come from the run.
     bool takes (int numSamples, int outputChannels) const noexcept
     {
         return numSamples >= 2 && run.frames() >= numSamples && run.count->load (std::memory_order_acquire) == run.seen

@@ -8,8 +8,7 @@ namespace
 typedef float Float4 __attribute__ ((vector_size (16)));
 
 // dest[i] + src[i] * gain, or with a ramp dest[i] + src[i] * (ramp[i] * gain), over whole
-// vectors of one width (a float is a width of one) from i on; i ends past the last one. The
-// product is kept apart from the sum.
+// vectors of one width (a float is a width of one) from i on; i ends past the last one.
 template <typename Vector, int width, bool ramped, bool fused>
 __attribute__ ((always_inline)) inline void addSpan (float* d, const float* s, const float* ramp, float g, int& i, int n) noexcept
 {
@@ -22,24 +21,11 @@ __attribute__ ((always_inline)) inline void addSpan (float* d, const float* s, c
         {
             Vector k;
             std::memcpy (&k, ramp + i, sizeof k);
-            if constexpr (fused)
-                y = y + x * (k * g);
-            else
-            {
-                x = x * (k * g);
-                VANTOR_UNFUSED (x);
-                y = y + x;
-            }
-        }
-        else if constexpr (fused)
-        {
-            y = y + x * g;
+            addProduct<fused> (y, x, k * g);
         }
         else
         {
-            x = x * g;
-            VANTOR_UNFUSED (x);
-            y = y + x;
+            addProduct<fused> (y, x, g);
         }
         std::memcpy (d + i, &y, sizeof y);
     }
@@ -70,20 +56,8 @@ __attribute__ ((always_inline)) inline void pairSpan (float* l, float* r, const 
             std::memcpy (&b, sr + i, sizeof b);
         std::memcpy (&x, l + i, sizeof x);
         std::memcpy (&y, r + i, sizeof y);
-        if constexpr (fused)
-        {
-            x = x + a * gl;
-            y = y + b * gr;
-        }
-        else
-        {
-            a = a * gl;
-            b = b * gr;
-            VANTOR_UNFUSED (a);
-            VANTOR_UNFUSED (b);
-            x = x + a;
-            y = y + b;
-        }
+        addProduct<fused> (x, a, gl);
+        addProduct<fused> (y, b, gr);
         std::memcpy (l + i, &x, sizeof x);
         std::memcpy (r + i, &y, sizeof y);
     }

@@ -17,6 +17,24 @@
  #define VANTOR_UNFUSED(v)
 #endif
 
+// acc += x * g for a float or a vector of them, rounded once where the kernel's set fuses and
+// twice, as written, where it does not. By reference: vectors wider than the baseline's stay
+// out of the calling convention.
+template <bool fused, typename Value, typename Gain>
+__attribute__ ((always_inline)) inline void addProduct (Value& acc, const Value& x, const Gain& g) noexcept
+{
+    if constexpr (fused)
+    {
+        acc = acc + x * g;
+    }
+    else
+    {
+        Value product = x * g;
+        VANTOR_UNFUSED (product);
+        acc = acc + product;
+    }
+}
+
 // The kernels start on a cache line, so their loops sit where the compiler put them whatever
 // the linker does around them: left to the link, the same loop ran 10-15% apart between builds.
 #if defined(__GNUC__)

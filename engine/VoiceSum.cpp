@@ -22,14 +22,7 @@ __attribute__ ((always_inline)) inline void addTile (float* dest, const float* c
         {
             Vector x;
             std::memcpy (&x, s + j * width, sizeof x);
-            if constexpr (fused)
-                acc[j] = acc[j] + x * g;
-            else
-            {
-                x = x * g;
-                VANTOR_UNFUSED (x);
-                acc[j] = acc[j] + x;
-            }
+            addProduct<fused> (acc[j], x, g);
         }
     }
 
@@ -53,14 +46,7 @@ __attribute__ ((always_inline)) inline void sumInto (float* dest, const float* c
         float acc = dest[i];
         for (int k = 0; k < count; ++k)
         {
-            if constexpr (fused)
-                acc = acc + sources[k][i] * gains[k];
-            else
-            {
-                float x = sources[k][i] * gains[k];
-                VANTOR_UNFUSED (x);
-                acc = acc + x;
-            }
+            addProduct<fused> (acc, sources[k][i], gains[k]);
         }
         dest[i] = acc;
     }
@@ -89,20 +75,8 @@ __attribute__ ((always_inline)) inline void addPairTile (float* left, float* rig
                 y = x;
             else
                 std::memcpy (&y, b + j * width, sizeof y);
-            if constexpr (fused)
-            {
-                accLeft[j] = accLeft[j] + x * gl;
-                accRight[j] = accRight[j] + y * gr;
-            }
-            else
-            {
-                x = x * gl;
-                y = y * gr;
-                VANTOR_UNFUSED (x);
-                VANTOR_UNFUSED (y);
-                accLeft[j] = accLeft[j] + x;
-                accRight[j] = accRight[j] + y;
-            }
+            addProduct<fused> (accLeft[j], x, gl);
+            addProduct<fused> (accRight[j], y, gr);
         }
     }
 
@@ -127,19 +101,8 @@ __attribute__ ((always_inline)) inline void sumPairInto (float* left, float* rig
         float l = left[i], r = right[i];
         for (int k = 0; k < count; ++k)
         {
-            if constexpr (fused)
-            {
-                l = l + lefts[k][i] * gainsLeft[k];
-                r = r + rights[k][i] * gainsRight[k];
-            }
-            else
-            {
-                float x = lefts[k][i] * gainsLeft[k], y = rights[k][i] * gainsRight[k];
-                VANTOR_UNFUSED (x);
-                VANTOR_UNFUSED (y);
-                l = l + x;
-                r = r + y;
-            }
+            addProduct<fused> (l, lefts[k][i], gainsLeft[k]);
+            addProduct<fused> (r, rights[k][i], gainsRight[k]);
         }
         left[i] = l;
         right[i] = r;

@@ -44,8 +44,8 @@ public:
 
     // Audio thread, once per block: processMidi opens the block (before the voices read the notes),
     // renderMidiOutput closes it (last, after rendering). A block without events is opened only
-    // if something asks for its note table.
-    // Nearly every block has no event, no feedback and nothing left open: it costs no call.
+    // if something asks for its note table; one with no event, no feedback and nothing left
+    // open (nearly every block) costs no call.
     void processMidi (juce::MidiBuffer& midi)
     {
         if (! midi.isEmpty() || anyReceived || (audioEpoch.load (std::memory_order_acquire) & 1u) != 0)
