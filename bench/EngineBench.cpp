@@ -9,10 +9,10 @@
 #include "BenchEnvironment.h"
 #include "bench/DrumPattern.h"
 #include "engine/AudioProcessor.h"
-#include "engine/PadParameters.h"
-#include "engine/SampledSound.h"
-#include "engine/VoiceDispatcher.h"
-#include "engine/VoiceMix.h"
+#include "engine/dsp/VoiceMix.h"
+#include "engine/pads/PadParameters.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "platform/registry/Registry.h"
 
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 
 #include "BenchEnvironment.h"
 #include "engine/AudioProcessor.h"
-#include "engine/SampledSound.h"
-#include "engine/VoiceDispatcher.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "host/HostInterface.h"
 #include "platform/registry/Registry.h"
 

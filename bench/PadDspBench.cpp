@@ -1,14 +1,14 @@
 // Cost per sample of the pad DSP blocks a voice runs every audio block.
 
-#include "engine/CurveTable.h"
-#include "engine/FadeAudioSource.h"
-#include "engine/PadCompressor.h"
-#include "engine/PanLaw.h"
-#include "engine/RealtimeResampler.h"
-#include "engine/SampledAudioSource.h"
-#include "engine/ShapeEnvelope.h"
-#include "engine/ToneProcessor.h"
-#include "engine/VoiceMix.h"
+#include "engine/dsp/CurveTable.h"
+#include "engine/dsp/FadeAudioSource.h"
+#include "engine/dsp/PadCompressor.h"
+#include "engine/dsp/PanLaw.h"
+#include "engine/dsp/RealtimeResampler.h"
+#include "engine/dsp/ShapeEnvelope.h"
+#include "engine/dsp/ToneProcessor.h"
+#include "engine/dsp/VoiceMix.h"
+#include "engine/voices/SampledAudioSource.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "BenchEnvironment.h"
-#include "engine/MSEGEnvelope.h"
+#include "engine/dsp/MSEGEnvelope.h"
 #include "samples/CompressionMakeupAnalyzer.h"
 #include "samples/CompressionThresholdAnalyzer.h"
 #include "samples/OnsetExtractor.h"

@@ -3,10 +3,10 @@
 
 #include "BenchEnvironment.h"
 #include "engine/AudioProcessor.h"
-#include "engine/PadParameters.h"
-#include "engine/SampledSound.h"
-#include "engine/SampledVoice.h"
-#include "engine/VoiceDispatcher.h"
+#include "engine/pads/PadParameters.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/SampledVoice.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "state/StateIdentifiers.h"
 
 #include <benchmark/benchmark.h>

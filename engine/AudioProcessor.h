@@ -7,12 +7,12 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "engine/BlockTimer.h"
-#include "engine/DispatcherPadSounds.h"
-#include "engine/MessageChannel.h"
-#include "engine/Object.h"
-#include "engine/Timer.h"
-#include "engine/TrackedPointer.h"
-#include "engine/UIThreadMessageChannelConsumer.h"
+#include "engine/channels/MessageChannel.h"
+#include "engine/channels/UIThreadMessageChannelConsumer.h"
+#include "engine/core/Object.h"
+#include "engine/core/Timer.h"
+#include "engine/core/TrackedPointer.h"
+#include "engine/pads/DispatcherPadSounds.h"
 #include "host/HostInterface.h"
 #include "mapping/EventMapper.h"
 #include "state/KitManager.h"

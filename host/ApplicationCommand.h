@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // One user command a view performs: its id, its active and ticked state, and the signal that
 // runs the view's handler.

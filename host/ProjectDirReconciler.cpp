@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 
 std::atomic<int> ProjectDirReconciler::retentionDays { 7 };
 

@@ -1,8 +1,8 @@
 #include "mapping/AssignmentConsumer.h"
 
-#include "engine/TrackedPointer.h"
-#include "state/StateIdentifiers.h"
+#include "engine/core/TrackedPointer.h"
 #include "mapping/MappingValues.h"
+#include "state/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

@@ -4,8 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engine/Object.h"
-#include "engine/Timer.h"
+#include "engine/core/Object.h"
+#include "engine/core/Timer.h"
 #include "mapping/AssignmentDispatcher.h"
 
 // Mix-in of every view that can receive a learnt MIDI mapping: names the view's mapping table and

@@ -1,10 +1,10 @@
 #include "mapping/AssignmentDispatcher.h"
 
 #include "engine/AudioProcessor.h"
-#include "engine/EngineText.h"
+#include "engine/core/EngineText.h"
 #include "mapping/AssignmentConsumer.h"
-#include "state/StateIdentifiers.h"
 #include "mapping/MappingValues.h"
+#include "state/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

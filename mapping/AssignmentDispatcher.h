@@ -2,9 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "engine/MessageChannel.h"
-#include "engine/MessageChannelConsumer.h"
-#include "engine/Object.h"
+#include "engine/channels/MessageChannel.h"
+#include "engine/channels/MessageChannelConsumer.h"
+#include "engine/core/Object.h"
 
 class AssignmentConsumer;
 class AudioProcessor;

@@ -4,7 +4,7 @@
 #include <map>
 #include <type_traits>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // Compiled controller (and program change) lookup keyed by a signed 16-bit key: controllers are
 // (channel - 1) * 128 + controller (0 to 2047), program changes program - 32768, so the two

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/AudioProcessor.h"
-#include "engine/MessageThread.h"
-#include "engine/PadParameters.h"
-#include "engine/VoiceDispatcher.h"
-#include "state/StateIdentifiers.h"
+#include "engine/core/MessageThread.h"
+#include "engine/pads/PadParameters.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "mapping/MappingValues.h"
+#include "state/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

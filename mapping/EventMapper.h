@@ -9,9 +9,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/MessageChannel.h"
-#include "engine/Object.h"
-#include "engine/UIThreadMessageChannelConsumer.h"
+#include "engine/channels/MessageChannel.h"
+#include "engine/channels/UIThreadMessageChannelConsumer.h"
+#include "engine/core/Object.h"
 #include "mapping/AssignmentDispatcher.h"
 #include "mapping/ControlChangeMap.h"
 #include "mapping/NoteMap.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // Compiled "triggerMap": the MIDI note of each pad. Immutable once published.
 class NoteMap : public Object

@@ -1,6 +1,6 @@
 #include "mapping/PadParameterTable.h"
 
-#include "engine/PadParameters.h"
+#include "engine/pads/PadParameters.h"
 
 PadParameterTable::PadParameterTable()
     : count ((std::uint64_t) PadParameters::numPadParameters),

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/PadParameters.h"
+#include "engine/pads/PadParameters.h"
 
 void ParameterMap::addParameterMapping (int channel, int controller, juce::AudioProcessorParameter* parameter)
 {

@@ -5,7 +5,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "samples/AnalysisRange.h"
 
 // Common shape of the analysis jobs: runs on the analysis pool, keeps its own result and

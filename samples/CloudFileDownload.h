@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Object.h"
-#include "engine/Timer.h"
+#include "engine/core/Object.h"
+#include "engine/core/Timer.h"
 
 // A download of a cloud placeholder file. Linux has no placeholder files, so nothing starts one
 // and neither signal fires; the browser's placeholder view still holds one.

@@ -3,7 +3,7 @@
 #include <array>
 #include <set>
 
-#include "engine/MSEGEnvelope.h"
+#include "engine/dsp/MSEGEnvelope.h"
 #include "samples/CompressionMakeupAnalyzerJob.h"
 #include "samples/SampleAnalyzer.h"
 

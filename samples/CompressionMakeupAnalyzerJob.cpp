@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/PadCompressor.h"
+#include "engine/dsp/PadCompressor.h"
 
 CompressionMakeupAnalyzerJob::CompressionMakeupAnalyzerJob (AnalysisRange r, double rate, int pointIndex, float thresholdDb, float newRatio)
     : AnalysisJob ("CompressionMakeupAnalyzerJob", r, rate), point (pointIndex), threshold (thresholdDb), ratio (newRatio)

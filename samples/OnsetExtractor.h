@@ -8,7 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "samples/SpectralProcessor.h"
 
 class SampleResource;

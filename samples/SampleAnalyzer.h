@@ -6,7 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // Base of a sound's analyzers: emits finished on the message thread once a result is stored.
 class SampleAnalyzer : public Object

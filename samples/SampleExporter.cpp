@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/LogLine.h"
-#include "engine/SampledSound.h"
-#include "engine/SampledVoice.h"
-#include "engine/ScopedAction.h"
-#include "engine/VoiceScratchBuffer.h"
+#include "engine/core/LogLine.h"
+#include "engine/core/ScopedAction.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/SampledVoice.h"
+#include "engine/voices/VoiceScratchBuffer.h"
 
 namespace
 {

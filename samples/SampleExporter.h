@@ -6,7 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 class SampledSound;
 

@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // The stream over a sample's bytes: owns its inner stream and, for a kit entry, the archive
 // reader the inner stream reads from. Without an inner stream it is empty and exhausted.

@@ -7,7 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "state/LocationContext.h"
 #include "state/SampleSource.h"
 

@@ -1,6 +1,6 @@
 #include "samples/SampleResource.h"
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "samples/CloudFileDownload.h"
 #include "samples/SliceHints.h"
 #include "state/FileChangeListener.h"

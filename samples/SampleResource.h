@@ -7,7 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "samples/SampleLoadJob.h"
 #include "state/LocationContext.h"
 #include "state/LocationContextTarget.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <set>
 
-#include "engine/MSEGEnvelope.h"
+#include "engine/dsp/MSEGEnvelope.h"
 #include "samples/SampleAnalyzer.h"
 #include "samples/ShapeMakeupAnalyzerJob.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/ShapeEnvelope.h"
+#include "engine/dsp/ShapeEnvelope.h"
 
 ShapeMakeupAnalyzerJob::ShapeMakeupAnalyzerJob (AnalysisRange r, double rate, int pointIndex, float shapeAmount)
     : AnalysisJob ("ShapeMakeupAnalyzerJob", r, rate), point (pointIndex), amount (shapeAmount)

@@ -6,7 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 class SampleResource;
 class OnsetExtractor;

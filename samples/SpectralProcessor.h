@@ -5,7 +5,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // Short-time spectrum settings of a job: a 512-point real FFT with a Hamming window and a
 // 128-sample hop.

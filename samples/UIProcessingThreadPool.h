@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // The process-wide pool for work that views start (onset detection, pictures). Every holder
 // calls getInstance once when it is made and release once when it goes; the first creates the

@@ -1,6 +1,6 @@
 #include "state/Clipboard.h"
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "platform/clipboard/ClipboardBackend.h"
 #include "state/PathHelpers.h"
 #include "state/StateIdentifiers.h"

@@ -7,7 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // The program's clipboard beyond plain text: data under the private fragment format, and the audio
 // files another program put on the clipboard. On this system both live in the text clipboard: a

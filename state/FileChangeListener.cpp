@@ -1,6 +1,6 @@
 #include "state/FileChangeListener.h"
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "platform/inotify/DirectoryWatch.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // Watches one folder, or one file through its parent folder, on a thread of its own, and emits
 // `changed` on the message thread when something there changes. Bursts are merged into one call.

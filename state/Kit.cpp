@@ -1,6 +1,6 @@
 #include "state/Kit.h"
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "state/ApplicationFolders.h"
 #include "state/KitManager.h"
 #include "state/PathHelpers.h"

@@ -1,6 +1,6 @@
 #include "state/KitManager.h"
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "state/ApplicationFolders.h"
 #include "state/PathHelpers.h"
 #include "state/PersistentRecentFilesList.h"

@@ -1,6 +1,6 @@
 #include "state/LoadStatus.h"
 
-#include "engine/DispatcherPadSounds.h"
+#include "engine/pads/DispatcherPadSounds.h"
 #include "state/PadSoundSet.h"
 
 LoadStatus::LoadStatus (VoiceDispatcher* dispatcher)

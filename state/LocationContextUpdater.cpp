@@ -1,7 +1,7 @@
 #include "state/LocationContextUpdater.h"
 
-#include "engine/LogLine.h"
-#include "engine/TrackedPointer.h"
+#include "engine/core/LogLine.h"
+#include "engine/core/TrackedPointer.h"
 
 namespace
 {

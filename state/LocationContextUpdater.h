@@ -8,8 +8,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include "engine/Object.h"
-#include "engine/Timer.h"
+#include "engine/core/Object.h"
+#include "engine/core/Timer.h"
 #include "state/LocationContextTarget.h"
 
 // Collects the folders in which changes were reported and, 150 ms after the last new one,

@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // The process-wide holder of a copied state tree that the command targets share, held through
 // juce::SharedResourcePointer<PasteBoard>. Nothing assigns its content yet, so it stays invalid.

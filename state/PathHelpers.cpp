@@ -6,7 +6,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "engine/EngineText.h"
+#include "engine/core/EngineText.h"
 
 namespace
 {

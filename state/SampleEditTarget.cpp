@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/AudioProcessor.h"
-#include "engine/EngineText.h"
-#include "engine/LogLine.h"
-#include "engine/PadParameters.h"
-#include "engine/SampledSound.h"
-#include "engine/VoiceDispatcher.h"
+#include "engine/core/EngineText.h"
+#include "engine/core/LogLine.h"
+#include "engine/pads/PadParameters.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "host/ApplicationCommands.h"
 #include "platform/filechooser/FileChooserService.h"
 #include "platform/folders/UserFolders.h"

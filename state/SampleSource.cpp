@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "platform/folders/UserFolders.h"
 #include "samples/SampleInputStream.h"
 #include "state/ApplicationFolders.h"

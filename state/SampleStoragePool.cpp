@@ -2,7 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "platform/folders/UserFolders.h"
 #include "state/PathHelpers.h"
 

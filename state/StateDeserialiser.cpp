@@ -1,6 +1,6 @@
 #include "state/StateDeserialiser.h"
 
-#include "engine/PadParameters.h"
+#include "engine/pads/PadParameters.h"
 #include "state/StateIdentifiers.h"
 #include "state/StateSerialiser.h"
 

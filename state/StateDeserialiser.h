@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "state/LocationPlaceholders.h"
 
 // Turns a version-5 document (host state, kit manifest or clipboard fragment) back into the live

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "mapping/BuiltInMappings.h"
 #include "state/LoadStatus.h"
 #include "state/StateDeserialiser.h"

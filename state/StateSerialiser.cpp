@@ -1,8 +1,8 @@
 #include "state/StateSerialiser.h"
 
 #include "engine/AudioProcessor.h"
-#include "engine/DispatcherPadSounds.h"
-#include "engine/PadParameters.h"
+#include "engine/pads/DispatcherPadSounds.h"
+#include "engine/pads/PadParameters.h"
 #include "state/PadSoundSet.h"
 #include "state/StateIdentifiers.h"
 #include "state/StateVersion.h"

@@ -4,7 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "state/LocationPlaceholders.h"
 
 class AudioProcessor;

@@ -1,6 +1,6 @@
 #include "state/UnsavedChangesListener.h"
 
-#include "engine/TrackedPointer.h"
+#include "engine/core/TrackedPointer.h"
 #include "state/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;

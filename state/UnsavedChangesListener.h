@@ -5,7 +5,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // Keeps the current kit's "modified" flag: every edit of the state tree sets it, except changes that
 // are not edits (the kit record, view state, pad flashes) and property changes a filter declares harmless.

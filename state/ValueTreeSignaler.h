@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 // Re-emits the listener callbacks of one bound state element as signals, sorted by whether the change
 // concerns the element itself or something below it, plus `changed` for any event and `changedAsync`

@@ -9,9 +9,9 @@
 
 #include "bench/DrumPattern.h"
 #include "engine/AudioProcessor.h"
-#include "engine/SampledSound.h"
-#include "engine/SampledVoice.h"
-#include "engine/VoiceDispatcher.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/SampledVoice.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "platform/registry/Registry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,8 +1,8 @@
 #include "host/standalone/StandaloneConverter.h"
 
 #include "engine/AudioProcessor.h"
-#include "engine/LogLine.h"
-#include "engine/TrackedPointer.h"
+#include "engine/core/LogLine.h"
+#include "engine/core/TrackedPointer.h"
 #include "state/Kit.h"
 #include "state/StateIdentifiers.h"
 #include "state/StateLoader.h"

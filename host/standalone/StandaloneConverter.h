@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 
 class AudioProcessor;
 class LoadStatus;

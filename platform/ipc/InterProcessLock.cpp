@@ -6,7 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "platform/folders/UserFolders.h"
 
 namespace

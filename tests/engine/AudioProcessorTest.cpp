@@ -5,8 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/AudioProcessor.h"
-#include "engine/LogLine.h"
-#include "engine/PadParameters.h"
+#include "engine/core/LogLine.h"
+#include "engine/pads/PadParameters.h"
 #include "host/LiveInstanceRegistry.h"
 #include "host/ProjectDirReconciler.h"
 #include "platform/folders/UserFolders.h"

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/AudioProcessor.h"
-#include "engine/MuteState.h"
-#include "engine/PadParameters.h"
-#include "engine/PreviewVoice.h"
-#include "engine/SampledSound.h"
-#include "engine/SampledVoice.h"
-#include "engine/VoiceDispatcher.h"
+#include "engine/pads/MuteState.h"
+#include "engine/pads/PadParameters.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/PreviewVoice.h"
+#include "engine/voices/SampledVoice.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "state/StateIdentifiers.h"
 
 namespace vantor::test

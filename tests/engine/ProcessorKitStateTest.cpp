@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "engine/AudioProcessor.h"
-#include "engine/LogLine.h"
-#include "engine/PadParameters.h"
-#include "engine/SampledSound.h"
-#include "engine/VoiceDispatcher.h"
+#include "engine/core/LogLine.h"
+#include "engine/pads/PadParameters.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "platform/registry/Registry.h"
 #include "samples/SampleResource.h"
 #include "state/StateIdentifiers.h"

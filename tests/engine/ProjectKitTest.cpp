@@ -3,8 +3,8 @@
 #include "support/FakeHostInterface.h"
 
 #include "engine/AudioProcessor.h"
-#include "engine/SampledSound.h"
-#include "engine/VoiceDispatcher.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "host/HostInterface.h"
 #include "state/SampleSource.h"
 #include "state/StateIdentifiers.h"

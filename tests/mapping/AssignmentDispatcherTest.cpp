@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/UIThreadMessageChannelConsumer.h"
+#include "engine/channels/UIThreadMessageChannelConsumer.h"
 #include "mapping/AssignmentConsumer.h"
 #include "mapping/AssignmentDispatcher.h"
 #include "mapping/BuiltInMappings.h"

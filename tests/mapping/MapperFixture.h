@@ -6,10 +6,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/PadParameters.h"
-#include "support/ParameterProcessor.h"
-#include "engine/UIThreadMessageChannelConsumer.h"
+#include "engine/channels/UIThreadMessageChannelConsumer.h"
+#include "engine/pads/PadParameters.h"
 #include "mapping/EventMapper.h"
+#include "support/ParameterProcessor.h"
 
 namespace vantor::test
 {

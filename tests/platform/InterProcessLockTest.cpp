@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/LogLine.h"
-#include "platform/ipc/InterProcessLock.h"
+#include "engine/core/LogLine.h"
 #include "platform/folders/UserFolders.h"
+#include "platform/ipc/InterProcessLock.h"
 
 TEST (InterProcessLock, SecondHolderWaitsBoundedThenGetsIt)
 {

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include "engine/AudioProcessor.h"
-#include "engine/LogLine.h"
-#include "engine/SampledSound.h"
-#include "engine/SampledVoice.h"
-#include "engine/VoiceDispatcher.h"
-#include "engine/VoiceScratchBuffer.h"
+#include "engine/core/LogLine.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/SampledVoice.h"
+#include "engine/voices/VoiceDispatcher.h"
+#include "engine/voices/VoiceScratchBuffer.h"
 #include "samples/SampleExporter.h"
 #include "state/StateIdentifiers.h"
 #include "support/TestEnvironment.h"

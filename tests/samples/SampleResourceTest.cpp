@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "samples/SampleResource.h"
 #include "samples/SliceHints.h"
 #include "samples/UIProcessingThreadPool.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "state/Clipboard.h"
 #include "state/StateIdentifiers.h"
 #include "support/ClipboardFixtures.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "platform/inotify/DirectoryWatch.h"
 #include "state/FileChangeListener.h"
 #include "support/TestEnvironment.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KitFixtures.h"
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "platform/registry/Registry.h"
 #include "state/ApplicationFolders.h"
 #include "state/KitManager.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "state/Kit.h"
 #include "state/LocationContextUpdater.h"
 #include "support/TestEnvironment.h"

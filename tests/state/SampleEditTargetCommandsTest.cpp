@@ -1,6 +1,6 @@
 #include "state/SampleEditTargetFixture.h"
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "samples/SampleExporter.h"
 #include "state/Kit.h"
 #include "state/KitFixtures.h"

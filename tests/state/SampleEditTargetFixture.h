@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/AudioProcessor.h"
-#include "engine/PadParameters.h"
-#include "engine/SampledSound.h"
-#include "engine/SampledVoice.h"
-#include "engine/VoiceDispatcher.h"
-#include "engine/VoiceScratchBuffer.h"
+#include "engine/pads/PadParameters.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/SampledVoice.h"
+#include "engine/voices/VoiceDispatcher.h"
+#include "engine/voices/VoiceScratchBuffer.h"
 #include "host/ApplicationCommands.h"
 #include "platform/filechooser/FileChooserService.h"
 #include "platform/launcher/SystemLauncher.h"

@@ -1,6 +1,6 @@
 #include "state/SampleEditTargetFixture.h"
 
-#include "engine/EngineText.h"
+#include "engine/core/EngineText.h"
 
 using namespace vantor::test;
 namespace ids = StateIdentifiers;

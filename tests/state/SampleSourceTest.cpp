@@ -3,7 +3,7 @@
 #include <map>
 
 #include "KitFixtures.h"
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "platform/folders/UserFolders.h"
 #include "state/ApplicationFolders.h"
 #include "state/Kit.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StateFixtures.h"
-#include "engine/PadParameters.h"
+#include "engine/pads/PadParameters.h"
 #include "state/PasteBoard.h"
 #include "state/StateDeserialiser.h"
 #include "state/StateIdentifiers.h"

@@ -1,6 +1,6 @@
 #include "StateFixtures.h"
 
-#include "engine/PadParameters.h"
+#include "engine/pads/PadParameters.h"
 #include "state/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StateFixtures.h"
-#include "engine/PadParameters.h"
+#include "engine/pads/PadParameters.h"
 #include "state/StateIdentifiers.h"
 #include "state/StateLoader.h"
 #include "state/StateSerialiser.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StateFixtures.h"
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "state/StateIdentifiers.h"
 #include "state/StateLoader.h"
 #include "state/StateLocationResolver.h"

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/PadParameters.h"
+#include "engine/pads/PadParameters.h"
 
 #if defined(VANTOR_VST3_MODULE) && defined(VANTOR_VST_MODULE)
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/LogLine.h"
+#include "engine/core/LogLine.h"
 #include "host/standalone/StandaloneConverter.h"
 #include "state/Kit.h"
 #include "state/StateIdentifiers.h"

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "engine/dsp/MSEGEnvelope.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Passes its input through, multiplied by a breakpoint envelope whose time counts in seconds
+// of the input's own sample rate. The owner writes input, sampleRate, position and the
+// envelope's points directly at each note start.
+template <std::size_t N>
+class FadeAudioSource : public juce::AudioSource
+{
+public:
+    ~FadeAudioSource() override = default;
+
+    void prepareToPlay (int samplesPerBlockExpected, double rate) override
+    {
+        if (input != nullptr)
+            input->prepareToPlay (samplesPerBlockExpected, rate);
+    }
+
+    void releaseResources() override
+    {
+        if (input != nullptr)
+            input->releaseResources();
+    }
+
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+    {
+        if (input != nullptr)
+            input->getNextAudioBlock (info);
+
+        const int n = info.numSamples;
+
+        // Inside a flat stretch found before: the value that evaluating the envelope would give.
+        if (float value; n > 0 && isFlatOver (n, value))
+        {
+            if (value != 1.0f)
+                for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+                    juce::FloatVectorOperations::multiply (info.buffer->getWritePointer (c, info.startSample), value, n);
+
+            position += n;
+            return;
+        }
+
+        const double t0 = position / sampleRate;
+        const double t1 = (position + (double) n) / sampleRate;
+
+        // The envelope is evaluated once per sample for all channels, a few channels at a time.
+        constexpr int group = 8;
+        const int numChannels = info.buffer->getNumChannels();
+
+        for (int first = 0; n > 0 && first < numChannels; first += group)
+        {
+            float* channels[group] {};
+            const int count = std::min (group, numChannels - first);
+
+            for (int c = 0; c < count; ++c)
+                channels[c] = info.buffer->getWritePointer (first + c, info.startSample);
+
+            envelope.renderRange (channels, count, (std::uint64_t) n, t0, t1);
+        }
+
+        position += n;
+        findFlatStretch();
+    }
+
+    // True when the next count samples lie in a flat stretch found by an earlier block; value
+    // is then what the envelope gives them all.
+    bool isFlatOver (int count, float& value) const noexcept
+    {
+        if (count <= 0)
+        {
+            value = 1.0f;
+            return true;
+        }
+
+        if (flatAhead (value) >= count)
+            return true;
+
+        value = 1.0f;
+        return false;
+    }
+
+    // How many samples from the current position on lie in the flat stretch found by an earlier
+    // block (0 when none; the stretch's last position is left out); value is what the envelope
+    // gives them.
+    std::int64_t flatAhead (float& value) const noexcept
+    {
+        value = 1.0f;
+
+        if (position < flat.from || position >= flat.to || ! flat.matches (*this))
+            return 0;
+
+        value = flat.value;
+        return flat.to - position;
+    }
+
+    // Looks for the flat stretch around the current position now, for an owner that set the
+    // envelope and the position and wants the first block to find it.
+    void prepareFlatStretch() noexcept { findFlatStretch(); }
+
+    // For a caller that applied the envelope itself.
+    void skip (int count) noexcept { position += std::max (0, count); }
+
+    // The gains the next count samples would get from getNextAudioBlock, written to into,
+    // moving on as it would: for a caller that applies them itself.
+    void takeGains (float* into, int count) noexcept
+    {
+        if (count <= 0)
+            return;
+
+        if (float value; isFlatOver (count, value))
+        {
+            std::fill (into, into + count, value);
+            position += count;
+            return;
+        }
+
+        std::fill (into, into + count, 1.0f);
+        envelope.renderRange (into, (std::uint64_t) count, position / sampleRate, (position + (double) count) / sampleRate);
+        position += count;
+        findFlatStretch();
+    }
+
+    juce::AudioSource* input = nullptr;
+    double sampleRate = 44100.0;
+    int position = 0;
+    MSEGEnvelope<N> envelope;
+
+private:
+    // Positions [from, to] whose times all fall in one flat segment of the envelope (or before
+    // its first point or after its last), for the envelope and rate it was found with. A block
+    // inside it would get the segment's value for every sample, so that value is applied at once.
+    struct FlatStretch
+    {
+        std::int64_t from = 0, to = -1;
+        float value = 1.0f;
+        double rate = 0.0;
+        std::array<typename MSEGEnvelope<N>::Point, N> points {};
+
+        bool matches (const FadeAudioSource& f) const noexcept
+        {
+            if (rate != f.sampleRate)
+                return false;
+
+            for (std::size_t i = 0; i < N; ++i)
+            {
+                const auto& a = points[i];
+                const auto& b = f.envelope.points[i];
+                if (a.time != b.time || a.value != b.value || a.curve != b.curve)
+                    return false;
+            }
+
+            return true;
+        }
+    };
+
+    // The stretch around the current position, when it is flat. Times must not decrease, so
+    // that the segment of a time only grows with it.
+    void findFlatStretch() noexcept
+    {
+        flat.to = -1;
+        const auto& points = envelope.points;
+
+        if (! (sampleRate > 0.0))
+            return;
+
+        for (std::size_t i = 1; i < N; ++i)
+            if (points[i].time < points[i - 1].time)
+                return;
+
+        const int s = envelope.findSegment (position / sampleRate);
+        const auto timeOf = [this] (std::int64_t p) { return (double) p / sampleRate; };
+        constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max() / 2;
+        float value;
+
+        if (! envelope.isFlat (s, value))
+            return;
+
+        // The first position at or after the segment's start time, and the last before its end.
+        std::int64_t from = std::numeric_limits<std::int64_t>::min() / 2, to = unbounded;
+
+        if (s >= 0)
+        {
+            const double start = points[(std::size_t) s].time;
+            from = (std::int64_t) std::ceil (start * sampleRate);
+            while (timeOf (from - 1) >= start) --from;
+            while (timeOf (from) < start) ++from;
+        }
+
+        if (s < (int) N - 1)
+        {
+            const double end = points[(std::size_t) s + 1].time;
+            if (! (end * sampleRate < (double) unbounded))
+                return;
+            to = (std::int64_t) std::floor (end * sampleRate);
+            while (timeOf (to + 1) < end) ++to;
+            while (timeOf (to) >= end) --to;
+        }
+
+        flat.from = from;
+        flat.to = to;
+        flat.value = value;
+        flat.rate = sampleRate;
+        flat.points = points;
+    }
+
+    FlatStretch flat;
+};

@@ -1,0 +1,262 @@
+#include "engine/dsp/TptFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+using VectorMath::Float4;
+using VectorMath::Int4;
+
+TptFilter::Coefficients TptFilter::design (double sampleRate, float frequency) noexcept
+{
+    Coefficients c;
+    c.g = (float) std::tan (std::numbers::pi * frequency / sampleRate);
+    c.R2 = (float) (1.0 / (float) (1.0 / std::numbers::sqrt2));
+    c.h = (float) (1.0 / (1.0 + (double) c.R2 * c.g + (double) c.g * c.g));
+    return c;
+}
+
+void TptFilter::prepareBlock() noexcept
+{
+    const double g = coefficients.g, R2 = coefficients.R2, h = coefficients.h;
+
+    // One sample as rows over (s1, s2, x), from the recursion:
+    // high = (x - R2 s1 - g s1 - s2) h, band = g high + s1, low = g band + s2,
+    // s1' = g high + band, s2' = g band + low.
+    struct Row
+    {
+        double s1, s2, x;
+    };
+    const Row high { -h * (R2 + g), -h, h };
+    const Row band { g * high.s1 + 1.0, g * high.s2, g * high.x };
+    const Row low { g * band.s1, g * band.s2 + 1.0, g * band.x };
+    const Row out = type == Type::lowPass ? low : type == Type::bandPass ? band : high;
+
+    // s' = s + M s + B x. Powers of A = I + M are kept as A^k - I, whose entries are small
+    // for a low cutoff and would lose their digits next to the 1 on the diagonal.
+    struct Matrix
+    {
+        double a, b, c, d; // [[a, b], [c, d]]
+    };
+    const Matrix M { 2.0 * g * high.s1, 2.0 * g * high.s2, 2.0 * g * band.s1, 2.0 * g * band.s2 };
+    const auto grow = [] (const Matrix& n) { // (I + n)^2 - I
+        return Matrix { 2.0 * n.a + (n.a * n.a + n.b * n.c), 2.0 * n.b + (n.a * n.b + n.b * n.d),
+                        2.0 * n.c + (n.c * n.a + n.d * n.c), 2.0 * n.d + (n.c * n.b + n.d * n.d) };
+    };
+    const Matrix D = grow (grow (M)); // A^4 - I
+
+    // A^(3-j) B, the state four samples on from x[j] (written out: arrays here would go
+    // through memory at every coefficient change).
+    const auto times = [&M] (double u, double v, double& ru, double& rv) { // (I + M) (u, v)
+        ru = u + (M.a * u + M.b * v);
+        rv = v + (M.c * u + M.d * v);
+    };
+    const double k3u = 2.0 * g * high.x, k3v = 2.0 * g * band.x;
+    double k2u, k2v, k1u, k1v, k0u, k0v;
+    times (k3u, k3v, k2u, k2v);
+    times (k2u, k2v, k1u, k1v);
+    times (k1u, k1v, k0u, k0v);
+
+    // C A^k, output k from the state; C A^(k-1) B, output k from the input k samples back.
+    const auto timesRow = [&M] (double u, double v, double& ru, double& rv) { // (u, v) (I + M)
+        ru = u + (u * M.a + v * M.c);
+        rv = v + (u * M.b + v * M.d);
+    };
+    const double r0u = out.s1, r0v = out.s2;
+    double r1u, r1v, r2u, r2v, r3u, r3v;
+    timesRow (r0u, r0v, r1u, r1v);
+    timesRow (r1u, r1v, r2u, r2v);
+    timesRow (r2u, r2v, r3u, r3v);
+
+    const float m0 = (float) out.x;
+    const float m1 = (float) (r0u * k3u + r0v * k3v);
+    const float m2 = (float) (r1u * k3u + r1v * k3v);
+    const float m3 = (float) (r2u * k3u + r2v * k3v);
+
+    block.fromS1 = Float4 { (float) r0u, (float) r1u, (float) r2u, (float) r3u };
+    block.fromS2 = Float4 { (float) r0v, (float) r1v, (float) r2v, (float) r3v };
+    block.fromX[0] = Float4 { m0, m1, m2, m3 };
+    block.fromX[1] = Float4 { 0.0f, m0, m1, m2 };
+    block.fromX[2] = Float4 { 0.0f, 0.0f, m0, m1 };
+    block.fromX[3] = Float4 { 0.0f, 0.0f, 0.0f, m0 };
+
+    const auto pair = [] (double u, double v) { return Float4 { (float) u, (float) v, (float) u, (float) v }; };
+    block.stateFromX[0] = pair (k0u, k0v);
+    block.stateFromX[1] = pair (k1u, k1v);
+    block.stateFromX[2] = pair (k2u, k2v);
+    block.stateFromX[3] = pair (k3u, k3v);
+    block.stepS1 = pair (D.a, D.c);
+    block.stepS2 = pair (D.b, D.d);
+    blockReady = true;
+}
+
+inline Float4 TptFilter::step (const Block& b, Float4 x, Float4& s) noexcept
+{
+    const Float4 x0 = __builtin_shuffle (x, Int4 { 0, 0, 0, 0 });
+    const Float4 x1 = __builtin_shuffle (x, Int4 { 1, 1, 1, 1 });
+    const Float4 x2 = __builtin_shuffle (x, Int4 { 2, 2, 2, 2 });
+    const Float4 x3 = __builtin_shuffle (x, Int4 { 3, 3, 3, 3 });
+    const Float4 s1 = __builtin_shuffle (s, Int4 { 0, 0, 0, 0 });
+    const Float4 s2 = __builtin_shuffle (s, Int4 { 1, 1, 1, 1 });
+
+    const Float4 y = ((b.fromX[0] * x0 + b.fromX[1] * x1) + (b.fromX[2] * x2 + b.fromX[3] * x3)) + (b.fromS1 * s1 + b.fromS2 * s2);
+
+    // Only this update waits on the previous block.
+    const Float4 input = (b.stateFromX[0] * x0 + b.stateFromX[1] * x1) + (b.stateFromX[2] * x2 + b.stateFromX[3] * x3);
+    s = (s + input) + (b.stepS1 * s1 + b.stepS2 * s2);
+    return y;
+}
+
+float TptFilter::tick (float x, State& state) const noexcept
+{
+    // In double: near half the rate the single-precision recursion loses digits the blocks keep.
+    const double g = coefficients.g, R2 = coefficients.R2, h = coefficients.h;
+    const double s1 = state.s1, s2 = state.s2;
+    const double high = (x - s1 * R2 - s1 * g - s2) * h;
+    const double band = high * g + s1;
+    const double low = band * g + s2;
+    state.s1 = (float) (high * g + band);
+    state.s2 = (float) (band * g + low);
+
+    switch (type)
+    {
+        case Type::lowPass:  return (float) low;
+        case Type::bandPass: return (float) band;
+        case Type::highPass: break;
+    }
+
+    return (float) high;
+}
+
+// The filters in turn over each channel. Whole blocks of four, then the rest sample by sample;
+// every channel goes through the same operations, so a channel's result does not depend on
+// which others run beside it.
+template <int numFilters, int numChannels>
+void TptFilter::run (TptFilter* const* filters, float* const* channels, int start, int count) noexcept
+{
+    static_assert (numFilters >= 1 && numFilters <= 2 && numChannels >= 1 && numChannels <= 2);
+
+    // Written out rather than looped over, so that the states stay in registers.
+    TptFilter& a = *filters[0];
+    TptFilter& b = *filters[numFilters - 1];
+    const auto load = [] (const State& st) { return Float4 { st.s1, st.s2, st.s1, st.s2 }; };
+    Float4 a0 = load (a.states[0]), a1 = load (a.states[1]);
+    Float4 b0 = load (b.states[0]), b1 = load (b.states[1]);
+    float* left = channels[0] + start;
+    float* right = channels[numChannels - 1] + start;
+    const int whole = count & ~3;
+
+    for (int i = 0; i < whole; i += 4)
+    {
+        Float4 l, r;
+        std::memcpy (&l, left + i, sizeof l);
+        l = step (a.block, l, a0);
+        if constexpr (numFilters == 2)
+            l = step (b.block, l, b0);
+
+        if constexpr (numChannels == 2)
+        {
+            std::memcpy (&r, right + i, sizeof r);
+            r = step (a.block, r, a1);
+            if constexpr (numFilters == 2)
+                r = step (b.block, r, b1);
+            std::memcpy (right + i, &r, sizeof r);
+        }
+
+        std::memcpy (left + i, &l, sizeof l);
+    }
+
+    a.states[0] = { a0[0], a0[1] };
+    if constexpr (numFilters == 2)
+        b.states[0] = { b0[0], b0[1] };
+
+    if constexpr (numChannels == 2)
+    {
+        a.states[1] = { a1[0], a1[1] };
+        if constexpr (numFilters == 2)
+            b.states[1] = { b1[0], b1[1] };
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = whole; i < count; ++i)
+        {
+            float x = channels[c][start + i];
+
+            for (int f = 0; f < numFilters; ++f)
+                x = filters[f]->tick (x, filters[f]->states[(std::size_t) c]);
+
+            channels[c][start + i] = x;
+        }
+}
+
+void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const* channels, int numChannels, int start, int count) noexcept
+{
+    numChannels = std::min (numChannels, maxChannels);
+
+    if (numChannels <= 0 || count <= 0)
+    {
+        for (int f = 0; f < numFilters; ++f)
+            filters[f]->flushDenormals();
+        return;
+    }
+
+    for (int f = 0; f < numFilters; ++f)
+        if (! filters[f]->blockReady)
+            filters[f]->prepareBlock();
+
+    // A mono sample fills both channels alike: filtered once, the result is the same bit for bit.
+    const auto same = [] (const State& x, const State& y) { return std::memcmp (&x, &y, sizeof x) == 0; };
+    bool alike = numChannels == 2 && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) count) == 0;
+
+    for (int f = 0; f < numFilters; ++f)
+        alike = alike && same (filters[f]->states[0], filters[f]->states[1]);
+
+    if (numChannels == 2 && ! alike)
+    {
+        if (numFilters == 2)
+            run<2, 2> (filters, channels, start, count);
+        else
+            run<1, 2> (filters, channels, start, count);
+    }
+    else
+    {
+        if (numFilters == 2)
+            run<2, 1> (filters, channels, start, count);
+        else
+            run<1, 1> (filters, channels, start, count);
+
+        if (alike)
+        {
+            std::copy_n (channels[0] + start, count, channels[1] + start);
+
+            for (int f = 0; f < numFilters; ++f)
+                filters[f]->states[1] = filters[f]->states[0];
+        }
+    }
+
+    for (int f = 0; f < numFilters; ++f)
+        filters[f]->flushDenormals();
+}
+
+void TptFilter::process (float* const* channels, int numChannels, int start, int count) noexcept
+{
+    TptFilter* filters[] = { this };
+    runAll (filters, 1, channels, numChannels, start, count);
+}
+
+void TptFilter::flushDenormals() noexcept
+{
+    // A decaying tail must not sink into denormals.
+    for (auto& state : states)
+    {
+        state.s1 = std::abs (state.s1) < 1e-15f ? 0.0f : state.s1;
+        state.s2 = std::abs (state.s2) < 1e-15f ? 0.0f : state.s2;
+    }
+}
+
+void TptFilter::processPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count) noexcept
+{
+    TptFilter* filters[] = { &first, &second };
+    runAll (filters, 2, channels, numChannels, start, count);
+}

@@ -1,0 +1,112 @@
+#include "engine/dsp/MSEGEnvelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using Env3 = MSEGEnvelope<3>;
+
+// 0 -> 1 linear over [1, 2), then 1 -> 0.5 falling with curve 2 over [2, 4).
+const Env3 rampAndFall { { { { 1.0, 0.0f, 1.0 }, { 2.0, 1.0f, 2.0 }, { 4.0, 0.5f, 1.0 } } } };
+
+std::vector<float> render (const auto& envelope, std::size_t n, double t0, double t1)
+{
+    std::vector<float> values (n, 1.0f);
+    envelope.renderRange (values.data(), n, t0, t1);
+    return values;
+}
+} // namespace
+
+TEST (MSEGEnvelope, FindSegmentCoversBeforeInsideAndAfter)
+{
+    const MSEGEnvelope<4> withRepeatedTime { { { { 0.0, 0.0f, 1.0 }, { 1.0, 1.0f, 1.0 }, { 1.0, 0.5f, 1.0 }, { 2.0, 0.0f, 1.0 } } } };
+
+    const struct { double x; int segment; } cases[] = {
+        { -0.5, -1 }, { 0.0, 0 }, { 0.99, 0 }, { 1.0, 2 }, { 1.5, 2 }, { 2.0, 3 }, { 7.0, 3 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (withRepeatedTime.findSegment (c.x), c.segment) << "x = " << c.x;
+}
+
+TEST (MSEGEnvelope, ValueAtFollowsSegmentsAndHoldsOutsideThem)
+{
+    const struct { double x; double expected; } cases[] = {
+        { -3.0, 0.0 },                              // before the first point: point 0's value
+        { 1.0, 0.0 }, { 1.25, 0.25 }, { 1.5, 0.5 }, // linear ramp
+        { 2.0, 1.0 },
+        { 3.0, 0.5 + 0.5 * std::pow (0.5, 2.0) },   // a fall with curve 2 starts fast
+        { 4.0, 0.5 }, { 100.0, 0.5 },               // past the last point: the last value is held
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (rampAndFall.valueAt (c.x), c.expected, 1e-6) << "x = " << c.x;
+
+    const MSEGEnvelope<2> rise { { { { 0.0, 0.0f, 3.0 }, { 1.0, 1.0f, 1.0 } } } };
+    EXPECT_NEAR (rise.valueAt (0.5), 0.125, 1e-6); // a rise with curve 3 starts slowly
+}
+
+TEST (MSEGEnvelope, RenderRangeMultipliesAlongTheRange)
+{
+    const MSEGEnvelope<2> ramp { { { { 0.0, 0.0f, 1.0 }, { 1.0, 1.0f, 1.0 } } } };
+
+    std::vector<float> values (4, 2.0f);
+    ramp.renderRange (values.data(), values.size(), 0.0, 1.0);
+    EXPECT_EQ (values, (std::vector<float> { 0.0f, 0.5f, 1.0f, 1.5f })); // multiplied, not overwritten
+
+    // One sample evaluates at the start time; none leaves the buffer alone.
+    EXPECT_FLOAT_EQ (render (ramp, 1, 0.25, 0.9)[0], 0.25f);
+    float untouched = 3.0f;
+    ramp.renderRange (&untouched, 0, 0.0, 1.0);
+    EXPECT_EQ (untouched, 3.0f);
+}
+
+TEST (MSEGEnvelope, RenderRangeAcrossBreakpointsKeepsEverySampleInPlace)
+{
+    // A zero-length segment between times 1 and 1 produces nothing and does not shift the rest.
+    const MSEGEnvelope<4> step { { { { 0.0, 0.0f, 1.0 }, { 1.0, 0.0f, 1.0 }, { 1.0, 1.0f, 1.0 }, { 2.0, 1.0f, 1.0 } } } };
+    EXPECT_EQ (render (step, 4, 0.5, 1.5), (std::vector<float> { 0.0f, 0.0f, 1.0f, 1.0f }));
+
+    // Entirely before, entirely after the points.
+    EXPECT_EQ (render (rampAndFall, 3, -2.0, -1.0), (std::vector<float> (3, 0.0f)));
+    EXPECT_EQ (render (rampAndFall, 3, 5.0, 6.0), (std::vector<float> (3, 0.5f)));
+
+    // The range ends less than a step after a breakpoint: the last segment takes what is left.
+    const auto tail = render (rampAndFall, 4, 1.0, 2.1);
+    EXPECT_FLOAT_EQ (tail[0], 0.0f);
+    EXPECT_FLOAT_EQ (tail[1], 0.275f);
+    EXPECT_FLOAT_EQ (tail[2], 0.55f);
+    EXPECT_FLOAT_EQ (tail[3], 1.0f);
+}
+
+TEST (MSEGEnvelope, RoundingInTheSamplePositionsNeverLeavesACurvedSegment)
+{
+    // With these times the truncated sample counts push the last segment's evaluation a hair
+    // past its end; a falling power-law segment has no value there.
+    const MSEGEnvelope<5> envelope { { { { 0.0, 1.0f, 1.0 }, { 0.001, 0.5f, 1.0 }, { 0.0013, 0.3f, 2.0 },
+                                         { 0.002, 0.25f, 1.0 }, { 0.01, 0.0f, 1.0 } } } };
+
+    for (const double end : { 0.001775, 0.0018, 0.001825 })
+        for (float v : render (envelope, 5, 0.0, end))
+        {
+            EXPECT_TRUE (std::isfinite (v)) << "end " << end;
+            EXPECT_GE (v, 0.25f);
+            EXPECT_LE (v, 1.0f);
+        }
+}
+
+TEST (MSEGEnvelope, SharedEnvelopeCopiesThePoints)
+{
+    std::array<MSEGEnvelope<10>::Point, 10> points {};
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i] = { (double) i, (float) i * 0.1f, 1.0 };
+
+    const auto shared = makeSharedEnvelope<10> (points);
+    points[3].value = 42.0f;
+
+    ASSERT_NE (shared, nullptr);
+    EXPECT_FLOAT_EQ (shared->valueAt (3.5), 0.35f);
+}

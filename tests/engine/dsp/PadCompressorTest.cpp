@@ -1,0 +1,120 @@
+#include "engine/dsp/PadCompressor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+double toDb (float gain)
+{
+    return 20.0 * std::log10 ((double) gain);
+}
+
+PadCompressor preparedDefaults()
+{
+    PadCompressor compressor;
+    compressor.prepare (44100.0);
+    return compressor;
+}
+} // namespace
+
+TEST (PadCompressor, KneeLimitsFollowTheSettingsOnlyOnceUpdated)
+{
+    PadCompressor fresh;
+    EXPECT_EQ (fresh.getKneeLower(), 1.0f);
+    EXPECT_EQ (fresh.getKneeUpper(), 1.0f);
+
+    const auto compressor = preparedDefaults();
+    EXPECT_FLOAT_EQ (compressor.getKneeLower(), (float) std::pow (10.0, -20.5 / 20.0));
+    EXPECT_FLOAT_EQ (compressor.getKneeUpper(), (float) std::pow (10.0, -14.5 / 20.0));
+
+    PadCompressor silentKnee;
+    silentKnee.setThreshold (-120.0f);
+    EXPECT_EQ (silentKnee.getKneeLower(), 0.0f);
+    EXPECT_EQ (silentKnee.getKneeUpper(), 0.0f);
+}
+
+TEST (PadCompressor, StaticGainCurve)
+{
+    const auto compressor = preparedDefaults();
+
+    const struct { float level; double gainDb; } cases[] = {
+        { 1.0f, -14.583333 },  // above the knee: (0 + 17.5) / 6 - 17.5
+        { 0.25f, -4.549 },
+        { 0.15f, -1.123 },     // inside the soft knee
+        { 0.05f, 0.0 },        // below the knee
+        { 0.0f, 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (toDb (compressor.gainForLevel (c.level)), c.gainDb, 1e-3) << "level " << c.level;
+
+    // Both formulas meet at the upper knee limit.
+    const float upper = compressor.getKneeUpper();
+    const float justBelow = std::nextafter (upper, 0.0f);
+    EXPECT_NEAR (compressor.gainForLevel (upper), compressor.gainForLevel (justBelow), 1e-5);
+}
+
+TEST (PadCompressor, HardKneeFollowsTheRatioAboveTheThreshold)
+{
+    PadCompressor compressor;
+    compressor.setParameters ({ -20.0f, 4.0f, 0.002f, 0.01f, 1.0f, 0.0f });
+
+    EXPECT_EQ (compressor.gainForLevel (0.09f), 1.0f); // about -21 dB
+    EXPECT_NEAR (toDb (compressor.gainForLevel (1.0f)), 20.0 / 4.0 - 20.0, 1e-4);
+}
+
+TEST (PadCompressor, ProcessDetectsOnChannelZeroAndGainsEveryChannel)
+{
+    auto compressor = preparedDefaults();
+    juce::AudioBuffer<float> buffer (2, 4096); // long enough for the 2 ms attack to settle
+
+    // Loud right channel alone: nothing is compressed.
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        buffer.setSample (0, i, 0.01f);
+        buffer.setSample (1, i, 1.0f);
+    }
+
+    compressor.process (juce::AudioSourceChannelInfo (buffer));
+    EXPECT_EQ (buffer.getSample (1, 4095), 1.0f);
+    EXPECT_EQ (compressor.getMaxGainReduction(), 0.0f);
+    EXPECT_EQ (compressor.getMaxGain(), 1.0f);
+
+    // A loud left channel settles on the static gain, applied with the make-up to both.
+    auto settings = compressor.getSettings();
+    settings.makeup = 2.0f;
+    compressor.setParameters (settings);
+    buffer.clear();
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        buffer.setSample (0, i, i % 2 == 0 ? 1.0f : -1.0f);
+        buffer.setSample (1, i, 0.5f);
+    }
+
+    compressor.process (juce::AudioSourceChannelInfo (buffer));
+    const float settled = compressor.gainForLevel (1.0f);
+    EXPECT_NEAR (std::abs (buffer.getSample (0, 4095)), 2.0f * settled, 1e-5);
+    EXPECT_NEAR (buffer.getSample (1, 4095), 0.5f * 2.0f * settled, 1e-5);
+    EXPECT_NEAR (compressor.getMaxGainReduction(), 1.0f - settled, 1e-5);
+}
+
+TEST (PadCompressor, EmptyRegionTouchesNothingAndResetsTheResults)
+{
+    auto compressor = preparedDefaults();
+    juce::AudioBuffer<float> buffer (1, 64);
+    buffer.clear();
+    for (int i = 0; i < 32; ++i)
+        buffer.setSample (0, i, 1.0f);
+    compressor.process (juce::AudioSourceChannelInfo (buffer));
+    ASSERT_GT (compressor.getMaxGainReduction(), 0.0f);
+
+    for (int i = 0; i < 64; ++i)
+        buffer.setSample (0, i, 0.9f);
+    compressor.process (juce::AudioSourceChannelInfo (&buffer, 0, 0));
+
+    EXPECT_EQ (buffer.getSample (0, 0), 0.9f);
+    EXPECT_EQ (compressor.getMaxGainReduction(), 0.0f);
+    EXPECT_EQ (compressor.getMaxGain(), 0.0f);
+}

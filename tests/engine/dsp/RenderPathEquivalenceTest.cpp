@@ -1,0 +1,482 @@
+// The voice's render path is optimised; these tests hold the straightforward forms of its
+// stages and check that the fast ones compute the same within floating-point tolerance.
+
+#include "engine/dsp/CurveTable.h"
+#include "engine/dsp/FadeAudioSource.h"
+#include "engine/dsp/MSEGEnvelope.h"
+#include "engine/dsp/PadCompressor.h"
+#include "engine/dsp/PanLaw.h"
+#include "engine/dsp/RealtimeResampler.h"
+#include "engine/dsp/ShapeEnvelope.h"
+#include "engine/dsp/TptFilter.h"
+#include "engine/dsp/VectorMath.h"
+#include "platform/dspfilters/BandShelfFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+namespace
+{
+// The envelope evaluated sample by sample with the power law in double, one channel at a time.
+template <std::size_t N>
+void straightforwardRender (const MSEGEnvelope<N>& envelope, float* buffer, std::uint64_t numSamples, double startTime, double endTime)
+{
+    const auto& points = envelope.points;
+    const auto truncated = [] (double samples) { return samples > 0.0 ? (std::uint64_t) (samples + 1e-7) : 0; };
+    const auto value = [] (const auto& p, const auto& q, double h, double t) {
+        t = std::clamp (t, 0.0, h);
+        const double from = p.value, to = q.value;
+        if (approximatelyEqual (p.curve, 1.0))
+            return from + t * (to - from) / h;
+        const double c = std::max (p.curve, 1e-6);
+        return to > from ? from + (to - from) * std::pow (t / h, c) : to + (from - to) * std::pow (1.0 - t / h, c);
+    };
+
+    const int first = envelope.findSegment (startTime);
+    const int last = envelope.findSegment (endTime);
+    const double step = (endTime - startTime) / (double) numSamples;
+    std::uint64_t pos = 0;
+
+    for (int s = first; s <= last && pos < numSamples; ++s)
+    {
+        if (s == -1)
+        {
+            const auto count = numSamples == 1 || last == -1 ? numSamples
+                                                             : std::min (numSamples, truncated ((std::min (endTime, points[0].time) - startTime) / step));
+            for (std::uint64_t k = 0; k < count; ++k)
+                buffer[k] *= points[0].value;
+            pos = count;
+            continue;
+        }
+
+        if (s == (int) N - 1)
+        {
+            for (; pos < numSamples; ++pos)
+                buffer[pos] *= points[N - 1].value;
+            return;
+        }
+
+        const auto& p = points[(std::size_t) s];
+        const auto& q = points[(std::size_t) s + 1];
+        const double h = q.time - p.time;
+        if (approximatelyEqual (h, 0.0))
+            continue;
+
+        const double u = std::max (startTime, p.time);
+        const auto count = s == last ? numSamples - pos
+                         : numSamples == 1 ? 1
+                                           : std::min (numSamples - pos, truncated ((std::min (endTime, q.time) - u) / step));
+
+        for (std::uint64_t j = 0; j < count; ++j)
+            buffer[pos + j] *= (float) value (p, q, h, u - p.time + (double) j * step);
+        pos += count;
+    }
+}
+
+void expectClose (const float* actual, const float* expected, int n, const std::string& what)
+{
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (actual[i], expected[i], 2e-6f * std::max (1.0f, std::abs (expected[i]))) << what << " at " << i;
+}
+
+// The envelopes a voice plays: shapes across the knob, an end fade, make-up curves.
+std::vector<std::pair<std::string, MSEGEnvelope<4>>> voiceEnvelopes()
+{
+    std::vector<std::pair<std::string, MSEGEnvelope<4>>> list;
+
+    for (double amount : { 0.0, 0.1, 0.3, 0.45, 0.5, 0.55, 0.7, 0.9, 1.0 })
+        for (float length : { 0.015f, 0.3f, 1.7f })
+            list.push_back ({ "shape " + std::to_string (amount) + " over " + std::to_string (length), makeShapeEnvelope (amount, length) });
+
+    list.push_back ({ "end fade", { { { { 0.0, 1.0f, 1.0 }, { 0.6, 1.0f, 2.5 }, { 0.605, 0.0f, 1.0 }, { 0.605, 0.0f, 1.0 } } } } });
+    list.push_back ({ "make-up to 1", { { { { 0.0, 1.7f, 1.0 }, { 0.004, 1.7f, 3.0 }, { 0.9, 1.0f, 1.0 }, { 0.9, 1.0f, 1.0 } } } } });
+    list.push_back ({ "flat make-up", { { { { 0.0, 0.8f, 1.0 }, { 0.0, 0.8f, 1.0 }, { 0.9, 0.8f, 1.0 }, { 0.9, 0.8f, 1.0 } } } } });
+    list.push_back ({ "unity make-up", { { { { 0.0, 1.0f, 1.0 }, { 0.01, 1.0f, 3.0 }, { 0.9, 1.0f, 1.0 }, { 0.9, 1.0f, 1.0 } } } } });
+    return list;
+}
+juce::AudioBuffer<float> stereoNoise (int length, int seed)
+{
+    juce::AudioBuffer<float> b (2, length);
+    juce::Random random (seed);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            b.setSample (c, i, (random.nextFloat() - 0.5f) * (i % 3000 < 1500 ? 1.0f : 1.0e-3f));
+    return b;
+}
+
+// Both channels the same up to a point (a mono sample's voice), then apart.
+juce::AudioBuffer<float> partlyMono (juce::AudioBuffer<float> b, int upTo)
+{
+    b.copyFrom (1, 0, b, 0, 0, upTo);
+    return b;
+}
+
+juce::AudioBuffer<float> channelOf (const juce::AudioBuffer<float>& b, int channel)
+{
+    juce::AudioBuffer<float> one (1, b.getNumSamples());
+    one.copyFrom (0, 0, b, channel, 0, b.getNumSamples());
+    return one;
+}
+
+void expectSameChannel (const juce::AudioBuffer<float>& stereo, int channel, const juce::AudioBuffer<float>& mono, const std::string& what)
+{
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        ASSERT_EQ (stereo.getSample (channel, i), mono.getSample (0, i)) << what << ", channel " << channel << " at " << i;
+}
+} // namespace
+
+// The tone chain's filters run both channels in one pass: each channel as if filtered alone.
+TEST (RenderPathEquivalence, StereoFiltersMatchEachChannelFilteredAlone)
+{
+    const auto input = partlyMono (stereoNoise (9000, 3), 4500);
+
+    for (float lowHz : { 20000.0f, 3000.0f, 200.0f })
+    {
+        TptFilter low, high, lowL, highL, lowR, highR;
+        for (auto* f : { &high, &highL, &highR })
+            f->setType (TptFilter::Type::highPass);
+
+        auto stereo = input;
+        auto left = channelOf (input, 0), right = channelOf (input, 1);
+
+        // Coefficient changes every 48 samples, as while the tone glides.
+        for (int start = 0; start < input.getNumSamples(); start += 48)
+        {
+            const float u = (float) start / (float) input.getNumSamples();
+            for (auto* f : { &low, &lowL, &lowR })
+                f->setCutOffFrequency (48000.0, lowHz * (1.0f - 0.5f * u));
+            for (auto* f : { &high, &highL, &highR })
+                f->setCutOffFrequency (48000.0, 30.0f + 300.0f * u);
+
+            const int n = std::min (48, input.getNumSamples() - start);
+            TptFilter::processPair (low, high, stereo.getArrayOfWritePointers(), 2, start, n);
+            for (auto [l, h, b] : { std::tuple { &lowL, &highL, &left }, std::tuple { &lowR, &highR, &right } })
+            {
+                l->process (b->getArrayOfWritePointers(), 1, start, n);
+                h->process (b->getArrayOfWritePointers(), 1, start, n);
+            }
+        }
+
+        expectSameChannel (stereo, 0, left, "tpt pair at " + std::to_string (lowHz));
+        expectSameChannel (stereo, 1, right, "tpt pair at " + std::to_string (lowHz));
+    }
+
+    BandShelfFilter both, leftOnly, rightOnly;
+    both.prepare (2, 7200);
+    leftOnly.prepare (1, 7200);
+    rightOnly.prepare (1, 7200);
+    auto stereo = input;
+    auto left = channelOf (input, 0), right = channelOf (input, 1);
+
+    for (int start = 0; start < input.getNumSamples(); start += 64)
+    {
+        const BandShelfFilter::Parameters p { 48000.0, 500.0 + (double) start, start < 4000 ? -12.0 : 6.0, 1.5 };
+        for (auto* f : { &both, &leftOnly, &rightOnly })
+            f->setParameters (p);
+        const int n = std::min (64, input.getNumSamples() - start);
+        float* s[2] = { stereo.getWritePointer (0, start), stereo.getWritePointer (1, start) };
+        float* l[1] = { left.getWritePointer (0, start) };
+        float* r[1] = { right.getWritePointer (0, start) };
+        both.process (n, s, 2);
+        leftOnly.process (n, l, 1);
+        rightOnly.process (n, r, 1);
+    }
+
+    expectSameChannel (stereo, 0, left, "band shelf");
+    expectSameChannel (stereo, 1, right, "band shelf");
+}
+
+// The resampler filters both channels in one pass, before and after interpolating.
+TEST (RenderPathEquivalence, StereoResamplingMatchesEachChannelAlone)
+{
+    struct Source : juce::AudioSource
+    {
+        explicit Source (juce::AudioBuffer<float> b) : buffer (std::move (b)) {}
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+        {
+            for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+                for (int i = 0; i < info.numSamples; ++i)
+                    info.buffer->setSample (c, info.startSample + i, buffer.getSample (c, (position + i) % buffer.getNumSamples()));
+            position += info.numSamples;
+        }
+        juce::AudioBuffer<float> buffer;
+        int position = 0;
+    };
+
+    const auto input = partlyMono (stereoNoise (20000, 5), 12000);
+
+    for (double ratio : { 0.5, 0.87, 1.0, 1.26, 2.5 })
+    {
+        Source both (input), leftSource (channelOf (input, 0)), rightSource (channelOf (input, 1));
+        RealtimeResampler stereo (&both, 2), left (&leftSource, 1), right (&rightSource, 1);
+        juce::AudioBuffer<float> out (2, 3000), outLeft (1, 3000), outRight (1, 3000);
+
+        for (auto* r : { &stereo, &left, &right })
+        {
+            r->prepareToPlay (256, 48000.0);
+            r->setResamplingRatio (ratio);
+        }
+
+        for (int start = 0; start < 3000; start += 100)
+        {
+            stereo.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, start, 100));
+            left.getNextAudioBlock (juce::AudioSourceChannelInfo (&outLeft, start, 100));
+            right.getNextAudioBlock (juce::AudioSourceChannelInfo (&outRight, start, 100));
+        }
+
+        expectSameChannel (out, 0, outLeft, "ratio " + std::to_string (ratio));
+        expectSameChannel (out, 1, outRight, "ratio " + std::to_string (ratio));
+    }
+}
+
+// Near a ratio of 1 the resampler only interpolates: against linear interpolation along a position
+// stepped sample by sample.
+TEST (RenderPathEquivalence, InterpolationMatchesSteppedLinearInterpolation)
+{
+    struct Source : juce::AudioSource
+    {
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+        {
+            for (int c = 0; c < info.buffer->getNumChannels(); ++c)
+                for (int i = 0; i < info.numSamples; ++i)
+                    info.buffer->setSample (c, info.startSample + i, valueAt (c, position + i));
+            position += info.numSamples;
+        }
+        static float valueAt (int c, int i) { return std::sin (0.05f * (float) i + (float) c) * (1.0f + 0.3f * (float) (i % 7)); }
+        int position = 0;
+    };
+
+    for (double ratio : { 1.00005, 0.99995 })
+        for (int block : { 1, 64, 700 })
+        {
+            Source source;
+            RealtimeResampler resampler (&source, 2);
+            resampler.prepareToPlay (256, 48000.0);
+            resampler.setResamplingRatio (ratio);
+            juce::AudioBuffer<float> out (2, 6000);
+
+            for (int start = 0; start < out.getNumSamples(); start += block)
+                resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, start, std::min (block, out.getNumSamples() - start)));
+
+            for (int c = 0; c < 2; ++c)
+            {
+                double position = 0.0;
+                int index = 0;
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                {
+                    const float a = Source::valueAt (c, index), b = Source::valueAt (c, index + 1);
+                    const float expected = a + (float) position * (b - a);
+                    ASSERT_NEAR (out.getSample (c, i), expected, 1e-5f) << "ratio " << ratio << ", block " << block << " at " << i;
+                    position += ratio;
+                    while (position >= 1.0)
+                    {
+                        position -= 1.0;
+                        ++index;
+                    }
+                }
+            }
+        }
+}
+
+// A stereo voice buffer faded block by block against each channel faded sample by sample.
+TEST (RenderPathEquivalence, FadesMatchTheStraightforwardEnvelope)
+{
+    constexpr double rate = 48000.0;
+
+    for (const auto& [name, envelope] : voiceEnvelopes())
+        for (int block : { 1, 37, 64, 512 })
+        {
+            const int total = (int) (2.0 * rate);
+            juce::AudioBuffer<float> fast (2, total), slow (2, total);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < total; ++i)
+                    fast.setSample (c, i, (c == 0 ? 0.5f : -0.25f) + 0.001f * (float) (i % 97));
+            slow.makeCopyOf (fast);
+
+            FadeAudioSource<4> fade;
+            fade.envelope = envelope;
+            fade.sampleRate = rate;
+
+            for (int start = 0; start < total; start += block)
+            {
+                const int n = std::min (block, total - start);
+                fade.getNextAudioBlock (juce::AudioSourceChannelInfo (&fast, start, n));
+
+                for (int c = 0; c < 2; ++c)
+                    straightforwardRender (envelope, slow.getWritePointer (c, start), (std::uint64_t) n, start / rate, (start + n) / rate);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                expectClose (fast.getReadPointer (c), slow.getReadPointer (c), total, name + ", block " + std::to_string (block) + ", channel " + std::to_string (c));
+        }
+}
+
+// Power-law segments across exponents, directions and lengths, rendered block by block on
+// three channels at once, blocks running past both ends of the segment.
+TEST (RenderPathEquivalence, PowerLawSegmentsMatchTheStraightforwardEnvelope)
+{
+    constexpr double rate = 48000.0;
+    const std::pair<float, float> directions[] = { { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 1.7f, 1.0f }, { 0.2f, 0.9f } };
+
+    for (double curve : { 0.3, 0.5, 0.8, 1.0, 1.3, 2.0, 2.5, 3.0, 3.35, 4.0, 7.0, 25.0 })
+        for (const auto& [from, to] : directions)
+            for (double length : { 0.0004, 0.02, 0.3, 1.5 })
+                for (int block : { 4, 37, 512 })
+                {
+                    const MSEGEnvelope<3> envelope { { { { 0.001, from, curve }, { 0.001 + length, to, 1.0 }, { 0.001 + length, to, 1.0 } } } };
+                    const int total = (int) ((length + 0.003) * rate);
+                    std::vector<float> fast ((std::size_t) total * 3, 1.0f), slow ((std::size_t) total, 1.0f);
+
+                    for (int start = 0; start < total; start += block)
+                    {
+                        const int n = std::min (block, total - start);
+                        float* channels[3] = { fast.data() + start, fast.data() + total + start, fast.data() + 2 * total + start };
+                        envelope.renderRange (channels, 3, (std::uint64_t) n, start / rate, (start + n) / rate);
+                        straightforwardRender (envelope, slow.data() + start, (std::uint64_t) n, start / rate, (start + n) / rate);
+                    }
+
+                    const auto what = "curve " + std::to_string (curve) + " from " + std::to_string (from) + " to " + std::to_string (to)
+                                    + " over " + std::to_string (length) + ", block " + std::to_string (block);
+                    for (int c = 0; c < 3; ++c)
+                        expectClose (fast.data() + c * total, slow.data(), total, what + ", channel " + std::to_string (c));
+                }
+}
+
+// The lookups of settings take a shortcut to the value a one-sample render gives.
+TEST (RenderPathEquivalence, SingleValuesMatchOneSampleRenders)
+{
+    auto envelopes = voiceEnvelopes();
+    envelopes.push_back ({ "zero-length middle", { { { { 0.2, 0.5f, 1.0 }, { 0.4, 2.0f, 0.7 }, { 0.4, 3.0f, 2.0 }, { 0.9, 0.25f, 1.0 } } } } });
+    envelopes.push_back ({ "times out of order", { { { { 0.5, 0.1f, 1.5 }, { 0.3, 0.9f, 1.0 }, { 0.8, 0.4f, 1.0 }, { 1.0, 0.6f, 1.0 } } } } });
+
+    for (const auto& [name, envelope] : envelopes)
+        for (int i = -20; i <= 1100; ++i)
+            for (double x : { i / 1000.0, std::nextafter (i / 1000.0, -1.0), std::numeric_limits<double>::quiet_NaN() })
+            {
+                float rendered = 1.0f;
+                envelope.renderRange (&rendered, 1, x, x);
+                ASSERT_EQ (envelope.valueAt (x), rendered) << name << " at " << x;
+            }
+}
+
+// The single-precision logarithm and exponential against the library's double-precision ones.
+TEST (RenderPathEquivalence, VectorMathTracksTheLibrary)
+{
+    juce::Random random (11);
+    double worstLog = 0.0, worstExp = 0.0, worstPower = 0.0;
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        const float x = (float) std::exp (-60.0 * random.nextDouble());
+        const double log = std::log ((double) x);
+        worstLog = std::max (worstLog, std::abs (VectorMath::log (VectorMath::splat (x))[0] - log) / std::max (1.0, std::abs (log)));
+
+        const float y = -80.0f + 85.0f * random.nextFloat();
+        worstExp = std::max (worstExp, std::abs (VectorMath::exp (VectorMath::splat (y))[0] / std::exp ((double) y) - 1.0));
+
+        const float bases[5] = { random.nextFloat(), 0.0f, 1.0f, 1.0e-6f, random.nextFloat() };
+        float powers[5];
+        const float c = 0.3f + 3.7f * random.nextFloat();
+        VectorMath::powerOfUnit (bases, c, powers, 5);
+        for (int k = 0; k < 5; ++k)
+            worstPower = std::max (worstPower, std::abs (powers[k] - std::pow ((double) bases[k], (double) c)));
+    }
+
+    EXPECT_LT (worstLog, 2e-7);
+    EXPECT_LT (worstExp, 2e-7);
+    EXPECT_LT (worstPower, 2e-7);
+    EXPECT_EQ (VectorMath::exp (VectorMath::splat (-100.0f))[0], 0.0f);
+    EXPECT_EQ (VectorMath::log (VectorMath::splat (0.0f))[0], -100.0f);
+}
+
+// The compressor's gains, taken together per chunk, against the static curve sample by sample.
+TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveSampleBySample)
+{
+    const PadCompressor::Settings settings[] = {
+        {},
+        { -40.0f, 20.0f, 0.0005f, 0.05f, 2.0f, 6.0f },
+        { -10.0f, 2.0f, 0.01f, 0.2f, 1.0f, 0.0f },  // hard knee
+        { -25.0f, 4.0f, 0.002f, 0.01f, 0.5f, 18.0f },
+    };
+
+    auto input = stereoNoise (12000, 7);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        input.setSample (0, i, input.getSample (0, i) * 3.0f * std::abs (std::sin ((float) i * 0.001f)));
+
+    for (const auto& s : settings)
+        for (int block : { 64, 100, 512 })
+        {
+            PadCompressor fast, reference;
+            for (auto* c : { &fast, &reference })
+            {
+                c->prepare (48000.0);
+                c->setParameters (s);
+            }
+
+            auto out = input, expected = input;
+            float envelope = 0.0f;
+            const float attack = (float) std::exp (-1.0 / (s.attack * 48000.0));
+            const float release = (float) std::exp (-1.0 / (s.release * 48000.0));
+
+            for (int start = 0; start < input.getNumSamples(); start += block)
+            {
+                const int n = std::min (block, input.getNumSamples() - start);
+                fast.process (juce::AudioSourceChannelInfo (&out, start, n));
+
+                float maxGain = 0.0f, reduction = 0.0f;
+                for (int i = start; i < start + n; ++i)
+                {
+                    const float x = std::abs (expected.getSample (0, i));
+                    envelope = x + (envelope - x) * (x > envelope ? attack : release);
+                    const float gain = reference.gainForLevel (envelope);
+                    maxGain = std::max (maxGain, gain);
+                    reduction = std::max (reduction, 1.0f - gain);
+                    for (int c = 0; c < 2; ++c)
+                        expected.setSample (c, i, expected.getSample (c, i) * gain * s.makeup);
+                }
+
+                ASSERT_NEAR (fast.getMaxGain(), maxGain, 2e-6f);
+                ASSERT_NEAR (fast.getMaxGainReduction(), reduction, 2e-6f);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                expectClose (out.getReadPointer (c), expected.getReadPointer (c), input.getNumSamples(),
+                             "threshold " + std::to_string (s.threshold) + ", block " + std::to_string (block));
+        }
+}
+
+// A run of lookups (the pan ramp's) gives what one lookup at a time gives, out of range and NaN included.
+TEST (RenderPathEquivalence, CurveTableRunsMatchSingleLookups)
+{
+    std::vector<float> in;
+    juce::Random random (13);
+    for (int i = 0; i < 4001; ++i)
+        in.push_back (-0.2f + 1.4f * random.nextFloat());
+    for (float special : { 0.0f, 1.0f, std::nextafter (1.0f, 0.0f), -0.0f, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f })
+        in.push_back (special);
+
+    // Pan ramps: slow ones inside one cell, fast ones across many, some running off the ends.
+    for (const auto& [start, step] : { std::pair { 0.5f, 1.0e-5f }, { 0.31f, -4.0e-4f }, { 0.02f, -1.0e-4f }, { 0.0f, 1.0f / 239.0f }, { 0.999f, 2.0e-5f } })
+    {
+        std::vector<float> ramp (241);
+        fillRamp (start, step, ramp.data(), (int) ramp.size());
+        EXPECT_EQ (ramp[239], start + 239.0f * step);
+        in.insert (in.end(), ramp.begin(), ramp.end());
+    }
+
+    for (const auto* table : { &PanLaw::left, &PanLaw::right })
+    {
+        std::vector<float> out (in.size());
+        table->lookup (in.data(), out.data(), in.size());
+        for (std::size_t k = 0; k < in.size(); ++k)
+            ASSERT_EQ (out[k], table->lookup (in[k])) << "input " << in[k];
+    }
+}
