@@ -14,6 +14,9 @@
 #include "host/ApplicationCommands.h"
 #include "host/LiveInstanceRegistry.h"
 #include "host/ProjectDirReconciler.h"
+#include "host/Vst3UnitInfo.h"
+#include "host/reaper/ReaperInterface.h"
+#include "host/reaper/ReaperMultiOut.h"
 #include "mapping/BuiltInMappings.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/plugin/PluginEnvironment.h"
@@ -143,6 +146,7 @@ AudioProcessor::~AudioProcessor()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         teardownLock = std::make_unique<juce::MessageManagerLock>();
 
+    multiOut.reset();
     uiConsumer.removeChannel (&loadChannel);
     loadChannel.setTarget (nullptr);
 
@@ -538,11 +542,34 @@ juce::pointer_sized_int AudioProcessor::handleVstManufacturerSpecific (juce::int
     return 0;
 }
 
+void AudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
+{
+    vstHostCallback = std::move (callback);
+
+    std::shared_ptr<Host::Interface> host;
+    if (vstHostCallback != nullptr && PluginEnvironment::getHostType() == juce::PluginHostType::Reaper)
+        host = Host::Reaper::Interface::createForVst2 (vstHostCallback);
+
+    setHostInterface (host);
+
+    if (host != nullptr)
+    {
+        TrackedPointer<AudioProcessor> processor (this);
+        juce::MessageManager::callAsync ([processor] {
+            if (auto* p = processor.get())
+                p->selectMultiOut();
+        });
+    }
+}
+
 void AudioProcessor::setIHostApplication (Steinberg::FUnknown* hostApplication)
 {
-    // Hosts call this on their own threads; the tracked pointer is safe to make here.
+    // Hosts call this on their own threads; the tracked pointer is safe to make here. The host
+    // object is counted until the posted call has used it.
     TrackedPointer<AudioProcessor> processor (this);
     const void* address = this;
+    if (hostApplication != nullptr)
+        hostApplication->addRef();
     juce::MessageManager::callAsync ([processor, address, hostApplication] {
         bindHostApplication (processor, address, hostApplication);
     });
@@ -552,12 +579,88 @@ void AudioProcessor::bindHostApplication (TrackedPointer<AudioProcessor> process
 {
     VANTOR_LOG (0) << address;
 
-    if (processor == nullptr)
+    // Only a host with an integration of its own gets an interface.
+    if (auto* p = processor.get())
+    {
+        p->setHostInterface (Host::Reaper::Interface::createForVst3 (hostApplication));
+        p->selectMultiOut();
+        p->getVoiceDispatcher().updateHostNoteNames();
+    }
+
+    if (hostApplication != nullptr)
+        hostApplication->release();
+}
+
+int32_t AudioProcessor::queryIEditController (const Steinberg::TUID iid, void** obj)
+{
+    return Vst3UnitInfo::query (*this, iid, obj);
+}
+
+bool AudioProcessor::getNoteNameForHost (int pitch, juce::String& name) const
+{
+    const auto notes = eventMapper.getNoteTable();
+    const int pad = notes != nullptr ? notes->getSlotForNote (pitch) : -1;
+    if (pad < 0 || voiceDispatcher == nullptr)
+        return false;
+
+    const auto sound = voiceDispatcher->getSound (pad);
+    if (sound == nullptr)
+        return false;
+
+    name = sound->getState().getProperty (ids::name).toString();
+    return true;
+}
+
+bool AudioProcessor::getMidiKeyNameForHost (int, int key, juce::String& name) const
+{
+    return getNoteNameForHost (key, name);
+}
+
+void AudioProcessor::selectMultiOut()
+{
+    auto host = getHostInterface();
+    if (host == nullptr)
         return;
 
-    // Only a host with an integration of its own gets an interface; none is built in yet.
-    juce::ignoreUnused (hostApplication);
-    processor->setHostInterface (nullptr);
+    claimInstanceId();
+    const auto idText = getInstanceIdText();
+    const auto kitFile = host->getTrackNameForFiles (idText);
+    setProjectKitFile (kitFile == juce::File() ? juce::String() : kitFile.getFullPathName());
+
+    if (const auto projectDir = getProjectDirectory(); projectDir.isNotEmpty())
+    {
+        // An instance that comes back takes its recycled kit under its current name.
+        const auto recycled = host->findRecycledKitFile (idText);
+        if (recycled.existsAsFile() && ! kitFile.existsAsFile())
+        {
+            host->getKitFolder().createDirectory();
+            recycled.moveFileTo (kitFile);
+        }
+        ProjectDirReconciler::schedule (projectDir);
+    }
+
+    multiOut.reset();
+    if (auto reaper = std::dynamic_pointer_cast<Host::Reaper::Interface> (host))
+        multiOut = std::make_unique<Host::Reaper::MultiOut> (reaper, *this);
+
+    if (relocatedOnBinding)
+        return;
+
+    for (const auto& sound : voiceDispatcher->getSounds())
+    {
+        if (sound != nullptr && (sound->getResource() == nullptr || sound->getResource()->hasFailed()))
+        {
+            relocatedOnBinding = true;
+            relocateKitSamples();
+            break;
+        }
+    }
+}
+
+void AudioProcessor::setProjectKitFile (const juce::String& path)
+{
+    // Other processors' listings read the path under the registry's mutex.
+    LiveInstanceRegistry::get().changeKitFile ([this, &path] { projectKitFile.set (path); });
 }
 
 std::shared_ptr<Host::Interface> AudioProcessor::getHostInterface() const
@@ -634,11 +737,17 @@ void AudioProcessor::claimInstanceId()
             text = instanceId.toString();
         }
 
+        // A fresh id may still share its tag with a live one: mint until it does not.
+        for (int attempt = 0; attempt < 16 && ! registry.add (text, this); ++attempt)
+        {
+            const juce::SpinLock::ScopedLockType hold (instanceIdLock);
+            instanceId = juce::Uuid();
+            text = instanceId.toString();
+        }
+
         // A fresh id is no edit of the kit.
         if (stateTree.getProperty (ids::instanceId).toString() != text)
             stateTree.setPropertyExcludingListener (&unsavedChanges, ids::instanceId, text, nullptr);
-
-        registry.add (text, this);
     }
 
     VANTOR_LOG (0) << "registry: claim" << text << "by" << (const void*) this;

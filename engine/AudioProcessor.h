@@ -14,6 +14,7 @@
 #include "engine/core/TrackedPointer.h"
 #include "engine/pads/DispatcherPadSounds.h"
 #include "host/HostInterface.h"
+#include "host/MultiOut.h"
 #include "mapping/EventMapper.h"
 #include "state/KitManager.h"
 #include "state/LoadError.h"
@@ -69,8 +70,24 @@ public:
     juce::pointer_sized_int handleVstPluginCanDo (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override;
     juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override;
 
+    // VST 2.4: the host's callback, kept; a Reaper host is bound at once (the wrapper's thread).
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
+
     // VST3: the host's application object; bound on the message thread (any calling thread).
     void setIHostApplication (Steinberg::FUnknown* hostApplication) override;
+    // VST3: the edit controller's unit information, which names the pads' notes.
+    int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
+
+    // Any thread: the name of the lowest pad with a sound that the note plays; false (name
+    // untouched) when there is none.
+    bool getNoteNameForHost (int pitch, juce::String& name) const;
+    bool hasNoteNamesForHost() const { return true; }
+    bool getMidiKeyNameForHost (int program, int key, juce::String& name) const;
+
+    // Message thread, once the host interface is set: binds this instance to its project kit
+    // file and, in a host that routes per-pad outputs, builds the multi-output follower.
+    void selectMultiOut();
+    Host::MultiOut* getMultiOut() const { return multiOut.get(); }
 
     bool isMainOutputMono() const;
 
@@ -129,7 +146,7 @@ public:
     // The folder two levels above the project kit file; empty without one. Any thread.
     juce::String getProjectDirectory() const;
     juce::String getProjectKitFile() const { return projectKitFile.get(); }
-    void setProjectKitFile (const juce::String& path) { projectKitFile.set (path); }
+    void setProjectKitFile (const juce::String& path);
 
     void setMissingFilesPending (bool pending) { missingFilesPending = pending; }
     bool isMissingFilesPending() const { return missingFilesPending; }
@@ -266,6 +283,10 @@ private:
     static constexpr int stateRefreshIntervalMs = 250;
     bool locatePending = false;
     bool missingFilesPending = false;
+    bool relocatedOnBinding = false;
+    std::function<VstHostCallbackType> vstHostCallback;
+    // Follows the state and the dispatcher: destroyed first, in the destructor.
+    std::unique_ptr<Host::MultiOut> multiOut;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)
 };

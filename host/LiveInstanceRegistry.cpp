@@ -12,8 +12,14 @@ LiveInstanceRegistry& LiveInstanceRegistry::get()
 bool LiveInstanceRegistry::add (const juce::String& idText, AudioProcessor* processor)
 {
     const std::lock_guard lock (mutex);
-    auto [entry, inserted] = instances.try_emplace (idText, processor);
-    return inserted || entry->second == processor;
+    const auto tag = idText.substring (0, 8).toLowerCase();
+
+    for (const auto& [id, holder] : instances)
+        if (holder != processor && id.substring (0, 8).toLowerCase() == tag)
+            return false;
+
+    instances[idText] = processor;
+    return true;
 }
 
 void LiveInstanceRegistry::remove (const juce::String& idText, AudioProcessor* processor)
@@ -54,4 +60,18 @@ bool LiveInstanceRegistry::isTagHeldByOther (const juce::String& tag, const Audi
         if (holder != processor && id.startsWith (tag))
             return true;
     return false;
+}
+
+std::shared_ptr<Host::Interface> LiveInstanceRegistry::hostInterfaceForProjectDir (const juce::String& projectDir) const
+{
+    const std::lock_guard lock (mutex);
+
+    for (const auto& [id, processor] : instances)
+    {
+        const auto dir = processor->getProjectDirectory();
+        if (dir.isNotEmpty() && dir == projectDir)
+            return processor->getHostInterface();
+    }
+
+    return nullptr;
 }

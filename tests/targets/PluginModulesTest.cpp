@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include "engine/pads/PadParameters.h"
 
@@ -107,6 +114,91 @@ TEST (PluginModules, Vst3ModuleLoadsThroughJuceHosting)
     }
 
     expectRendersABlock (*instance);
+}
+
+TEST (PluginModules, Vst3ModuleNamesThePadsNotesThroughTheEditControllersUnitInfo)
+{
+    using namespace Steinberg;
+    juce::VST3PluginFormat format;
+    auto instance = load (format, vst3Bundle().getFullPathName());
+    ASSERT_NE (instance, nullptr);
+
+    struct : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Vst::IComponent* component = nullptr;
+    } visitor;
+    instance->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    // An edit controller of the module's own factory, connected to the hosted component as a
+    // host connects the two.
+    auto* module = dlopen (VANTOR_VST3_MODULE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE (module, nullptr);
+    auto* getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (module, "GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    TUID controllerId {};
+    ASSERT_EQ (visitor.component->getControllerClassId (controllerId), kResultOk);
+    Vst::IEditController* controller = nullptr;
+    ASSERT_EQ (factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&controller)), kResultOk);
+    controller->initialize (nullptr);
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    ASSERT_EQ (controller->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&controllerPoint)), kResultOk);
+    ASSERT_EQ (visitor.component->queryInterface (Vst::IConnectionPoint::iid, reinterpret_cast<void**> (&componentPoint)), kResultOk);
+    ASSERT_EQ (controllerPoint->connect (componentPoint), kResultOk);
+
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (controller->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), kResultOk);
+    EXPECT_EQ (units->hasProgramPitchNames (0, 0), kResultTrue);
+
+    // The factory kit's pads, mapped to notes 36 and up, as the instance's state names them.
+    // The hosting wraps the component's data, our state document, as base 64.
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    const auto wrapped = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (wrapped, nullptr);
+    juce::MemoryBlock componentData;
+    if (auto* component = wrapped->getChildByName ("IComponent"))
+        componentData.fromBase64Encoding (component->getAllSubText());
+    const auto document = juce::parseXML (componentData.toString());
+    ASSERT_NE (document, nullptr) << state.toString();
+    std::map<int, juce::String> names;
+    std::function<void (const juce::XmlElement&)> collect = [&] (const juce::XmlElement& e) {
+        if (e.hasTagName ("sound") && e.hasAttribute ("slot"))
+            names[e.getIntAttribute ("slot")] = e.getStringAttribute ("name");
+        for (auto* child : e.getChildIterator())
+            collect (*child);
+    };
+    collect (*document);
+    ASSERT_FALSE (names.empty());
+
+    auto pitchName = [units] (int pitch, juce::String& text) {
+        Vst::String128 field {};
+        const auto result = units->getProgramPitchName (0, 0, (int16) pitch, field);
+        text = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (field)));
+        return result;
+    };
+    juce::String text;
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        const auto expected = names.find (pad);
+        EXPECT_EQ (pitchName (36 + pad, text), expected != names.end() ? kResultOk : kResultFalse) << pad;
+        EXPECT_EQ (text, expected != names.end() ? expected->second : juce::String()) << pad;
+    }
+    EXPECT_EQ (pitchName (20, text), kResultFalse);
+    EXPECT_TRUE (text.isEmpty());
+    EXPECT_EQ (units->getProgramListCount(), 1);
+
+    units->release();
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->release();
+    controllerPoint->release();
+    controller->terminate();
+    controller->release();
+    factory->release();
+    dlclose (module);
 }
 
 TEST (PluginModules, VstModuleLoadsThroughJuceHostingWithOurInterfaceHeaders)
