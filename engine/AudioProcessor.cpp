@@ -542,9 +542,24 @@ juce::pointer_sized_int AudioProcessor::handleVstManufacturerSpecific (juce::int
     return 0;
 }
 
+namespace
+{
+AudioProcessor*& latestVst2Processor()
+{
+    thread_local AudioProcessor* processor = nullptr;
+    return processor;
+}
+} // namespace
+
+AudioProcessor* AudioProcessor::takeLatestVst2Processor()
+{
+    return std::exchange (latestVst2Processor(), nullptr);
+}
+
 void AudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
 {
     vstHostCallback = std::move (callback);
+    latestVst2Processor() = this;
 
     std::shared_ptr<Host::Interface> host;
     if (vstHostCallback != nullptr && PluginEnvironment::getHostType() == juce::PluginHostType::Reaper)

@@ -72,6 +72,9 @@ public:
 
     // VST 2.4: the host's callback, kept; a Reaper host is bound at once (the wrapper's thread).
     void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
+    // The processor that got its host callback last on this thread, once: the VST 2.4 module's
+    // entry pairs it with the effect the wrapper built around it.
+    static AudioProcessor* takeLatestVst2Processor();
 
     // VST3: the host's application object; bound on the message thread (any calling thread).
     void setIHostApplication (Steinberg::FUnknown* hostApplication) override;

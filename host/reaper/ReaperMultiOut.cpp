@@ -185,5 +185,9 @@ void MultiOut::swapPadOutputs (int a, int b)
         for (auto* track : selected)
             VANTOR_REAPER_CALL (SetTrackSelected, track, true);
     }
+    else
+    {
+        VANTOR_REAPER_CALL (SetTrackSelected, th, false);
+    }
 }
 } // namespace Host::Reaper

@@ -10,6 +10,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include "engine/pads/PadParameters.h"
+#include "support/TestEnvironment.h"
 
 #if defined(VANTOR_VST3_MODULE) && defined(VANTOR_VST_MODULE)
 
@@ -223,6 +224,35 @@ TEST (PluginModules, VstModuleLoadsThroughJuceHostingWithOurInterfaceHeaders)
 
     EXPECT_EQ (instance->getParameters().size(), 192);
     expectPadParameterNames (*instance);
+
+    // MIDI key names: the factory kit's pads (notes 36 and up), the field cleared around them.
+    struct : juce::ExtensionsVisitor
+    {
+        void visitVSTClient (const VSTClient& client) override { effect = client.getAEffectPtr(); }
+        void* effect = nullptr;
+    } visitor;
+    instance->getExtensions (visitor);
+    ASSERT_NE (visitor.effect, nullptr);
+    using Dispatcher = juce::pointer_sized_int (*) (void*, juce::int32, juce::int32, juce::pointer_sized_int, void*, float);
+    const auto dispatcher = *reinterpret_cast<Dispatcher*> (static_cast<char*> (visitor.effect) + sizeof (void*));
+    struct
+    {
+        juce::int32 program, key;
+        char name[64];
+        juce::int32 reserved, flags;
+    } keyName {};
+    auto askKey = [&] (int key) {
+        keyName.program = 0;
+        keyName.key = key;
+        std::memset (keyName.name, 'x', sizeof (keyName.name));
+        EXPECT_EQ (dispatcher (visitor.effect, 66, 0, 0, &keyName, 0.0f), 1);
+        return juce::String (juce::CharPointer_UTF8 (keyName.name));
+    };
+    EXPECT_TRUE (vantor::test::pumpUntil ([&] { return askKey (36).isNotEmpty(); }));
+    EXPECT_EQ (askKey (36), "Kick");
+    EXPECT_EQ (askKey (37), "Rim Shot");
+    EXPECT_EQ (askKey (20), "");
+    EXPECT_EQ (keyName.name[63], 0);
 
     // The wrapper's value texts reach the host.
     auto* volume = instance->getParameters()[0];
