@@ -66,8 +66,8 @@ bool recycle (const juce::File& file, const juce::File& recycleFolder)
 
 bool isEmptyFolder (const juce::File& folder)
 {
-    return folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) == 0
-           && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0;
+    // Hidden entries count too.
+    return folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0;
 }
 } // namespace
 
