@@ -81,8 +81,8 @@ public:
     // VST3: the edit controller's unit information, which names the pads' notes.
     int32_t queryIEditController (const Steinberg::TUID iid, void** obj) override;
 
-    // Any thread: the name of the lowest pad with a sound that the note plays; false (name
-    // untouched) when there is none.
+    // Message thread, where hosts ask: the name of the lowest pad with a sound that the note
+    // plays; false (name untouched) when there is none.
     bool getNoteNameForHost (int pitch, juce::String& name) const;
     bool hasNoteNamesForHost() const { return true; }
     bool getMidiKeyNameForHost (int program, int key, juce::String& name) const;
