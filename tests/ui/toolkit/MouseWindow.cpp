@@ -13,6 +13,8 @@ void tolerateXErrors()
     // first error; without a window manager JUCE sets window hints whose atoms do not exist.
     static const bool installed = []
     {
+        // The window system loads the X symbols first.
+        juce::XWindowSystem::getInstance();
         juce::X11Symbols::getInstance()->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
         return true;
     }();
