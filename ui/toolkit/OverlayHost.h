@@ -25,6 +25,8 @@ public:
     virtual void dismissModalDialog (bool skipCallback) = 0;
     // The dialog in the slot, or null.
     virtual OverlayModalDialog* getModalDialog() = 0;
+    // Takes the dialog out of the slot without its callback, only while it is the one there.
+    virtual void removeModalDialog (OverlayModalDialog& dialog) = 0;
 
     // The nearest host among a component's ancestors (the component itself included).
     static OverlayHost* findFor (juce::Component* component)

@@ -26,6 +26,7 @@ public:
     void showModalDialog (std::unique_ptr<OverlayModalDialog> dialog) override { slot.show (std::move (dialog), *this); }
     void dismissModalDialog (bool skipCallback) override { slot.dismiss (skipCallback); }
     OverlayModalDialog* getModalDialog() override { return slot.get(); }
+    void removeModalDialog (OverlayModalDialog& dialog) override { slot.remove (dialog); }
 
     juce::Component content;
     ModalSlot slot;
