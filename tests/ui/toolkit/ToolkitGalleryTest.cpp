@@ -219,3 +219,67 @@ TEST (ToolkitGallery, RendersEveryWidgetInBothSchemes)
 }
 
 } // namespace
+
+#include "ui/toolkit/AboutDialog.h"
+#include "ui/toolkit/AlertComponent.h"
+#include "ui/toolkit/OverlayAlert.h"
+#include "ui/toolkit/OverlayModalDialog.h"
+
+#include "TestOverlayHost.h"
+
+namespace
+{
+
+void writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (VANTOR_BUILD_DIR).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+// A banner over an alert, and the about box, in a host the size of the editor's grid layout.
+TEST (ToolkitGallery, RendersBannerAlertAndAboutBoxInBothSchemes)
+{
+    vantor::test::ScopedFakeDesktop desktop (true);
+    juce::SharedResourcePointer<IconLoader> icons;
+    LookAndFeel lf;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lf);
+    vantor::test::ScopedTempFolder folder;
+    juce::PropertiesFile settings (folder / "Vantor.settings", juce::PropertiesFile::Options());
+
+    for (const bool dark : { true, false })
+    {
+        desktop.desktop.switchTo (dark);
+        const juce::String scheme = dark ? "dark" : "light";
+
+        {
+            vantor::test::TestOverlayHost host;
+            auto alert = std::make_unique<AlertComponent> ("Add to user kits", "Name your kit:");
+            alert->addTextEditor ("Verir 808", "Kit name");
+            alert->addButton ("Add", {});
+            alert->setDismissButtonText ("Cancel");
+            host.showModalDialog (std::make_unique<OverlayModalDialog> (std::move (alert)));
+
+            OverlayAlert banner ("The kit was saved to your user kits.", host);
+            banner.addComponent (std::make_shared<juce::TextButton> ("Undo"));
+            banner.show();
+            host.sendLookAndFeelChange();
+
+            for (const float scale : { 1.0f, 2.0f })
+                writePng (host.createComponentSnapshot (host.getLocalBounds(), true, scale),
+                          "toolkit-alert-" + scheme + (scale > 1.0f ? "@2x" : "") + ".png");
+        }
+        {
+            vantor::test::TestOverlayHost host;
+            host.showModalDialog (std::make_unique<OverlayModalDialog> (std::make_unique<AboutDialog> (settings, true)));
+            host.sendLookAndFeelChange();
+            writePng (host.createComponentSnapshot (host.getLocalBounds(), true, 1.0f), "toolkit-about-" + scheme + ".png");
+        }
+        vantor::test::pumpFor (20);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+} // namespace
