@@ -40,7 +40,7 @@ public:
     class Link : public juce::HyperlinkButton
     {
     public:
-        Link (const juce::String& text, const juce::URL& target) : juce::HyperlinkButton (text, target) {}
+        Link (const juce::String& linkText, const juce::URL& target) : juce::HyperlinkButton (linkText, target) {}
         void clicked() override;
     };
 

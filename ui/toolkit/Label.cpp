@@ -31,8 +31,8 @@ void Label::setFont (const juce::Font& newFont)
 
 int Label::getTextWidth()
 {
-    const auto font = getLookAndFeel().getLabelFont (*this);
-    return (int) std::ceil (font.getStringWidthFloat (getText()));
+    const auto shownFont = getLookAndFeel().getLabelFont (*this);
+    return (int) std::ceil (shownFont.getStringWidthFloat (getText()));
 }
 
 void Label::mouseDown (const juce::MouseEvent& e)
@@ -54,17 +54,17 @@ void Label::mouseUp (const juce::MouseEvent& e)
     if (textWidth == 0 || height == 0)
         return;
 
-    const auto justification = getJustificationType();
+    const auto placement = getJustificationType();
     juce::Rectangle<int> textArea;
-    if (justification.testFlags (juce::Justification::horizontallyJustified))
+    if (placement.testFlags (juce::Justification::horizontallyJustified))
         textArea = getLocalBounds();
     else
     {
         const int width = getWidth();
         int x = (width - textWidth) / 2;
-        if (justification.testFlags (juce::Justification::left))
+        if (placement.testFlags (juce::Justification::left))
             x = 0;
-        else if (justification.testFlags (juce::Justification::right))
+        else if (placement.testFlags (juce::Justification::right))
             x = width - textWidth;
         textArea = { x, 0, textWidth, height };
     }

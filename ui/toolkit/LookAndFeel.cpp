@@ -5,6 +5,7 @@
 #include "ui/toolkit/ColourIds.h"
 #include "ui/toolkit/SliderLabelListener.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -124,33 +125,14 @@ bool LookAndFeel::isForcedDarkHost (juce::PluginHostType::HostType type)
 {
     // By enumerator: the framework renumbered its host types.
     using H = juce::PluginHostType::HostType;
-    switch (type)
-    {
-        case H::AppleGarageBand:
-        case H::AppleLogic:
-        case H::AppleMainStage:
-        case H::CakewalkSonar8:
-        case H::CakewalkSonarGeneric:
-        case H::CakewalkByBandlab:
-        case H::FinalCut:
-        case H::FruityLoops:
-        case H::SteinbergCubase4:
-        case H::SteinbergCubase5:
-        case H::SteinbergCubase5Bridged:
-        case H::SteinbergCubase6:
-        case H::SteinbergCubase7:
-        case H::SteinbergCubase8:
-        case H::SteinbergCubase8_5:
-        case H::SteinbergCubase9:
-        case H::SteinbergCubase9_5:
-        case H::SteinbergCubase10:
-        case H::SteinbergCubase10_5:
-        case H::SteinbergCubaseGeneric:
-        case H::StudioOne:
-            return true;
-        default:
-            return false;
-    }
+    static constexpr H forcedDark[] {
+        H::AppleGarageBand, H::AppleLogic, H::AppleMainStage, H::CakewalkSonar8, H::CakewalkSonarGeneric,
+        H::CakewalkByBandlab, H::FinalCut, H::FruityLoops, H::SteinbergCubase4, H::SteinbergCubase5,
+        H::SteinbergCubase5Bridged, H::SteinbergCubase6, H::SteinbergCubase7, H::SteinbergCubase8,
+        H::SteinbergCubase8_5, H::SteinbergCubase9, H::SteinbergCubase9_5, H::SteinbergCubase10,
+        H::SteinbergCubase10_5, H::SteinbergCubaseGeneric, H::StudioOne,
+    };
+    return std::find (std::begin (forcedDark), std::end (forcedDark), type) != std::end (forcedDark);
 }
 
 LookAndFeel::LookAndFeel()

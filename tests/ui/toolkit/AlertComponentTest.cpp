@@ -118,7 +118,7 @@ TEST_F (Alerts, OverlayMessageBoxAnswers)
         EXPECT_EQ (buttons[0]->getButtonText(), "Update");
         EXPECT_EQ (buttons[1]->getButtonText(), "Later");
 
-        const auto at = [&] (juce::Component& c) { return window.content().getLocalArea (&c, c.getLocalBounds()).getCentre(); };
+        const auto at = [&] (juce::Component& b) { return window.content().getLocalArea (&b, b.getLocalBounds()).getCentre(); };
         switch (c.act)
         {
             case Act::update: window.click (at (*buttons[0])); break;

@@ -1,4 +1,5 @@
 #include "ui/toolkit/ExportKitDialog.h"
+#include "ui/toolkit/FileListModel.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/OverlayModalDialog.h"
 
