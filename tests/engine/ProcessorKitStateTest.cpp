@@ -283,3 +283,28 @@ TEST (ProcessorKitState, StateNamingAnUninstalledKitSurvivesARestoreAndSave)
     }
     kitFile.deleteFile();
 }
+
+TEST (ProcessorKitState, NonFiniteValuesInAStateGiveDefaults)
+{
+    AudioProcessor processor (false, false);
+    const juce::String doc = "<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\"><state><sounds>"
+                             "<sound slot=\"0\"><parameters><volume db=\"nan\"/><tuning ct=\"inf\"/><shape macro=\"-inf\"/>"
+                             "<compression macro=\"NaN\"/><tone macro=\"nan\"/><pan position=\"nan\"/></parameters></sound>"
+                             "</sounds></state></vantor>";
+    processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+    EXPECT_EQ (processor.getLastLoadError().getCode(), 0);
+
+    for (const auto* name : { "volume", "tuning", "shape", "compression", "reserved0", "reserved1" })
+    {
+        const auto id = makePadParameterId (0, name);
+        auto* parameter = processor.getParameterState().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << id;
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+        EXPECT_TRUE (std::isfinite (*processor.getRawParameterValue (id))) << id;
+    }
+
+    const auto saved = stateText (processor).toLowerCase();
+    EXPECT_FALSE (saved.contains ("nan")) << saved;
+    EXPECT_FALSE (saved.contains ("inf")) << saved;
+}
