@@ -46,13 +46,13 @@ ItemValue readItemValue (const juce::ValueTree& item, const juce::Identifier& pr
 
 // Reads the item's values in order; false when one is unset or out of range (counted in dropped).
 template <size_t N>
-bool readItemValues (const juce::ValueTree& item, const std::array<std::tuple<juce::Identifier, int, int>, N>& specs,
+bool readItemValues (const juce::ValueTree& item, const std::array<std::tuple<juce::Identifier, int, int>, N>& ranges,
                      std::array<int, N>& values, int& dropped)
 {
     bool complete = true;
     for (size_t i = 0; i < N; ++i)
     {
-        const auto& [property, min, max] = specs[i];
+        const auto& [property, min, max] = ranges[i];
         const auto read = readItemValue (item, property, min, max);
         if (read.outcome == ItemValue::outOfRange)
         {
@@ -65,9 +65,9 @@ bool readItemValues (const juce::ValueTree& item, const std::array<std::tuple<ju
     return complete;
 }
 
-using Spec = std::tuple<juce::Identifier, int, int>;
-Spec channelSpec() { return { ids::channel, 1, 16 }; }
-Spec controllerSpec() { return { ids::midiCC, 0, 127 }; }
+using ValueRange = std::tuple<juce::Identifier, int, int>;
+ValueRange channelRange() { return { ids::channel, 1, 16 }; }
+ValueRange controllerRange() { return { ids::midiCC, 0, 127 }; }
 
 juce::String idOf (const juce::AudioProcessorParameter* parameter)
 {
@@ -219,7 +219,7 @@ void EventMapper::rebuildTriggerMap()
     for (const auto& item : mappingTree.getOrCreateChildWithName (ids::triggerMap, nullptr))
     {
         std::array<int, 2> values {};
-        if (! readItemValues<2> (item, { Spec { ids::midiNote, 0, 127 }, Spec { ids::slot, 0, NoteMap::numPads - 1 } }, values, droppedItems))
+        if (! readItemValues<2> (item, { ValueRange { ids::midiNote, 0, 127 }, ValueRange { ids::slot, 0, NoteMap::numPads - 1 } }, values, droppedItems))
             continue;
 
         fresh->notes[(size_t) values[1]] = values[0];
@@ -238,7 +238,7 @@ void EventMapper::rebuildParameterMap()
     for (const auto& item : mappingTree.getOrCreateChildWithName (ids::parameterMap, nullptr))
     {
         std::array<int, 2> values {};
-        if (! readItemValues<2> (item, { channelSpec(), controllerSpec() }, values, droppedItems))
+        if (! readItemValues<2> (item, { channelRange(), controllerRange() }, values, droppedItems))
             continue;
         const auto [channel, controller] = values;
 
@@ -291,7 +291,7 @@ void EventMapper::rebuildPadSelectMap()
     for (const auto& item : mappingTree.getOrCreateChildWithName (ids::padSelectMap, nullptr))
     {
         std::array<int, 3> values {};
-        if (readItemValues<3> (item, { channelSpec(), controllerSpec(), Spec { ids::slot, 0, 15 } }, values, droppedItems))
+        if (readItemValues<3> (item, { channelRange(), controllerRange(), ValueRange { ids::slot, 0, 15 } }, values, droppedItems))
             fresh->set (values[0], values[1], values[2]);
     }
 
@@ -314,13 +314,13 @@ void EventMapper::rebuildCommandsMap()
         if (item.hasProperty (ids::midiPC))
         {
             std::array<int, 1> program {};
-            if (readItemValues<1> (item, { Spec { ids::midiPC, 0, 127 } }, program, droppedItems))
+            if (readItemValues<1> (item, { ValueRange { ids::midiPC, 0, 127 } }, program, droppedItems))
                 fresh->setKey (ControlChangeMap<juce::Identifier>::makeProgramKey (program[0]), command);
             continue;
         }
 
         std::array<int, 2> values {};
-        if (readItemValues<2> (item, { channelSpec(), controllerSpec() }, values, droppedItems))
+        if (readItemValues<2> (item, { channelRange(), controllerRange() }, values, droppedItems))
             fresh->set (values[0], values[1], command);
     }
 

@@ -1,6 +1,8 @@
 #include "state/StateDeserialiser.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "engine/pads/PadParameters.h"
 #include "state/DocumentNumbers.h"
@@ -32,12 +34,18 @@ juce::ValueTree StateDeserialiser::buildParameterTree (const juce::ValueTree& st
             flat.appendChild (node, nullptr);
     };
 
+    std::array<bool, 16> seen {};
+
     for (auto sound : state.getChildWithName (ids::sounds))
     {
-        const int slot = DocumentNumbers::asWhole (sound.getProperty (ids::slot), 0, 15).value_or (-1);
+        int slot = DocumentNumbers::asWhole (sound.getProperty (ids::slot), 0, 15).value_or (-1);
         auto parameters = sound.getChildWithName (ids::parameters);
         if (! parameters.isValid())
             continue;
+
+        // The first sound of a pad gives its values, as the loader keeps the first sound.
+        if (slot >= 0 && std::exchange (seen[(size_t) slot], true))
+            slot = -1;
 
         if (parameters.getNumChildren() > 0)
         {

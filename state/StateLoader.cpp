@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <set>
 
 #include "engine/core/LogLine.h"
 #include "mapping/BuiltInMappings.h"
@@ -163,14 +164,19 @@ void removeItemsNamingNoPad (juce::ValueTree list, const juce::Identifier& prope
             list.removeChild (i, nullptr);
 }
 
-// A parameter value that is no finite number goes, so the parameter takes its default.
-juce::ValueTree withFiniteValues (juce::ValueTree parameters)
+// A parameter value that is no finite number goes, so the parameter takes its default; of several
+// values for one parameter the first counts, as the parameter state reads it.
+juce::ValueTree withUsableValues (juce::ValueTree parameters)
 {
-    for (int i = parameters.getNumChildren(); --i >= 0;)
+    std::set<juce::String> seen;
+    for (int i = 0; i < parameters.getNumChildren();)
     {
         const auto node = parameters.getChild (i);
-        if (node.hasType (ids::PARAM) && ! DocumentNumbers::asFinite (node.getProperty (ids::value)))
+        if (node.hasType (ids::PARAM)
+            && (! DocumentNumbers::asFinite (node.getProperty (ids::value)) || ! seen.insert (node.getProperty (ids::id).toString()).second))
             parameters.removeChild (i, nullptr);
+        else
+            ++i;
     }
     return parameters;
 }
@@ -334,7 +340,7 @@ bool StateLoader::restoreState (const juce::ValueTree& tree, std::shared_ptr<Kit
 
     target.removeChild (target.getChildWithName (ids::parameters), nullptr);
     const auto parameters = restored.getChildWithName (ids::parameters);
-    target.appendChild (parameters.isValid() ? withFiniteValues (parameters.createCopy()) : juce::ValueTree (ids::parameters), nullptr);
+    target.appendChild (parameters.isValid() ? withUsableValues (parameters.createCopy()) : juce::ValueTree (ids::parameters), nullptr);
 
     copySounds (restored, kit);
     copyMappings (restored);

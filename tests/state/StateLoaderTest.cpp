@@ -454,10 +454,12 @@ TEST (StateLoader, NumbersThatAreNotFiniteOrWholeReadAsAbsent)
 
 TEST (StateLoader, KeepsTheFirstSoundOfEachPad)
 {
-    juce::String sounds = "<sounds><sound slot=\"5\" name=\"five\"/>";
+    juce::MemoryOutputStream text;
+    text << "<sounds><sound slot=\"5\" name=\"five\"/>";
     for (int i = 0; i < 2000; ++i)
-        sounds << "<sound slot=\"3\" name=\"copy " << i << "\"/>";
-    sounds << "</sounds>";
+        text << "<sound slot=\"3\" name=\"copy " << i << "\"><parameters><volume db=\"" << -i << "\"/></parameters></sound>";
+    text << "</sounds>";
+    const auto sounds = text.toString();
 
     auto target = makeLiveState ({});
     StateLoader loader (target, nullptr, allOptions);
@@ -472,7 +474,14 @@ TEST (StateLoader, KeepsTheFirstSoundOfEachPad)
     ASSERT_EQ (lines.size(), 1u);
     EXPECT_TRUE (lines[0].text.contains ("1999"));
 
-    // Written back, the document has one sound per pad.
+    // The first sound's values too, once: written back, the document has one sound per pad.
+    const auto parameters = target.getChildWithName (ids::parameters);
+    EXPECT_EQ (parameters.getNumChildren(), 7); // volume, mute, solo and the four reserved
+    EXPECT_EQ ((double) findParameter (parameters, 3, ids::volume)[ids::value], 0.0);
+
     const auto written = StateSerialiser (target, StateSerialiser::serialiseSounds (target, nullptr)).serialise();
-    EXPECT_EQ (written.getChildWithName (ids::state).getChildWithName (ids::sounds).getNumChildren(), 2);
+    const auto writtenSounds = written.getChildWithName (ids::state).getChildWithName (ids::sounds);
+    ASSERT_EQ (writtenSounds.getNumChildren(), 2);
+    EXPECT_EQ ((int) writtenSounds.getChild (0)[ids::slot], 3);
+    EXPECT_EQ (writtenSounds.getChild (0).getChildWithName (ids::parameters).getNumChildren(), 1);
 }
