@@ -188,6 +188,11 @@ private:
 
     std::set<juce::AudioProcessorParameter*> heldBackParameters;
 
+    // Items the last compile dropped for values out of range; logged when that number changes.
+    int droppedItems = 0;
+    int loggedDroppedItems = 0;
+    void compileTables();
+
     juce::AbstractFifo feedbackFifo { feedbackCapacity };
     std::array<juce::MidiMessage, (size_t) feedbackCapacity> feedbackMessages;
 

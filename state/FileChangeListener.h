@@ -6,8 +6,9 @@
 
 #include "engine/core/Object.h"
 
-// Watches one folder, or one file through its parent folder, on a thread of its own, and emits
-// `changed` on the message thread when something there changes. Bursts are merged into one call.
+// Watches one folder, or one file through its parent folder, and emits `changed` on the message
+// thread when something there changes. Bursts are merged into one call. Every listener of the
+// process shares one watching thread and one watch per folder (FolderWatchSubscription).
 // A path that does not exist when the listener is made is never watched.
 class FileChangeListener : public juce::AsyncUpdater, public Object
 {
@@ -19,7 +20,7 @@ public:
 
     const juce::File& getPath() const { return path; }
 
-    // True while a thread watches the path.
+    // True while the path is watched.
     bool isWatching() const;
 
     Nano::Signal<void()> changed;

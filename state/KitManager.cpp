@@ -269,19 +269,55 @@ juce::String KitManager::getKitRelativeLocation (const std::shared_ptr<Kit>& kit
     return SampleSource::fromKitRelativePath (relativePath, kit).toURLText();
 }
 
+namespace
+{
+// An entry of a kit that is not on this machine: what it names is known only by the stored text.
+bool namesAbsentKit (const SampleSource& source)
+{
+    if (! source.isKitEntry())
+        return false;
+
+    const auto kit = source.getKit().lock();
+    return kit == nullptr || ! kit->getFile().existsAsFile();
+}
+
+// "kit://NAME/sub" becomes "kit://NAME/Samples/sub", the rest of the text as it was.
+juce::String insertSamplesFolder (const juce::String& url)
+{
+    int nameStart = 4;
+    while (url[nameStart] == '/')
+        ++nameStart;
+
+    const auto nameEnd = url.indexOfChar (nameStart, '/');
+    if (nameEnd < 0)
+        return url;
+
+    return url.substring (0, nameEnd + 1) + Kit::samplesPrefix + url.substring (nameEnd + 1);
+}
+} // namespace
+
 juce::String KitManager::normaliseLocation (const juce::String& location, const std::shared_ptr<Kit>& kit) const
 {
     auto* library = const_cast<KitManager*> (this);
     const auto source = kit != nullptr ? SampleSource::fromLocationString (location, kit, library)
                                        : SampleSource::fromURL (juce::URL (location), library);
+
+    // Printed, the stand-in for a missing kit would name a temporary file; the stored text keeps
+    // naming the kit, so the pad loads once the kit is installed.
+    if (namesAbsentKit (source))
+        return {};
+
     return source.toURLText();
 }
 
 juce::String KitManager::upgradeLegacyLocation (const juce::String& url) const
 {
     const auto source = SampleSource::fromURL (juce::URL (url), const_cast<KitManager*> (this));
-    if (source.isKitEntry() && ! source.getKit().expired())
-        return SampleSource (source.getKit().lock(), juce::String (Kit::samplesPrefix) + source.getEntry()).toURLText();
+    if (! source.isKitEntry() || source.getKit().expired())
+        return url;
 
-    return url;
+    if (namesAbsentKit (source) && ! url.startsWith ("kit:///"))
+        return insertSamplesFolder (url);
+
+    return SampleSource (source.getKit().lock(), juce::String (Kit::samplesPrefix) + source.getEntry()).toURLText();
 }

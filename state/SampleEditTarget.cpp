@@ -18,6 +18,7 @@
 #include "state/PathHelpers.h"
 #include "state/StateDeserialiser.h"
 #include "state/StateIdentifiers.h"
+#include "state/DocumentNumbers.h"
 #include "state/StateLoader.h"
 #include "state/StateSerialiser.h"
 
@@ -387,7 +388,7 @@ void SampleEditTarget::pasteFromClipboard()
         return;
 
     auto pasted = restoredSounds.getChildWithName (ids::sound).createCopy();
-    const int source = pasted.hasProperty (ids::slot) ? (int) pasted.getProperty (ids::slot) : -1;
+    const int source = DocumentNumbers::asWhole (pasted.getProperty (ids::slot), 0, PadParameters::numPads - 1).value_or (-1);
     if (source < 0 || source >= PadParameters::numPads)
         return;
 

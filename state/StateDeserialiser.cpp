@@ -1,6 +1,11 @@
 #include "state/StateDeserialiser.h"
 
+#include <array>
+#include <cmath>
+#include <utility>
+
 #include "engine/pads/PadParameters.h"
+#include "state/DocumentNumbers.h"
 #include "state/StateIdentifiers.h"
 #include "state/StateSerialiser.h"
 
@@ -29,12 +34,18 @@ juce::ValueTree StateDeserialiser::buildParameterTree (const juce::ValueTree& st
             flat.appendChild (node, nullptr);
     };
 
+    std::array<bool, 16> seen {};
+
     for (auto sound : state.getChildWithName (ids::sounds))
     {
-        const int slot = sound.getProperty (ids::slot, -1);
+        int slot = DocumentNumbers::asWhole (sound.getProperty (ids::slot), 0, 15).value_or (-1);
         auto parameters = sound.getChildWithName (ids::parameters);
         if (! parameters.isValid())
             continue;
+
+        // The first sound of a pad gives its values, as the loader keeps the first sound.
+        if (slot >= 0 && std::exchange (seen[(size_t) slot], true))
+            slot = -1;
 
         if (parameters.getNumChildren() > 0)
         {
@@ -43,14 +54,25 @@ juce::ValueTree StateDeserialiser::buildParameterTree (const juce::ValueTree& st
             for (const auto& element : parameters)
             {
                 const auto type = element.getType();
-                auto number = [&element] (const juce::Identifier& property) { return (float) (double) element.getProperty (property); };
 
-                if (type == ids::volume)           append (makeParameterNode (slot, ids::volume, number (ids::db)));
-                else if (type == ids::shape)       append (makeParameterNode (slot, ids::shape, number (ids::macro)));
-                else if (type == ids::compression) append (makeParameterNode (slot, ids::compression, number (ids::macro)));
-                else if (type == ids::tuning)      append (makeParameterNode (slot, ids::tuning, number (ids::ct)));
-                else if (type == ids::pan)         append (makeParameterNode (slot, ids::reserved0, PadParameters::textToPan (element.getProperty (ids::position).toString())));
-                else if (type == ids::tone)        append (makeParameterNode (slot, ids::reserved1, number (ids::macro)));
+                // A value that is no finite number is no value: the parameter keeps its default.
+                auto appendNumber = [&] (const juce::Identifier& name, const juce::Identifier& property)
+                {
+                    if (const auto number = DocumentNumbers::asFinite (element.getProperty (property)))
+                        append (makeParameterNode (slot, name, (float) *number));
+                };
+
+                if (type == ids::volume)           appendNumber (ids::volume, ids::db);
+                else if (type == ids::shape)       appendNumber (ids::shape, ids::macro);
+                else if (type == ids::compression) appendNumber (ids::compression, ids::macro);
+                else if (type == ids::tuning)      appendNumber (ids::tuning, ids::ct);
+                else if (type == ids::tone)        appendNumber (ids::reserved1, ids::macro);
+                else if (type == ids::pan)
+                {
+                    const auto pan = PadParameters::textToPan (element.getProperty (ids::position).toString());
+                    if (std::isfinite (pan))
+                        append (makeParameterNode (slot, ids::reserved0, pan));
+                }
                 else if (type == ids::mute)        mute = 1.0f;
                 else if (type == ids::solo)        solo = 1.0f;
             }

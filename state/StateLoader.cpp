@@ -1,9 +1,13 @@
 #include "state/StateLoader.h"
 
+#include <array>
 #include <cstring>
+#include <limits>
+#include <set>
 
 #include "engine/core/LogLine.h"
 #include "mapping/BuiltInMappings.h"
+#include "state/DocumentNumbers.h"
 #include "state/LoadStatus.h"
 #include "state/StateDeserialiser.h"
 #include "state/StateIdentifiers.h"
@@ -141,6 +145,40 @@ bool nestsDeeperThan (const char* text, int limit)
     }
 
     return false;
+}
+
+// Numbers of a restored sound that are not whole numbers read as absent, so their defaults apply.
+void removeUnreadableWholeNumbers (juce::ValueTree& sound)
+{
+    for (const auto& property : { ids::sampleStart, ids::sampleEnd, ids::fileSize })
+        if (sound.hasProperty (property)
+            && ! DocumentNumbers::asWhole (sound.getProperty (property), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+            sound.removeProperty (property, nullptr);
+}
+
+// Group items name pads; one that names none is dropped, as one naming pad 16 would be.
+void removeItemsNamingNoPad (juce::ValueTree list, const juce::Identifier& property, int last = 15)
+{
+    for (int i = list.getNumChildren(); --i >= 0;)
+        if (! DocumentNumbers::asWhole (list.getChild (i).getProperty (property), 0, last))
+            list.removeChild (i, nullptr);
+}
+
+// A parameter value that is no finite number goes, so the parameter takes its default; of several
+// values for one parameter the first counts, as the parameter state reads it.
+juce::ValueTree withUsableValues (juce::ValueTree parameters)
+{
+    std::set<juce::String> seen;
+    for (int i = 0; i < parameters.getNumChildren();)
+    {
+        const auto node = parameters.getChild (i);
+        if (node.hasType (ids::PARAM)
+            && (! DocumentNumbers::asFinite (node.getProperty (ids::value)) || ! seen.insert (node.getProperty (ids::id).toString()).second))
+            parameters.removeChild (i, nullptr);
+        else
+            ++i;
+    }
+    return parameters;
 }
 
 // The kit entry's URL: the kit file's URL with the "kit:" scheme, "/", and the escaped entry path.
@@ -302,16 +340,28 @@ bool StateLoader::restoreState (const juce::ValueTree& tree, std::shared_ptr<Kit
 
     target.removeChild (target.getChildWithName (ids::parameters), nullptr);
     const auto parameters = restored.getChildWithName (ids::parameters);
-    target.appendChild (parameters.isValid() ? parameters.createCopy() : juce::ValueTree (ids::parameters), nullptr);
+    target.appendChild (parameters.isValid() ? withUsableValues (parameters.createCopy()) : juce::ValueTree (ids::parameters), nullptr);
 
     copySounds (restored, kit);
     copyMappings (restored);
     copyList (target, restored, ids::auxiliaryPadMap);
+    removeItemsNamingNoPad (target.getChildWithName (ids::auxiliaryPadMap), ids::slot);
+    removeItemsNamingNoPad (target.getChildWithName (ids::auxiliaryPadMap), ids::auxiliaryPadSlot, 3);
 
     for (const auto& type : { ids::kit, ids::meta, ids::viewState })
     {
         auto record = getOrAppendChild (target, type);
-        makeAttributesEqual (record, restored.getChildWithName (type));
+        auto source = restored.getChildWithName (type).createCopy();
+
+        if (type == ids::viewState)
+        {
+            if (source.hasProperty (ids::selectedSlot) && ! DocumentNumbers::asWhole (source.getProperty (ids::selectedSlot), 0, 15))
+                source.removeProperty (ids::selectedSlot, nullptr);
+            if (source.hasProperty (ids::auxGridSplitRatio) && ! DocumentNumbers::asFinite (source.getProperty (ids::auxGridSplitRatio)))
+                source.removeProperty (ids::auxGridSplitRatio, nullptr);
+        }
+
+        makeAttributesEqual (record, source);
     }
 
     copyList (target, restored, ids::importHistory);
@@ -329,13 +379,29 @@ void StateLoader::copySounds (const juce::ValueTree& restored, const std::shared
 
     const bool olderThanCurrent = version.major > 0 && version < StateVersion::current();
     const auto restoredSounds = restored.getChildWithName (ids::sounds);
+    std::array<bool, 16> taken {};
+    int duplicates = 0;
 
     for (const auto& stored : restoredSounds)
     {
         if (! stored.hasType (ids::sound))
             continue;
 
+        // One sound per pad: a slot that is no whole pad number, or a pad already taken, drops the sound.
+        const auto slot = DocumentNumbers::asWhole (stored.getProperty (ids::slot), 0, 15);
+        if (! slot.has_value())
+            continue;
+        if (taken[(size_t) *slot])
+        {
+            ++duplicates;
+            continue;
+        }
+        taken[(size_t) *slot] = true;
+
         auto sound = stored.createCopy();
+        removeUnreadableWholeNumbers (sound);
+        removeItemsNamingNoPad (sound.getChildWithName (ids::triggerGroup), ids::index);
+        removeItemsNamingNoPad (sound.getChildWithName (ids::chokeGroup), ids::index);
 
         if (olderThanCurrent && ! sound.hasProperty (ids::shapeCompatibility))
             sound.setProperty (ids::shapeCompatibility, "5.0", nullptr);
@@ -364,10 +430,11 @@ void StateLoader::copySounds (const juce::ValueTree& restored, const std::shared
                 sound.setProperty (ids::location, normalised, nullptr);
         }
 
-        const int slot = sound.getProperty (ids::slot, -1);
-        if (slot >= 0 && slot <= 15)
-            targetSounds.appendChild (sound, nullptr);
+        targetSounds.appendChild (sound, nullptr);
     }
+
+    if (duplicates > 0)
+        VANTOR_LOG (2) << "sounds for a pad that already has one dropped:" << duplicates;
 
     if (options.restoreMultiOut)
         targetSounds.setProperty (ids::multiOut, (bool) restoredSounds.getProperty (ids::multiOut, false), nullptr);

@@ -11,7 +11,9 @@
 #include "platform/registry/Registry.h"
 #include "samples/SampleResource.h"
 #include "state/StateIdentifiers.h"
+#include "state/KitManager.h"
 #include "support/TestEnvironment.h"
+#include "../state/KitFixtures.h"
 
 namespace ids = StateIdentifiers;
 using vantor::test::pumpFor;
@@ -236,4 +238,73 @@ TEST (ProcessorKitState, KitLabelsFromFileNames)
         processor.setKitReference (std::make_shared<Kit> (temp / file), {});
         EXPECT_EQ (processor.getKitLabel(), label);
     }
+}
+
+TEST (ProcessorKitState, StateNamingAnUninstalledKitSurvivesARestoreAndSave)
+{
+    const auto kitFile = KitManager::getUserKitsFolder().getChildFile ("Friends Kit.vantor");
+    kitFile.deleteFile();
+    const juce::String location = "kit://Friends%20Kit/Samples/kick.wav";
+    const juce::String doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\"><state>"
+                             "<sounds><sound slot=\"0\" location=\"" + location + "\"/></sounds></state></vantor>";
+
+    auto savedLocation = [] (AudioProcessor& p)
+    {
+        const auto xml = juce::parseXML (stateText (p));
+        const auto* sound = xml != nullptr ? xml->getChildByName ("state")->getChildByName ("sounds")->getChildByName ("sound") : nullptr;
+        return sound != nullptr ? sound->getStringAttribute ("location") : juce::String ("(no sound)");
+    };
+    auto pad0Settled = [] (AudioProcessor& p, bool wantLoaded)
+    {
+        return pumpUntil ([&] {
+            auto sound = p.getVoiceDispatcher().getSound (0);
+            return sound != nullptr && (wantLoaded ? sound->isLoaded() : sound->isMissing());
+        }, 10000);
+    };
+
+    {
+        AudioProcessor processor (false, false);
+        processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+        ASSERT_TRUE (pad0Settled (processor, false));
+        EXPECT_EQ (processor.getState().getChildWithName (ids::sounds).getChild (0).getProperty (ids::location).toString(), location);
+        EXPECT_EQ (savedLocation (processor), location);
+    }
+
+    // Installed later, the same document plays the pad.
+    std::vector<vantor::test::ZipItem> items { { "Samples/kick.wav", vantor::test::KitFixtures::wav() },
+                                               { "kit1.xml", vantor::test::KitFixtures::text (vantor::test::KitFixtures::manifest ({})) } };
+    ASSERT_TRUE (vantor::test::KitFixtures::writeZip (kitFile, items));
+    {
+        AudioProcessor processor (false, false);
+        processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+        EXPECT_TRUE (pad0Settled (processor, true));
+        EXPECT_EQ (savedLocation (processor), location);
+    }
+    kitFile.deleteFile();
+}
+
+TEST (ProcessorKitState, NonFiniteValuesInAStateGiveDefaults)
+{
+    AudioProcessor processor (false, false);
+    const juce::String doc = "<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\"><state><sounds>"
+                             "<sound slot=\"0\"><parameters><volume db=\"nan\"/><tuning ct=\"inf\"/><shape macro=\"-inf\"/>"
+                             "<compression macro=\"NaN\"/><tone macro=\"nan\"/><pan position=\"nan\"/></parameters></sound>"
+                             "</sounds></state></vantor>";
+    processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+    EXPECT_EQ (processor.getLastLoadError().getCode(), 0);
+
+    for (const auto* name : { "volume", "tuning", "shape", "compression", "reserved0", "reserved1" })
+    {
+        const auto id = makePadParameterId (0, name);
+        auto* parameter = processor.getParameterState().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << id;
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+        EXPECT_TRUE (std::isfinite (*processor.getRawParameterValue (id))) << id;
+    }
+
+    const auto saved = stateText (processor).toLowerCase();
+    EXPECT_FALSE (saved.contains ("nan")) << saved;
+    EXPECT_FALSE (saved.contains ("inf")) << saved;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/LogLine.h"
 #include "platform/inotify/DirectoryWatch.h"
+#include "platform/inotify/FolderWatchSubscription.h"
 #include "state/FileChangeListener.h"
 #include "support/TestEnvironment.h"
 
@@ -96,4 +97,46 @@ TEST (FileChangeListener, UnwatchablePathsStaySilent)
     (temp / "x.wav").create();
     pumpFor (200);
     EXPECT_EQ (counter.calls, 0);
+}
+
+TEST (FileChangeListenerThreaded, ListenersOfAFolderShareItsWatchUntilTheLastGoes)
+{
+    ScopedTempFolder temp;
+    const auto watched = temp / "kick.wav";
+    ASSERT_TRUE (watched.replaceWithText ("one"));
+
+    auto folderListener = std::make_unique<FileChangeListener> (temp.get());
+    FileChangeListener fileListener (watched);
+    ASSERT_TRUE (folderListener->isWatching());
+    ASSERT_TRUE (fileListener.isWatching());
+    EXPECT_EQ (FolderWatchSubscription::getNumWatchedFolders(), 1);
+
+    Counter folderCalls (*folderListener), fileCalls (fileListener);
+    ASSERT_TRUE ((temp / "snare.wav").replaceWithText ("x"));
+    EXPECT_TRUE (pumpUntil ([&] { return folderCalls.calls == 1; }, 3000));
+    pumpFor (200);
+    EXPECT_EQ (fileCalls.calls, 0); // a sibling changed, not the file
+
+    // The other listener's going leaves the folder watched for the file.
+    folderListener.reset();
+    EXPECT_EQ (FolderWatchSubscription::getNumWatchedFolders(), 1);
+    ASSERT_TRUE (watched.replaceWithText ("two"));
+    EXPECT_TRUE (pumpUntil ([&] { return fileCalls.calls == 1; }, 3000));
+}
+
+TEST (FileChangeListenerThreaded, AFolderThatGoesAwayEndsOnlyItsOwnWatch)
+{
+    ScopedTempFolder temp;
+    const auto doomed = temp / "doomed";
+    const auto kept = temp / "kept";
+    ASSERT_TRUE (doomed.createDirectory());
+    ASSERT_TRUE (kept.createDirectory());
+    FileChangeListener doomedListener (doomed), keptListener (kept);
+    Counter keptCalls (keptListener);
+
+    ASSERT_TRUE (doomed.deleteRecursively());
+    EXPECT_TRUE (pumpUntil ([&] { return ! doomedListener.isWatching(); }, 3000));
+    EXPECT_TRUE (keptListener.isWatching());
+    ASSERT_TRUE (kept.getChildFile ("a.wav").replaceWithText ("x"));
+    EXPECT_TRUE (pumpUntil ([&] { return keptCalls.calls == 1; }, 3000));
 }

@@ -5,6 +5,7 @@
 #include "platform/registry/Registry.h"
 #include "state/ApplicationFolders.h"
 #include "state/KitManager.h"
+#include "state/StateLoader.h"
 #include "state/PersistentRecentFilesList.h"
 #include "state/StateIdentifiers.h"
 #include "support/TestEnvironment.h"
@@ -145,4 +146,45 @@ TEST (KitManager, KitsWithRelativeSamplesAreResaved)
     EXPECT_EQ (library.copyKitToUserKits (source, "Bundled"), nullptr);
     EXPECT_EQ (capture.linesContaining ("Couldn't save kit").size(), 1u);
     EXPECT_EQ (juce::MD5 (copy->getFile()), digest);
+}
+
+TEST (KitManager, ReferencesToAKitThatIsNotInstalledKeepTheirText)
+{
+    Registry::ScopedOverride noInstall ("");
+    KitManager library;
+    const auto userKit = KitManager::getUserKitsFolder().getChildFile ("Friends Kit.vantor");
+    userKit.deleteFile();
+
+    // Restored as a host state (version 5) and through the legacy upgrade (version 3 "url").
+    const juce::String current = "<vantor version=\"5\" minorVersion=\"1\"><state><sounds>"
+                                 "<sound slot=\"0\" location=\"kit://Friends%20Kit/Samples/kick.wav\"/>"
+                                 "<sound slot=\"1\" location=\"kit:///nowhere/Gone%20Kit.vantor/Samples/kick.wav\"/>"
+                                 "</sounds></state></vantor>";
+    const juce::String legacy = "<Vantor version=\"3\" creator=\"Vantor 1.9\"><sounds>"
+                                "<sound slot=\"0\" url=\"kit://Friends%20Kit/kick.wav\"/></sounds></Vantor>";
+
+    auto restore = [&library] (const juce::String& text)
+    {
+        juce::ValueTree target (ids::state);
+        StateLoader loader (target, &library, {});
+        juce::MemoryInputStream stream (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+        EXPECT_TRUE (loader.restoreState (stream, nullptr));
+        juce::StringArray locations;
+        for (const auto& sound : target.getChildWithName (ids::sounds))
+            locations.add (sound.getProperty (ids::location).toString());
+        return locations;
+    };
+
+    EXPECT_EQ (restore (current), juce::StringArray ("kit://Friends%20Kit/Samples/kick.wav",
+                                                     "kit:///nowhere/Gone%20Kit.vantor/Samples/kick.wav"));
+    EXPECT_EQ (restore (legacy), juce::StringArray ("kit://Friends%20Kit/Samples/kick.wav"));
+
+    // Installed, the kit's entries print in their own form and open.
+    ASSERT_TRUE (writeKit (userKit));
+    library.rescan();
+    EXPECT_EQ (restore (current)[0], "kit://Friends%20Kit/Samples/kick.wav");
+    EXPECT_EQ (restore (legacy)[0], "kit://Friends%20Kit/Samples/kick.wav");
+    const auto source = SampleSource::fromURL (juce::URL ("kit://Friends%20Kit/Samples/kick.wav"), &library);
+    EXPECT_NE (source.createInputStream(), nullptr);
+    userKit.deleteFile();
 }

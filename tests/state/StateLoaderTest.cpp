@@ -393,3 +393,95 @@ TEST (StateLoader, ReadDocumentGivesEveryAttributeAsText)
     EXPECT_FALSE (StateLoader::readDocument (typedStream, &refusal).isValid());
     EXPECT_EQ (refusal, StateLoader::DocumentRefusal::documentType);
 }
+
+TEST (StateLoader, NumbersThatAreNotFiniteOrWholeReadAsAbsent)
+{
+    // Pad 0 carries the damage; pad 1 the same values written properly.
+    const juce::String content = R"(<sounds>
+        <sound slot="0" sampleStart="nan" sampleEnd="1e999" fileSize="12 bytes">
+          <parameters><volume db="nan"/><shape macro="inf"/><compression macro="-inf"/><tuning ct="1e999"/>
+            <tone macro="0x10"/><pan position="nanL"/></parameters>
+          <chokeGroup><item index="nan"/><item index="2.5"/><item index="16"/><item index="0"/></chokeGroup>
+          <triggerGroup><item index="x"/><item index="1"/></triggerGroup>
+        </sound>
+        <sound slot="1" sampleStart="10" sampleEnd="-1">
+          <parameters><volume db="-6.5"/><shape macro="0.25"/><compression macro="1e-1"/><tuning ct="-120"/>
+            <tone macro=" 0.75 "/><pan position="12L"/></parameters>
+        </sound>
+        <sound slot="nan"/><sound slot="2.0"/><sound slot="3 pads"/><sound slot=""/><sound slot="-0"/>
+      </sounds>
+      <viewState selectedSlot="nan" auxGridSplitRatio="inf"/>
+      <auxiliaryPadMap><item auxiliaryPadSlot="0" slot="nan"/><item auxiliaryPadSlot="9" slot="1"/><item auxiliaryPadSlot="1" slot="2"/></auxiliaryPadMap>)";
+
+    auto target = makeLiveState ({});
+    StateLoader loader (target, nullptr, allOptions);
+    ASSERT_TRUE (restoreText (loader, stateDocument ("version=\"5\" minorVersion=\"1\"", content)));
+
+    const auto sounds = soundsOf (target);
+    ASSERT_EQ (sounds.getNumChildren(), 2) << "slots that are no whole pad number drop their sound; \"-0\" is pad 0, already taken";
+    const auto damaged = sounds.getChild (0);
+    for (const auto* name : { "sampleStart", "sampleEnd", "fileSize" })
+        EXPECT_FALSE (damaged.hasProperty (name)) << name;
+    EXPECT_EQ (damaged.getChildWithName (ids::chokeGroup).getNumChildren(), 1);
+    EXPECT_EQ ((int) damaged.getChildWithName (ids::chokeGroup).getChild (0)[ids::index], 0);
+    EXPECT_EQ (damaged.getChildWithName (ids::triggerGroup).getNumChildren(), 1);
+    EXPECT_EQ ((int) sounds.getChild (1)[ids::sampleStart], 10);
+
+    const auto parameters = target.getChildWithName (ids::parameters);
+    for (const auto& name : { ids::volume, ids::shape, ids::compression, ids::tuning, ids::reserved0, ids::reserved1 })
+        EXPECT_FALSE (findParameter (parameters, 0, name).isValid()) << name.toString() << ": the default applies";
+
+    const std::pair<juce::Identifier, double> good[] = { { ids::volume, -6.5 }, { ids::shape, 0.25 }, { ids::compression, 0.1 },
+                                                         { ids::tuning, -120.0 }, { ids::reserved1, 0.75 }, { ids::reserved0, -12.0 } };
+    for (const auto& [name, value] : good)
+        EXPECT_NEAR ((double) findParameter (parameters, 1, name)[ids::value], value, 1e-6) << name.toString();
+
+    const auto view = target.getChildWithName (ids::viewState);
+    EXPECT_FALSE (view.hasProperty (ids::selectedSlot));
+    EXPECT_FALSE (view.hasProperty (ids::auxGridSplitRatio));
+    const auto aux = target.getChildWithName (ids::auxiliaryPadMap);
+    ASSERT_EQ (aux.getNumChildren(), 1);
+    EXPECT_EQ ((int) aux.getChild (0)[ids::slot], 2);
+
+    // A flat parameter tree in the document is held to the same rule.
+    auto flat = makeLiveState ({});
+    StateLoader flatLoader (flat, nullptr, allOptions);
+    ASSERT_TRUE (restoreText (flatLoader, stateDocument ("version=\"5\"", "<parameters><PARAM id=\"0:volume\" value=\"nan\"/>"
+                                                                            "<PARAM id=\"1:volume\" value=\"-3\"/></parameters>")));
+    EXPECT_FALSE (findParameter (flat.getChildWithName (ids::parameters), 0, ids::volume).isValid());
+    EXPECT_EQ ((double) findParameter (flat.getChildWithName (ids::parameters), 1, ids::volume)[ids::value], -3.0);
+}
+
+TEST (StateLoader, KeepsTheFirstSoundOfEachPad)
+{
+    juce::MemoryOutputStream text;
+    text << "<sounds><sound slot=\"5\" name=\"five\"/>";
+    for (int i = 0; i < 2000; ++i)
+        text << "<sound slot=\"3\" name=\"copy " << i << "\"><parameters><volume db=\"" << -i << "\"/></parameters></sound>";
+    text << "</sounds>";
+    const auto sounds = text.toString();
+
+    auto target = makeLiveState ({});
+    StateLoader loader (target, nullptr, allOptions);
+    LogLine::Capture capture;
+    ASSERT_TRUE (restoreText (loader, stateDocument ("version=\"5\" minorVersion=\"1\"", sounds)));
+
+    const auto restored = soundsOf (target);
+    ASSERT_EQ (restored.getNumChildren(), 2);
+    EXPECT_EQ (restored.getChild (0)[ids::name].toString(), "five");
+    EXPECT_EQ (restored.getChild (1)[ids::name].toString(), "copy 0");
+    const auto lines = capture.linesContaining ("already has one dropped");
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_TRUE (lines[0].text.contains ("1999"));
+
+    // The first sound's values too, once: written back, the document has one sound per pad.
+    const auto parameters = target.getChildWithName (ids::parameters);
+    EXPECT_EQ (parameters.getNumChildren(), 7); // volume, mute, solo and the four reserved
+    EXPECT_EQ ((double) findParameter (parameters, 3, ids::volume)[ids::value], 0.0);
+
+    const auto written = StateSerialiser (target, StateSerialiser::serialiseSounds (target, nullptr)).serialise();
+    const auto writtenSounds = written.getChildWithName (ids::state).getChildWithName (ids::sounds);
+    ASSERT_EQ (writtenSounds.getNumChildren(), 2);
+    EXPECT_EQ ((int) writtenSounds.getChild (0)[ids::slot], 3);
+    EXPECT_EQ (writtenSounds.getChild (0).getChildWithName (ids::parameters).getNumChildren(), 1);
+}
