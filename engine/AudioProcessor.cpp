@@ -1305,7 +1305,12 @@ void AudioProcessor::relocateKitSamples()
         return;
 
     if (relocationStatus == nullptr)
+    {
         relocationStatus = std::make_shared<LoadStatus> (padSounds.get());
+        // The relocation's follow-up ends when the re-pointed pads have loaded or failed; the
+        // next restore of a moved project relocates again.
+        relocationStatus->loaded.connect (this, [this] { locatePending = false; });
+    }
     locatePending = true;
     relocationStatus->reset();
     relocationStatus->checkPadsLoaded();

@@ -51,6 +51,8 @@ private:
     static constexpr int lookAhead = 8;
 
     void announceEnd() { finished.fire(); }
+    // At most the prepared length, added into output from startSample.
+    void renderPiece (juce::AudioBuffer<float>& output, int startSample, int numSamples);
 
     SampleSource source;
     AudioProcessor* processor = nullptr;
