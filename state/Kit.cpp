@@ -14,14 +14,11 @@ namespace ids = StateIdentifiers;
 
 namespace
 {
-// Our writer never puts a document type declaration into a manifest; the framework's XML reader
-// expands entities from one without limits, so a manifest that carries one is not read.
-std::unique_ptr<juce::XmlElement> parseManifest (const juce::String& text)
+// Manifests come from anywhere: they are read by the guarded document reader, like every outside document.
+juce::ValueTree readManifest (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return nullptr;
-
-    return juce::parseXML (text);
+    juce::MemoryInputStream stream (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    return StateLoader::readDocument (stream);
 }
 
 // Reports kit-relative "external" references as file locations, and leaves locations as they are.
@@ -142,15 +139,14 @@ bool Kit::load (LoadError* error, bool addToRecentlyUsed)
         return fail ({});
     }
 
-    const auto xml = parseManifest (*text);
-    if (xml == nullptr)
+    const auto tree = readManifest (*text);
+    if (! tree.isValid())
     {
         VANTOR_LOG (1) << "Not a valid XML file";
         return fail ({});
     }
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
+    if (! tree.getType().isValid())
     {
         VANTOR_LOG (1) << "Invalid kit file";
         return fail ({});
@@ -219,7 +215,7 @@ std::unique_ptr<juce::InputStream> Kit::createStateStream() const
 
     // The entry handed out is checked here, whichever it is: bounded, and XML of ours.
     auto text = readManifestText (archive, index);
-    if (! text.has_value() || parseManifest (*text) == nullptr)
+    if (! text.has_value() || ! readManifest (*text).isValid())
     {
         VANTOR_LOG (1) << "unusable manifest in" << file.getFullPathName();
         return nullptr;

@@ -170,15 +170,13 @@ std::shared_ptr<Kit> KitManager::copyKitToUserKits (const juce::File& kitFile, c
         return source;
     }
 
-    const auto text = stream->readEntireStreamAsString();
-    auto xml = text.containsIgnoreCase ("<!DOCTYPE") ? nullptr : juce::parseXML (text);
-    if (xml == nullptr)
+    const auto document = StateLoader::readDocument (*stream);
+    if (! document.isValid())
     {
         VANTOR_LOG (1) << "state is no valid xml document";
         return nullptr;
     }
 
-    const auto document = juce::ValueTree::fromXml (*xml);
     StateLoader::Options options;
     options.restoreMultiOut = false;
     options.restoreMapping = false;
