@@ -218,9 +218,17 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
     r.details.bitsPerSample = (int) reader->bitsPerSample;
     reader.reset();
 
+    // The digest reads the whole entry: a kit entry shorter or longer than its archive says shows here.
     juce::MD5 digest;
     if (auto again = r.source.createInputStream (nullptr))
+    {
         digest = juce::MD5 (*again);
+        if (const auto* entry = dynamic_cast<SampleInputStream*> (again.get()); entry != nullptr && entry->isDamaged())
+        {
+            r.buffer.setSize (0, 0);
+            return fail (SampleSource::LoadErrorType::entryUnreadable);
+        }
+    }
     r.details.md5 = digest;
     r.details.fileSize = totalBytes;
     r.leadingSilence = findLeadingSilence (r.buffer, r.details.sampleRate, r.details.length);
