@@ -6,17 +6,23 @@ namespace
 {
 constexpr juce::int64 formatLimit = 0xffffffffLL;
 
-std::array<juce::uint32, 256> makeCrcTable()
+// Eight tables, so that the checksum takes eight bytes a step: it keeps up with copying the samples.
+using CrcTables = std::array<std::array<juce::uint32, 256>, 8>;
+
+CrcTables makeCrcTables()
 {
-    std::array<juce::uint32, 256> table {};
+    CrcTables tables {};
     for (juce::uint32 i = 0; i < 256; ++i)
     {
         auto c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (size_t t = 1; t < 8; ++t)
+        for (size_t i = 0; i < 256; ++i)
+            tables[t][i] = (tables[t - 1][i] >> 8) ^ tables[0][tables[t - 1][i] & 0xff];
+    return tables;
 }
 
 // The framework's builder writes seconds undivided; kept so that archives read back alike.
@@ -39,11 +45,21 @@ KitArchiveWriter::KitArchiveWriter (juce::OutputStream& target)
 
 juce::uint32 KitArchiveWriter::crc32 (juce::uint32 crc, const void* data, size_t size)
 {
-    static const auto table = makeCrcTable();
+    static const auto t = makeCrcTables();
     crc ^= 0xffffffffu;
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ bytes[i]) & 0xff] ^ (crc >> 8);
+    const auto* p = static_cast<const juce::uint8*> (data);
+
+    for (; size >= 8; size -= 8, p += 8)
+    {
+        const auto one = juce::ByteOrder::littleEndianInt (p) ^ crc;
+        const auto two = juce::ByteOrder::littleEndianInt (p + 4);
+        crc = t[7][one & 0xff] ^ t[6][(one >> 8) & 0xff] ^ t[5][(one >> 16) & 0xff] ^ t[4][one >> 24]
+            ^ t[3][two & 0xff] ^ t[2][(two >> 8) & 0xff] ^ t[1][(two >> 16) & 0xff] ^ t[0][two >> 24];
+    }
+
+    for (; size > 0; --size, ++p)
+        crc = t[0][(crc ^ *p) & 0xff] ^ (crc >> 8);
+
     return crc ^ 0xffffffffu;
 }
 
