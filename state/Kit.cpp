@@ -2,7 +2,9 @@
 
 #include "engine/core/LogLine.h"
 #include "state/ApplicationFolders.h"
+#include "state/KitArchiveWriter.h"
 #include "state/KitManager.h"
+#include "state/PartialKitFile.h"
 #include "state/PathHelpers.h"
 #include "state/PersistentRecentFilesList.h"
 #include "state/SampleStoragePool.h"
@@ -14,14 +16,11 @@ namespace ids = StateIdentifiers;
 
 namespace
 {
-// Our writer never puts a document type declaration into a manifest; the framework's XML reader
-// expands entities from one without limits, so a manifest that carries one is not read.
-std::unique_ptr<juce::XmlElement> parseManifest (const juce::String& text)
+// Manifests come from anywhere: they are read by the guarded document reader, like every outside document.
+juce::ValueTree readManifest (const juce::String& text)
 {
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return nullptr;
-
-    return juce::parseXML (text);
+    juce::MemoryInputStream stream (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    return StateLoader::readDocument (stream);
 }
 
 // Reports kit-relative "external" references as file locations, and leaves locations as they are.
@@ -142,15 +141,14 @@ bool Kit::load (LoadError* error, bool addToRecentlyUsed)
         return fail ({});
     }
 
-    const auto xml = parseManifest (*text);
-    if (xml == nullptr)
+    const auto tree = readManifest (*text);
+    if (! tree.isValid())
     {
         VANTOR_LOG (1) << "Not a valid XML file";
         return fail ({});
     }
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
+    if (! tree.getType().isValid())
     {
         VANTOR_LOG (1) << "Invalid kit file";
         return fail ({});
@@ -219,7 +217,7 @@ std::unique_ptr<juce::InputStream> Kit::createStateStream() const
 
     // The entry handed out is checked here, whichever it is: bounded, and XML of ours.
     auto text = readManifestText (archive, index);
-    if (! text.has_value() || parseManifest (*text) == nullptr)
+    if (! text.has_value() || ! readManifest (*text).isValid())
     {
         VANTOR_LOG (1) << "unusable manifest in" << file.getFullPathName();
         return nullptr;
@@ -304,39 +302,46 @@ bool Kit::save (const juce::ValueTree& state, const juce::ValueTree& soundsWithP
         sound.removeProperty (ids::locationOriginal, nullptr);
     }
 
-    juce::ZipFile::Builder builder;
-    if (! storage.write (builder))
-        return false;
-
     const auto document = StateSerialiser (manifest, soundsWithParameters).serialise();
     const auto text = StateSerialiser::toXmlText (document);
     if (text.isEmpty())
         return false;
 
-    juce::MemoryBlock manifestBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    builder.addEntry (new juce::MemoryInputStream (std::move (manifestBytes)), 0, manifestName, juce::Time (0));
-
     if (! kitFolder.isDirectory() && ! kitFolder.createDirectory())
         return false;
 
-    // Written beside the target and renamed over it: the old kit stays whole until the new one is.
-    juce::TemporaryFile temporary (file);
+    // Written beside the target, under a name no kit listing shows, and renamed over it: the old kit
+    // stays whole until the new one is. The samples are copied straight from their streams.
+    PartialKitFile partial (file);
+    if (partial.getFile() == juce::File())
+        return false;
+
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
+        juce::FileOutputStream out (partial.getFile());
+        if (! out.openedOk())
             return false;
+        out.truncate();
+
+        KitArchiveWriter archive (out);
+        if (! storage.write (archive))
+            return false;
+
+        juce::MemoryInputStream manifestStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+        if (! archive.addEntry (manifestStream, manifestName, juce::Time (0)) || ! archive.finish())
+            return false;
+
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
 
     {
-        juce::ZipFile check (temporary.getFile());
+        juce::ZipFile check (partial.getFile());
         if (check.getNumEntries() != (int) storage.getEntries().size() + 1 || check.getIndexOfFileName (manifestName) < 0)
             return false;
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! partial.replaceKit())
         return false;
 
     if (getKind() == KitKind::other && options.addToRecentlyUsed)

@@ -2,6 +2,7 @@
 
 #include "engine/core/LogLine.h"
 #include "state/ApplicationFolders.h"
+#include "state/PartialKitFile.h"
 #include "state/PathHelpers.h"
 #include "state/PersistentRecentFilesList.h"
 #include "state/StateIdentifiers.h"
@@ -41,6 +42,14 @@ std::vector<std::shared_ptr<Kit>> KitManager::scanKitFolder (const juce::File& f
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
     {
         const auto kitFile = entry.getFile();
+
+        // What an interrupted save left behind goes once no save can still be writing it.
+        if (PartialKitFile::isLeftover (kitFile))
+        {
+            kitFile.deleteFile();
+            continue;
+        }
+
         if (! kitFile.getFileName().endsWithIgnoreCase (kitFileExtension) || ! isRegularFile (kitFile))
             continue;
 
@@ -170,15 +179,13 @@ std::shared_ptr<Kit> KitManager::copyKitToUserKits (const juce::File& kitFile, c
         return source;
     }
 
-    const auto text = stream->readEntireStreamAsString();
-    auto xml = text.containsIgnoreCase ("<!DOCTYPE") ? nullptr : juce::parseXML (text);
-    if (xml == nullptr)
+    const auto document = StateLoader::readDocument (*stream);
+    if (! document.isValid())
     {
         VANTOR_LOG (1) << "state is no valid xml document";
         return nullptr;
     }
 
-    const auto document = juce::ValueTree::fromXml (*xml);
     StateLoader::Options options;
     options.restoreMultiOut = false;
     options.restoreMapping = false;
@@ -221,11 +228,11 @@ std::shared_ptr<Kit> KitManager::copyKitToUserKits (const juce::File& kitFile, c
     if (! relativeExternal)
     {
         // Byte for byte through a temporary file that is checked, then renamed over the target.
-        juce::TemporaryFile temporary (target);
-        const bool copied = kitFile.copyFileTo (temporary.getFile())
-                            && temporary.getFile().getSize() == kitFile.getSize()
-                            && juce::MD5 (temporary.getFile()) == juce::MD5 (kitFile)
-                            && temporary.overwriteTargetFileWithTemporary();
+        PartialKitFile partial (target);
+        const bool copied = partial.getFile() != juce::File() && kitFile.copyFileTo (partial.getFile())
+                            && partial.getFile().getSize() == kitFile.getSize()
+                            && juce::MD5 (partial.getFile()) == juce::MD5 (kitFile)
+                            && partial.replaceKit();
         if (! copied)
         {
             VANTOR_LOG (1) << "Couldn't save kit";

@@ -7,6 +7,7 @@
 #include "samples/SampleInputStream.h"
 #include "state/ApplicationFolders.h"
 #include "state/Kit.h"
+#include "state/KitEntryInputStream.h"
 #include "state/KitManager.h"
 #include "state/LocationContext.h"
 #include "state/PathHelpers.h"
@@ -342,7 +343,8 @@ std::unique_ptr<juce::InputStream> SampleSource::createInputStream (LoadErrorTyp
     const auto* zipEntry = archive->getEntry (index);
     std::unique_ptr<juce::InputStream> entryStream;
     if (zipEntry != nullptr && ! zipEntry->isSymbolicLink && zipEntry->uncompressedSize <= Kit::maxSampleEntryBytes)
-        entryStream.reset (archive->createStreamForEntry (index));
+        if (auto* raw = archive->createStreamForEntry (index))
+            entryStream = std::make_unique<KitEntryInputStream> (std::unique_ptr<juce::InputStream> (raw), zipEntry->uncompressedSize);
 
     if (entryStream == nullptr)
     {

@@ -125,7 +125,7 @@ juce::String SampleStoragePool::addSample (const SampleSource& source, int slot,
     return candidate;
 }
 
-bool SampleStoragePool::write (juce::ZipFile::Builder& builder)
+bool SampleStoragePool::write (KitArchiveWriter& archive)
 {
     const auto now = juce::Time::getCurrentTime();
 
@@ -150,7 +150,11 @@ bool SampleStoragePool::write (juce::ZipFile::Builder& builder)
             stream = std::make_unique<juce::FileInputStream> (copy->getFile());
         }
 
-        builder.addEntry (stream.release(), 0, entry.entryName, now);
+        if (! archive.addEntry (*stream, entry.entryName, now))
+        {
+            VANTOR_LOG (1) << "can't write sample" << entry.entryName;
+            return false;
+        }
     }
 
     return true;

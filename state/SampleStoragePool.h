@@ -8,6 +8,7 @@
 
 #include "engine/core/Object.h"
 #include "state/Kit.h"
+#include "state/KitArchiveWriter.h"
 #include "state/SampleSource.h"
 
 // Names the samples that go inside a kit archive (one entry per source and content, clashing
@@ -34,8 +35,8 @@ public:
     // The archive entry name for the sample; empty when it cannot be stored.
     juce::String addSample (const SampleSource& source, int slot, const juce::String& digestHint);
 
-    // Adds every entry's bytes to the builder (stored, not compressed); false at the first that cannot be read.
-    bool write (juce::ZipFile::Builder& builder);
+    // Copies every entry's bytes into the archive (stored, not compressed); false at the first that cannot be read or written.
+    bool write (KitArchiveWriter& archive);
 
     // The pad's audio as a WAV file in our private temporary folder, or null.
     std::shared_ptr<juce::TemporaryFile> makeTemporaryCopy (int slot);

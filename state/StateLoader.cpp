@@ -246,7 +246,7 @@ juce::ValueTree StateLoader::readDocument (juce::InputStream& stream, DocumentRe
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
 
     // The program never writes a document type declaration; one in a document only serves entity expansion.
-    if (text.contains ("<!DOCTYPE"))
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return refuseWith (DocumentRefusal::documentType);
 
     if (nestsDeeperThan (text.toRawUTF8(), maxDocumentDepth))

@@ -5,9 +5,10 @@
 #include "platform/registry/Registry.h"
 #include "state/ApplicationFolders.h"
 #include "state/KitManager.h"
-#include "state/StateLoader.h"
+#include "state/PartialKitFile.h"
 #include "state/PersistentRecentFilesList.h"
 #include "state/StateIdentifiers.h"
+#include "state/StateLoader.h"
 #include "support/TestEnvironment.h"
 
 namespace ids = StateIdentifiers;
@@ -187,4 +188,39 @@ TEST (KitManager, ReferencesToAKitThatIsNotInstalledKeepTheirText)
     const auto source = SampleSource::fromURL (juce::URL ("kit://Friends%20Kit/Samples/kick.wav"), &library);
     EXPECT_NE (source.createInputStream(), nullptr);
     userKit.deleteFile();
+// A save killed half way leaves its partial file: no listing shows it, and a day later a scan removes it.
+TEST (KitManager, PartialKitFilesAreNeverListedAndOldOnesGo)
+{
+    const auto userKits = KitManager::getUserKitsFolder();
+    ASSERT_TRUE (userKits.createDirectory());
+    ASSERT_TRUE (writeKit (userKits.getChildFile ("Mine.vantor")));
+
+    const auto fresh = PartialKitFile (userKits.getChildFile ("Mine.vantor")).getFile().getFileName();
+    ASSERT_TRUE (fresh.startsWith (".Mine.vantor-")) << fresh;
+    EXPECT_TRUE (PartialKitFile::isPartialKitFileName (fresh));
+    EXPECT_FALSE (userKits.getChildFile (fresh).exists()); // removed with its object
+
+    const auto recent = userKits.getChildFile (".Mine.vantor-0badf00d.part");
+    const auto old = userKits.getChildFile ("sub/.Other.vantor-12345678.part");
+    for (const auto& f : { recent, old })
+        ASSERT_TRUE (writeKit (f));
+    ASSERT_TRUE (old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (2)));
+    const auto lookalike = userKits.getChildFile (".notes-12345678.txt");
+    ASSERT_TRUE (lookalike.replaceWithText ("mine"));
+    ASSERT_TRUE (lookalike.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (2)));
+
+    KitManager library;
+    EXPECT_EQ (kitNames (library.getKits (KitKind::user)), "Mine");
+    EXPECT_TRUE (recent.existsAsFile()); // a save may still be writing it
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (lookalike.existsAsFile());
+
+    // A save writes through such a file and leaves only the kit.
+    const auto state = KitFixtures::state ({});
+    EXPECT_TRUE (Kit (userKits.getChildFile ("Saved.vantor")).save (state, state.getChildWithName (ids::sounds), &library, {}));
+    juce::StringArray left;
+    for (const auto& entry : juce::RangedDirectoryIterator (userKits, false, "*", juce::File::findFiles))
+        left.add (entry.getFile().getFileName());
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString ("|"), ".Mine.vantor-0badf00d.part|.notes-12345678.txt|Mine.vantor|Saved.vantor");
 }

@@ -2,6 +2,7 @@
 
 #include "KitFixtures.h"
 #include "engine/core/LogLine.h"
+#include "samples/SampleLoadJob.h"
 #include "state/ApplicationFolders.h"
 #include "state/Kit.h"
 #include "state/KitManager.h"
@@ -372,4 +373,137 @@ TEST (Kit, SampleReferencesListInternalSamples)
     const auto externalOnly = temp / "External.vantor";
     ASSERT_TRUE (KitFixtures::writeZip (externalOnly, { { "kit1.xml", KitFixtures::text (KitFixtures::manifest ({ { { "slot", 0 }, { "external", "a.wav" } } })) } }));
     EXPECT_TRUE (Kit::getSampleReferences (externalOnly).empty());
+}
+
+TEST (Kit, DeeplyNestedManifestIsRefusedByEveryReader)
+{
+    ScopedTempFolder temp;
+    const auto kitFile = temp / "Deep.vantor";
+    ASSERT_TRUE (KitFixtures::writeZip (kitFile, { { "Samples/kick.wav", KitFixtures::wav() },
+                                                   { "kit1.xml", KitFixtures::text (KitFixtures::nestedManifest (30000)) } }));
+
+    LogLine::Capture capture;
+    LoadError error;
+    auto kit = std::make_shared<Kit> (kitFile);
+    EXPECT_FALSE (kit->load (&error, false));
+    EXPECT_EQ (error.getCode(), 2);
+    EXPECT_EQ (capture.linesContaining ("Not a valid XML file").size(), 1u);
+    EXPECT_EQ (kit->createStateStream(), nullptr);
+    EXPECT_EQ (kit->getCreator(), "");
+    EXPECT_TRUE (Kit::getSampleReferences (kitFile).empty());
+
+    KitManager library;
+    EXPECT_EQ (library.copyKitToUserKits (kitFile, "Copy"), nullptr);
+    EXPECT_EQ (library.getKitCreator (kitFile.getFullPathName()), "");
+
+    // The same document a level shallower than the limit is read.
+    const auto shallow = temp / "Shallow.vantor";
+    ASSERT_TRUE (KitFixtures::writeZip (shallow, { { "kit1.xml", KitFixtures::text (KitFixtures::nestedManifest (StateLoader::maxDocumentDepth - 3)) } }));
+    EXPECT_TRUE (std::make_shared<Kit> (shallow)->load (&error, false));
+    EXPECT_EQ (Kit (shallow).getCreator(), "Deep Maker");
+}
+
+// Entries whose directory claims more bytes than the archive holds: the framework's entry stream then
+// reads 0 bytes for ever without reporting its end.
+TEST (Kit, EntriesClaimingMoreBytesThanTheyHoldEndCleanly)
+{
+    ScopedTempFolder temp;
+    const auto flac = KitFixtures::flac();
+    ASSERT_GT (flac.getSize(), 100u);
+    const auto manifest = KitFixtures::manifest ({ { { "slot", 0 }, { "internal", "Samples/kick.wav" } },
+                                                   { { "slot", 1 }, { "internal", "Samples/snare.flac" } } });
+    const auto kitFile = temp / "kits/Short.vantor";
+    ASSERT_TRUE (KitFixtures::writeZip (kitFile, { { "Samples/kick.wav", KitFixtures::wav() }, { "Samples/snare.flac", flac },
+                                                   { "kit1.xml", KitFixtures::text (manifest) } }));
+    for (const auto* name : { "Samples/kick.wav", "Samples/snare.flac" })
+        ASSERT_TRUE (KitFixtures::patchDeclaredSize (kitFile, name, 8u * 1024u * 1024u));
+
+    KitManager library;
+    auto kit = std::make_shared<Kit> (kitFile);
+    library.addKit (kit);
+    ASSERT_TRUE (kit->load (nullptr, false));
+
+    for (const auto* name : { "Samples/kick.wav", "Samples/snare.flac" })
+    {
+        SampleLoadJob::Result result;
+        result.source = SampleSource (kit, name);
+        vantor::test::finishesWithin (10000, name, [&] { EXPECT_TRUE (SampleLoadJob::load (result, [] { return false; })); });
+        EXPECT_TRUE (result.failed) << name;
+        EXPECT_EQ (result.loadError, SampleSource::LoadErrorType::entryUnreadable) << name;
+        EXPECT_EQ (result.buffer.getNumSamples(), 0) << name;
+
+        // The entry's stream ends where the archive's bytes do.
+        auto stream = SampleSource (kit, name).createInputStream();
+        ASSERT_NE (stream, nullptr);
+        juce::MemoryOutputStream copy;
+        vantor::test::finishesWithin (10000, "reading the entry", [&] { copy.writeFromInputStream (*stream, -1); });
+        EXPECT_TRUE (stream->isExhausted());
+        EXPECT_LT ((juce::int64) copy.getDataSize(), kitFile.getSize());
+    }
+
+    // Saving copies what is there, or fails; either way it ends and leaves a whole archive or none.
+    juce::ValueTree state (ids::state);
+    StateLoader loader (state, &library, StateLoader::Options { false, false, true, true, true });
+    auto manifestStream = kit->createStateStream();
+    ASSERT_NE (manifestStream, nullptr);
+    ASSERT_TRUE (loader.restoreState (*manifestStream, kit));
+    const auto copyFile = temp / "kits/Copy.vantor";
+    bool saved = false;
+    vantor::test::finishesWithin (10000, "saving", [&] { saved = Kit (copyFile).save (state, state.getChildWithName (ids::sounds), &library, {}); });
+    if (saved)
+    {
+        juce::ZipFile written (copyFile);
+        EXPECT_GE (written.getIndexOfFileName ("kit1.xml"), 0);
+        EXPECT_LT (copyFile.getSize(), 2 * kitFile.getSize());
+    }
+    else
+    {
+        EXPECT_FALSE (copyFile.exists());
+    }
+}
+
+// A deflated entry that inflates far past the size its directory declares.
+TEST (Kit, DeflateBombEntriesStopAtTheirDeclaredSize)
+{
+    ScopedTempFolder temp;
+    constexpr juce::uint32 declared = 19 * 1024;
+    const auto manifest = KitFixtures::manifest ({ { { "slot", 0 }, { "internal", "Samples/bomb.wav" } } });
+    const auto kitFile = temp / "kits/Bomb.vantor";
+    ASSERT_TRUE (KitFixtures::writeDeflateBomb (kitFile, "Samples/bomb.wav", 64 * 1024 * 1024, declared, manifest));
+    ASSERT_LT (kitFile.getSize(), 1024 * 1024);
+
+    KitManager library;
+    auto kit = std::make_shared<Kit> (kitFile);
+    library.addKit (kit);
+    ASSERT_TRUE (kit->load (nullptr, false));
+    ASSERT_TRUE (kit->hasSample ("Samples/bomb.wav"));
+
+    auto stream = SampleSource (kit, "Samples/bomb.wav").createInputStream();
+    ASSERT_NE (stream, nullptr);
+    EXPECT_EQ (stream->getTotalLength(), (juce::int64) declared);
+    juce::MemoryOutputStream inflated;
+    inflated.writeFromInputStream (*stream, -1);
+    EXPECT_EQ (inflated.getDataSize(), (size_t) declared);
+
+    // Its bytes disagree with its directory: the pad fails like a damaged sample.
+    SampleLoadJob::Result result;
+    result.source = SampleSource (kit, "Samples/bomb.wav");
+    vantor::test::finishesWithin (10000, "loading the bomb", [&] { SampleLoadJob::load (result, [] { return false; }); });
+    EXPECT_TRUE (result.failed);
+    EXPECT_EQ (result.loadError, SampleSource::LoadErrorType::entryUnreadable);
+
+    // Saving copies the declared bytes, not the inflated ones.
+    juce::ValueTree state (ids::state);
+    StateLoader loader (state, &library, StateLoader::Options { false, false, true, true, true });
+    auto manifestStream = kit->createStateStream();
+    ASSERT_TRUE (loader.restoreState (*manifestStream, kit));
+    const auto copyFile = temp / "kits/Copy.vantor";
+    vantor::test::finishesWithin (20000, "saving the bomb", [&] {
+        EXPECT_TRUE (Kit (copyFile).save (state, state.getChildWithName (ids::sounds), &library, {}));
+    });
+    EXPECT_LT (copyFile.getSize(), 1024 * 1024);
+    juce::ZipFile written (copyFile);
+    const auto* entry = written.getEntry (written.getIndexOfFileName ("Samples/bomb.wav"));
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->uncompressedSize, (juce::int64) declared);
 }

@@ -66,10 +66,10 @@ TEST (SampleStoragePool, MissingSamplesComeFromThePadsAudio)
     EXPECT_EQ (pool.addSample (missing, 99, {}), "");
     EXPECT_EQ (asked, (std::vector<int> { 2, 3 }));
 
-    juce::ZipFile::Builder builder;
-    ASSERT_TRUE (pool.write (builder));
     juce::MemoryOutputStream out;
-    ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    KitArchiveWriter archive (out);
+    ASSERT_TRUE (pool.write (archive));
+    ASSERT_TRUE (archive.finish());
     juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
     juce::ZipFile zip (in);
     ASSERT_EQ (zip.getNumEntries(), 1);
