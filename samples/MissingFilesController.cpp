@@ -21,8 +21,8 @@ MissingFilesController::MissingFilesController (AudioProcessor& p) : processor (
 
 MissingFilesController::~MissingFilesController()
 {
+    // Stopped first: a replaced check emits nothing.
     locator.reset();
-    finished.disconnectAll();
 }
 
 void MissingFilesController::run()

@@ -128,6 +128,9 @@ DirectoryWalk::Outcome DirectoryWalk::walk (const juce::File& root, const Option
         ++entries;
 
         unsigned char type = item.type;
+        if (type == DT_DIR && options.skipHiddenFolders && item.name[0] == '.')
+            continue;
+
         struct stat info {};
         bool haveInfo = false;
         std::string path;

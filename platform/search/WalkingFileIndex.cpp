@@ -51,14 +51,14 @@ bool WalkingFileIndex::walk (const Match& match, std::vector<juce::File>& result
     options.maxDuration = durationLimit;
 
     const auto start = std::chrono::steady_clock::now();
-    entriesRead = 0;
+    std::int64_t total = 0;
     int readable = 0;
     bool limited = false;
 
     for (const auto& root : roots)
     {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
-        options.maxEntries = entryLimit > 0 ? juce::jmax<std::int64_t> (1, entryLimit - entriesRead) : 0;
+        options.maxEntries = entryLimit > 0 ? juce::jmax<std::int64_t> (1, entryLimit - total) : 0;
         options.maxDuration = durationLimit.count() > 0 ? juce::jmax (std::chrono::milliseconds (1), durationLimit - spent) : std::chrono::milliseconds (0);
 
         std::int64_t read = 0;
@@ -67,7 +67,8 @@ bool WalkingFileIndex::walk (const Match& match, std::vector<juce::File>& result
                 results.push_back (juce::File (juce::String::fromUTF8 (file.path().data(), (int) file.path().size())));
             return true;
         }, &read);
-        entriesRead += read;
+        total += read;
+        entriesRead.store (total);
 
         if (outcome == DirectoryWalk::Outcome::stopped)
             return false;
@@ -81,7 +82,7 @@ bool WalkingFileIndex::walk (const Match& match, std::vector<juce::File>& result
     }
 
     if (limited)
-        VANTOR_LOG (2) << "File search ended at its limit after" << (juce::int64) entriesRead << "entries";
+        VANTOR_LOG (2) << "File search ended at its limit after" << (juce::int64) total << "entries";
 
     if (readable == 0)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -22,8 +23,8 @@ public:
     bool findByName (const juce::String& name, std::vector<juce::File>& results, const FileSearch::ShouldStop& shouldStop) override;
     bool findBySize (juce::int64 size, std::vector<juce::File>& results, const FileSearch::ShouldStop& shouldStop) override;
 
-    // Entries read by the last query (for measurements).
-    std::int64_t getEntriesRead() const noexcept { return entriesRead; }
+    // Entries read by the last query to end (for measurements). Queries may run on several threads at once.
+    std::int64_t getEntriesRead() const noexcept { return entriesRead.load(); }
 
     static juce::Array<juce::File> getDefaultRoots();
 
@@ -34,5 +35,5 @@ private:
     juce::Array<juce::File> roots;
     std::int64_t entryLimit;
     std::chrono::milliseconds durationLimit;
-    std::int64_t entriesRead = 0;
+    std::atomic<std::int64_t> entriesRead { 0 };
 };

@@ -81,7 +81,9 @@ TEST_F (LocatorTest, APadWithoutADigestCausesNoQuery)
     EXPECT_TRUE (candidatesOf (processor, 1).isEmpty());
 }
 
-TEST_F (LocatorTest, AReplacedCheckStopsAndReportsNothing)
+using FileLocatorThreaded = LocatorTest;
+
+TEST_F (FileLocatorThreaded, AReplacedCheckStopsAndReportsNothing)
 {
     const auto copy = writeSample (temp / "new/tom.wav", 150.0);
     index.add (copy);

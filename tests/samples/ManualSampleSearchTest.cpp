@@ -118,7 +118,9 @@ TEST_F (ManualSearchTest, VolumesAndStartFolder)
     EXPECT_EQ (search.getStartFolder(), temp / "lib");
 }
 
-TEST_F (ManualSearchTest, ASecondSearchReplacesTheFirst)
+using ManualSearchThreaded = ManualSearchTest;
+
+TEST_F (ManualSearchThreaded, ASecondSearchReplacesTheFirst)
 {
     addLibrary (temp / "old", temp / "new", { "kick.wav" });
     ASSERT_TRUE (waitForPads (processor));

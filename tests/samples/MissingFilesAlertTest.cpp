@@ -217,3 +217,21 @@ TEST_F (AlertTest, OneDisconnectedVolume)
     EXPECT_EQ (asked[0].message(), "Some missing samples were on the volume \"USBSTICK\", which isn't connected.\n\n"
                                    "Reconnect it and choose Retry, or search for the samples manually.");
 }
+
+TEST_F (AlertTest, PathsOfAnotherMachineLeadToTheFolderQuestion)
+{
+    const auto kick = writeSample (temp / "lib/kick.wav", 100.0);
+    auto sounds = processor.getState().getChildWithName (ids::sounds);
+    const char* locations[] = { "file:///C:/Drums/kick.wav", "C:\\Drums\\snare.wav", "file://server/share/hat.wav" };
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        auto tree = SampledSound::makeSoundTree (slot, locations[slot]);
+        tree.setProperty (ids::md5, md5Of (kick), nullptr);
+        sounds.appendChild (tree, nullptr);
+    }
+    start();
+    ASSERT_EQ (asked.size(), 1u);
+    // Only the first names a path here; the others give the search nothing to look for.
+    EXPECT_TRUE (asked[0].message().startsWith ("A sample couldn't be located automatically.")) << asked[0].message();
+    EXPECT_EQ (asked[0].buttons(), texts ({ "Choose Folder...", "Skip" }));
+}

@@ -77,3 +77,57 @@ TEST (MissingSamplesRestore, MovedSamplesAreFoundAskedAboutAndPlayAgain)
     pumpFor (100);
     EXPECT_EQ (questions.asked.size(), 1u);
 }
+
+// Who asks after a check: the processor natively in plug-in hosts, the editor in the standalone
+// program and in GarageBand or Logic; nobody under AUv3, where the findings are still written.
+TEST (MissingSamplesRestore, TheQuestionsGoWhereTheHostNeedsThem)
+{
+    using Wrapper = juce::AudioProcessor::WrapperType;
+    using Host = juce::PluginHostType::HostType;
+    const struct { Wrapper wrapper; Host host; bool native; bool editor; } cases[] = {
+        { juce::AudioProcessor::wrapperType_VST3, juce::PluginHostType::UnknownHost, true, false },
+        { juce::AudioProcessor::wrapperType_VST, juce::PluginHostType::Reaper, true, false },
+        { juce::AudioProcessor::wrapperType_VST3, juce::PluginHostType::AppleGarageBand, false, true },
+        { juce::AudioProcessor::wrapperType_VST, juce::PluginHostType::AppleLogic, false, true },
+        { juce::AudioProcessor::wrapperType_Standalone, juce::PluginHostType::UnknownHost, false, true },
+        { juce::AudioProcessor::wrapperType_AudioUnitv3, juce::PluginHostType::UnknownHost, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        PluginEnvironment::ScopedOverride environment { { c.wrapper, c.host, {} } };
+        ScopedTempFolder temp;
+        FakeFileIndex index;
+        ScriptedQuestions questions;
+        AudioProcessor processor (false, false);
+        const auto copy = writeSample (temp / "new/kick.wav", 100.0);
+        index.add (copy);
+        addMissingPad (processor, 0, temp / "old/kick.wav", copy);
+        ASSERT_TRUE (waitForPads (processor));
+
+        processor.locateMissingFiles();
+        ASSERT_TRUE (pumpUntil ([&] { return candidatesOf (processor, 0).size() == 1; }));
+        pumpFor (50);
+        EXPECT_EQ (processor.getMissingFilesAlert() != nullptr, c.native) << (int) c.wrapper << " " << (int) c.host;
+        EXPECT_EQ (questions.asked.size(), c.native ? 1u : 0u);
+        EXPECT_EQ (processor.isMissingFilesPending(), c.editor);
+    }
+}
+
+TEST (MissingSamplesRestore, ARestoreWithEveryPadLoadedStartsNoCheck)
+{
+    PluginEnvironment::ScopedOverride vst3 { { juce::AudioProcessor::wrapperType_VST3, juce::PluginHostType::UnknownHost, {} } };
+    ScopedTempFolder temp;
+    juce::MemoryBlock document;
+    {
+        AudioProcessor original (false, false);
+        original.getState().getChildWithName (ids::sounds).appendChild (SampledSound::makeSoundTree (0, urlOf (writeSample (temp / "kick.wav", 100.0))), nullptr);
+        ASSERT_TRUE (waitForPads (original));
+        original.getStateInformation (document);
+    }
+    AudioProcessor restored (false, false);
+    restored.setStateInformation (document.getData(), (int) document.getSize());
+    ASSERT_TRUE (pumpUntil ([&] { auto s = restored.getVoiceDispatcher().getSound (0); return s != nullptr && s->isLoaded(); }));
+    pumpFor (100);
+    EXPECT_EQ (restored.getMissingFilesController(), nullptr);
+}
