@@ -20,6 +20,9 @@
 #include "mapping/BuiltInMappings.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/plugin/PluginEnvironment.h"
+#include "platform/messagebox/MessageBoxService.h"
+#include "samples/MissingFilesAlert.h"
+#include "samples/MissingFilesController.h"
 #include "samples/SampleResource.h"
 #include "state/SampleStoragePool.h"
 #include "state/StateIdentifiers.h"
@@ -147,6 +150,10 @@ AudioProcessor::~AudioProcessor()
         teardownLock = std::make_unique<juce::MessageManagerLock>();
 
     multiOut.reset();
+    // The questions and the search go first: they read the pads.
+    missingFilesAlert.reset();
+    missingFilesController.reset();
+
     uiConsumer.removeChannel (&loadChannel);
     loadChannel.setTarget (nullptr);
 
@@ -1300,18 +1307,82 @@ void AudioProcessor::relocateKitSamples()
         }
     }
 
-    // The missing-sample search takes over from here; it is not part of this build yet.
     if (relocated == 0)
+        locateMissingFiles();
+    else
+        waitForReload();
+}
+
+//==============================================================================
+// Missing samples
+
+void AudioProcessor::locateMissingFiles()
+{
+    missingFilesController = std::make_unique<MissingFilesController> (*this);
+
+    // Under AUv3 the findings still reach the state, but nothing is asked.
+    if (PluginEnvironment::getWrapperType() != wrapperType_AudioUnitv3)
+        missingFilesController->finished.connect<&AudioProcessor::showMissingFilesAlert> (this);
+
+    missingFilesController->run();
+}
+
+void AudioProcessor::showMissingFilesAlert()
+{
+    if (missingFilesController == nullptr)
         return;
 
+    const auto host = PluginEnvironment::getHostType();
+    if (host == juce::PluginHostType::AppleGarageBand || host == juce::PluginHostType::AppleLogic
+        || PluginEnvironment::getWrapperType() == wrapperType_Standalone)
+    {
+        showMissingFilesInEditor();
+        return;
+    }
+
+    missingFilesAlert = std::make_unique<MissingFilesAlert> (*this);
+    missingFilesAlert->setMessageBoxFunction ([] (const ExtendedMessageBoxOptions& options, MessageBoxAnswer answer) {
+        MessageBoxService::current().show (options, std::move (answer));
+    });
+    // Status lines belong in the editor's banner; the generic editor has none, so they are dropped.
+    missingFilesAlert->setStatusFunction ([] (const juce::String&) {});
+    missingFilesAlert->start();
+}
+
+void AudioProcessor::reloadMissingSamples()
+{
+    if (locatePending)
+        return;
+
+    bool anyMissing = false;
+    for (const auto& sound : voiceDispatcher->getSounds())
+    {
+        if (sound == nullptr || ! sound->isMissing())
+            continue;
+        anyMissing = true;
+        sound->reload();
+    }
+
+    if (anyMissing)
+        waitForReload();
+}
+
+void AudioProcessor::waitForReload()
+{
     if (relocationStatus == nullptr)
     {
         relocationStatus = std::make_shared<LoadStatus> (padSounds.get());
-        // The relocation's follow-up ends when the re-pointed pads have loaded or failed; the
-        // next restore of a moved project relocates again.
-        relocationStatus->loaded.connect (this, [this] { locatePending = false; });
+        // The follow-up ends when the re-pointed pads have loaded or failed: the flag clears, so the
+        // next restore of a moved project relocates again, and what is still missing is looked for.
+        relocationStatus->loaded.connect<&AudioProcessor::onReloadedPadsLoaded> (this);
     }
     locatePending = true;
     relocationStatus->reset();
     relocationStatus->checkPadsLoaded();
+}
+
+void AudioProcessor::onReloadedPadsLoaded()
+{
+    locatePending = false;
+    locateMissingFiles();
 }

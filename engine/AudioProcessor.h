@@ -27,6 +27,8 @@
 
 // The plug-in processor: the one object a host, the standalone program or the kit converter
 // creates, owning the whole engine of one instance.
+class MissingFilesAlert;
+class MissingFilesController;
 class MuteState;
 class PadParameterWatch;
 class VoiceDispatcher;
@@ -154,6 +156,16 @@ public:
     void setMissingFilesPending (bool pending) { missingFilesPending = pending; }
     bool isMissingFilesPending() const { return missingFilesPending; }
 
+    // Starts a missing-sample check, replacing (and stopping) the one before.
+    void locateMissingFiles();
+    // The check has ended: asks about what it found, natively or through the editor.
+    void showMissingFilesAlert();
+    void showMissingFilesInEditor() { setMissingFilesPending (true); }
+    // Loads the missing pads again and checks once they have loaded or failed.
+    void reloadMissingSamples();
+    MissingFilesController* getMissingFilesController() const { return missingFilesController.get(); }
+    MissingFilesAlert* getMissingFilesAlert() const { return missingFilesAlert.get(); }
+
     juce::String getKitLabel() const;
     void setKitLabel (const juce::String& label);
 
@@ -229,6 +241,9 @@ private:
     void refreshLatestStateDocument();
     juce::String serialiseState();
     void onStatePadsLoaded();
+    // The relocated or reloaded pads have loaded or failed: the check follows.
+    void onReloadedPadsLoaded();
+    void waitForReload();
     void onDefaultKitLoaded();
     void onKitAnalysed();
     void setPropertyQuietly (juce::ValueTree tree, const juce::Identifier& property, const juce::var& value);
@@ -290,6 +305,8 @@ private:
     std::function<VstHostCallbackType> vstHostCallback;
     // Follows the state and the dispatcher: destroyed first, in the destructor.
     std::unique_ptr<Host::MultiOut> multiOut;
+    std::unique_ptr<MissingFilesController> missingFilesController;
+    std::unique_ptr<MissingFilesAlert> missingFilesAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)
 };

@@ -57,10 +57,10 @@ Kit::Kit (const juce::File& kitFile) : file (kitFile)
 {
 }
 
-std::optional<juce::String> Kit::readManifestText (juce::ZipFile& archive, int entryIndex)
+std::optional<juce::String> Kit::readManifestText (juce::ZipFile& archive, int entryIndex, juce::int64 limit)
 {
     const auto* entry = archive.getEntry (entryIndex);
-    if (entry == nullptr || entry->isSymbolicLink || entry->uncompressedSize < 0 || entry->uncompressedSize > maxManifestBytes)
+    if (entry == nullptr || entry->isSymbolicLink || entry->uncompressedSize < 0 || entry->uncompressedSize > limit)
         return std::nullopt;
 
     std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (entryIndex));
@@ -76,7 +76,7 @@ std::optional<juce::String> Kit::readManifestText (juce::ZipFile& archive, int e
         if (got <= 0)
             break;
         bytes.write (buffer, (size_t) got);
-        if ((juce::int64) bytes.getDataSize() > maxManifestBytes)
+        if ((juce::int64) bytes.getDataSize() > limit)
             return std::nullopt;
     }
 
@@ -205,7 +205,7 @@ bool Kit::isSafeSampleEntryName (const juce::String& entryName)
     return true;
 }
 
-std::unique_ptr<juce::InputStream> Kit::createStateStream() const
+std::unique_ptr<juce::InputStream> Kit::createStateStream (juce::int64 manifestLimit) const
 {
     if (! isRegularFile (file))
         return nullptr;
@@ -216,7 +216,7 @@ std::unique_ptr<juce::InputStream> Kit::createStateStream() const
         return nullptr;
 
     // The entry handed out is checked here, whichever it is: bounded, and XML of ours.
-    auto text = readManifestText (archive, index);
+    auto text = readManifestText (archive, index, manifestLimit);
     if (! text.has_value() || ! readManifest (*text).isValid())
     {
         VANTOR_LOG (1) << "unusable manifest in" << file.getFullPathName();
@@ -433,11 +433,11 @@ void Kit::addRecentlyUsed() const
     list->save();
 }
 
-std::vector<Kit::SampleReference> Kit::getSampleReferences (const juce::File& kitFile)
+std::vector<Kit::SampleReference> Kit::getSampleReferences (const juce::File& kitFile, juce::int64 manifestLimit)
 {
     std::vector<SampleReference> references;
     auto kit = std::make_shared<Kit> (kitFile);
-    auto stream = kit->createStateStream();
+    auto stream = kit->createStateStream (manifestLimit);
     if (stream == nullptr)
         return references;
 

@@ -59,7 +59,7 @@ public:
     bool isLoaded() const { return loaded; }
 
     // The manifest as a stream ("state" when present, else "kit1.xml"), checked like load checks it; null when absent or unfit.
-    std::unique_ptr<juce::InputStream> createStateStream() const;
+    std::unique_ptr<juce::InputStream> createStateStream (juce::int64 manifestLimit = maxManifestBytes) const;
 
     // Writes the kit file from a state tree. padAudio writes a pad's loaded audio as WAV for samples
     // whose bytes cannot be read any more (the processor's pads); without it such samples fail the save.
@@ -88,13 +88,13 @@ public:
 
     void addRecentlyUsed() const;
 
-    static std::vector<SampleReference> getSampleReferences (const juce::File& kitFile);
+    static std::vector<SampleReference> getSampleReferences (const juce::File& kitFile, juce::int64 manifestLimit = maxManifestBytes);
 
     // True for an entry name that may be used: under "Samples/", no empty, "." or ".." piece, no backslash or control character.
     static bool isSafeSampleEntryName (const juce::String& entryName);
 
     // Reads a manifest entry of the archive as text, bounded; empty when it is absent, too big or unreadable.
-    static std::optional<juce::String> readManifestText (juce::ZipFile& archive, int entryIndex);
+    static std::optional<juce::String> readManifestText (juce::ZipFile& archive, int entryIndex, juce::int64 limit = maxManifestBytes);
 
 private:
     bool loaded = false;

@@ -56,6 +56,8 @@ public:
         answers.push_back (std::move (answer));
     }
 
+    void chooseFolder (const FolderRequest&, Answer answer) override { answer ({}); }
+
     void answer (const juce::File& file)
     {
         ASSERT_FALSE (answers.empty());
