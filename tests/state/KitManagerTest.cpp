@@ -188,6 +188,8 @@ TEST (KitManager, ReferencesToAKitThatIsNotInstalledKeepTheirText)
     const auto source = SampleSource::fromURL (juce::URL ("kit://Friends%20Kit/Samples/kick.wav"), &library);
     EXPECT_NE (source.createInputStream(), nullptr);
     userKit.deleteFile();
+}
+
 // A save killed half way leaves its partial file: no listing shows it, and a day later a scan removes it.
 TEST (KitManager, PartialKitFilesAreNeverListedAndOldOnesGo)
 {
