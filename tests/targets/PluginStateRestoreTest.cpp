@@ -94,12 +94,22 @@ enum class Caller
 
 // Runs the restore on the given thread and reads the pad parameters on that thread right after
 // it returns; gives the time the call took.
-double restoreAndRead (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state, Caller caller, std::vector<float>& readBack)
+enum class Scope
+{
+    everything,
+    currentProgram // the program chunk a VST 2.4 host restores with a program
+};
+
+double restoreAndRead (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state, Caller caller,
+                       std::vector<float>& readBack, Scope scope = Scope::everything)
 {
     double millis = 0;
     auto restore = [&] {
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        instance.setStateInformation (state.getData(), (int) state.getSize());
+        if (scope == Scope::currentProgram)
+            instance.setCurrentProgramStateInformation (state.getData(), (int) state.getSize());
+        else
+            instance.setStateInformation (state.getData(), (int) state.getSize());
         millis = juce::Time::getMillisecondCounterHiRes() - start;
         readBack = readPadParameters (instance);
     };
@@ -123,7 +133,7 @@ double restoreAndRead (juce::AudioPluginInstance& instance, const juce::MemoryBl
 
 // Saves, scrambles every pad parameter, restores the saved state and expects every parameter
 // back at its saved value as soon as the restore returns.
-void expectRestoresAtOnce (juce::AudioPluginInstance& instance, Caller caller, int repetitions)
+void expectRestoresAtOnce (juce::AudioPluginInstance& instance, Caller caller, int repetitions, Scope scope = Scope::everything)
 {
     juce::Random random (0x5eed + repetitions + (int) caller);
     auto current = readPadParameters (instance);
@@ -132,11 +142,14 @@ void expectRestoresAtOnce (juce::AudioPluginInstance& instance, Caller caller, i
     {
         const auto saved = scramble (instance, random, current, true);
         juce::MemoryBlock state;
-        instance.getStateInformation (state);
+        if (scope == Scope::currentProgram)
+            instance.getCurrentProgramStateInformation (state);
+        else
+            instance.getStateInformation (state);
         ASSERT_GT (state.getSize(), 0u);
 
         scramble (instance, random, saved, false);
-        const auto millis = restoreAndRead (instance, state, caller, current);
+        const auto millis = restoreAndRead (instance, state, caller, current, scope);
 
         int wrong = 0;
         for (int i = 0; i < numPadParameters; ++i)
@@ -210,6 +223,7 @@ TEST (PluginStateRestore, VstChunkRestoreIsDoneWhenItReturns)
     ASSERT_NE (instance, nullptr);
     expectRestoresAtOnce (*instance, Caller::hostThread, 20);
     expectRestoresAtOnce (*instance, Caller::worker, 20);
+    expectRestoresAtOnce (*instance, Caller::hostThread, 5, Scope::currentProgram);
 
     OpenEditor open (*instance);
     ASSERT_NE (open.editor, nullptr);
