@@ -991,15 +991,15 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         finished->signal();
     });
 
+    // The audio thread never waits, nor logs.
+    if (audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        return;
+
     if (! posted)
     {
         VANTOR_LOG (2) << "Couldn't post the state restore to the message thread";
         return;
     }
-
-    // The audio thread never waits.
-    if (audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
-        return;
 
     if (! finished->wait (stateRequestTimeoutMs))
         VANTOR_LOG (2) << "The message thread did not restore the state within" << stateRequestTimeoutMs
