@@ -328,6 +328,7 @@ TEST (ProcessorKitStateThreaded, HostThreadRestoreIsInPlaceWhenItReturns)
         const auto document = withMeta (stateText (processor), creator);
         scrambleParameters (processor, random, false);
         pad0.setProperty (ids::name, "Renamed " + juce::String (round), nullptr);
+        processor.getState().getChildWithName (ids::mapping).setProperty (ids::preset, "changed", nullptr);
 
         int wrong = -1;
         juce::String after;
