@@ -417,21 +417,22 @@ TEST (ProcessorKitStateThreaded, RestoresThatMustNotWait)
     const auto document = withMeta (stateText (processor), "locked");
     scrambleParameters (processor, random, false);
 
-    // A thread holding the message manager's lock restores at once, itself.
-    double millis = 0;
+    // A thread holding the message manager's lock restores itself: waiting for the message
+    // thread, which the lock holds off, would only run out the bound.
+    LogLine::Capture capture;
     int wrong = -1;
     onHostThread ([&] {
         const juce::MessageManagerLock hold;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         restore (processor, document);
-        millis = juce::Time::getMillisecondCounterHiRes() - start;
         wrong = countDifferent (processor, saved);
     });
     EXPECT_EQ (wrong, 0);
-    EXPECT_LT (millis, 500.0);
     EXPECT_TRUE (hasMeta (processor, "locked"));
+    EXPECT_TRUE (capture.linesContaining ("did not restore the state within").empty());
 
-    // The audio thread never waits: its restore is done shortly after, on the message thread.
+    // The audio thread never waits (the message thread here would not answer before the bound):
+    // its restore is done shortly after, on the message thread.
+    double millis = 0;
     const auto fromAudio = document.replace ("creator=\"locked\"", "creator=\"audio\"");
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (32, 512);
@@ -442,7 +443,7 @@ TEST (ProcessorKitStateThreaded, RestoresThatMustNotWait)
         millis = juce::Time::getMillisecondCounterHiRes() - start;
     });
     audio.join();
-    EXPECT_LT (millis, 100.0);
+    EXPECT_LT (millis, AudioProcessor::stateRequestTimeoutMs / 2.0);
     ASSERT_TRUE (pumpUntil ([&] { return hasMeta (processor, "audio"); }, 2000));
 }
 
