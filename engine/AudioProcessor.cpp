@@ -38,6 +38,12 @@ bool isStandalone()
 {
     return PluginEnvironment::getWrapperType() == juce::AudioProcessor::wrapperType_Standalone;
 }
+
+// The message thread, or a thread holding the message manager's lock: either may touch the live state.
+bool holdsMessageThread()
+{
+    return juce::MessageManager::existsAndIsLockedByCurrentThread();
+}
 } // namespace
 
 std::atomic<bool>& AudioProcessor::collectSamplesInProject()
@@ -259,6 +265,9 @@ void AudioProcessor::registerBlockTime (double milliseconds, int numSamples, int
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int numSamples = buffer.getNumSamples();
+
+    if (const auto self = juce::Thread::getCurrentThreadId(); audioThread.load (std::memory_order_relaxed) != self)
+        audioThread.store (self, std::memory_order_relaxed);
 
     // The load measurer's timer for this block, read from a clock cheaper than the measurer's
     // own. The time goes to the message thread to be registered; a full channel (a message
@@ -1001,7 +1010,7 @@ void AudioProcessor::adoptParameters (juce::ValueTree parameterTree)
 
 juce::String AudioProcessor::writeStateDocument()
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
     if (getInstanceIdText().isEmpty())
         claimInstanceId();
@@ -1036,8 +1045,10 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::String text;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (holdsMessageThread())
     {
+        // A restore still queued was asked for first.
+        runPendingRestore();
         text = writeStateDocument();
     }
     else
@@ -1053,14 +1064,27 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         TrackedPointer<AudioProcessor> self (this);
         juce::MessageManager::callAsync ([request, self] {
             if (auto* p = self.get())
+            {
+                p->runPendingRestore();
                 request->text = p->writeStateDocument();
+            }
             request->done.signal();
         });
 
         if (request->done.wait (stateRequestTimeoutMs) && request->text.isNotEmpty())
+        {
             text = request->text;
+        }
+        else if (auto pending = getPendingRestoreData())
+        {
+            // The host's latest restore has not run yet: that is the state it expects back.
+            destData = *pending;
+            return;
+        }
         else
+        {
             text = latestStateDocument.get();
+        }
     }
 
     destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -1071,20 +1095,73 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    juce::MemoryBlock copy (data, (size_t) sizeInBytes);
+    auto copy = std::make_shared<const juce::MemoryBlock> (data, (size_t) sizeInBytes);
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (holdsMessageThread())
     {
-        auto shared = std::make_shared<juce::MemoryBlock> (std::move (copy));
-        TrackedPointer<AudioProcessor> self (this);
-        juce::MessageManager::callAsync ([self, shared] {
-            if (auto* p = self.get())
-                p->restoreHostState (*shared);
-        });
+        // A restore still queued is older than this one: it must not land afterwards.
+        {
+            const juce::SpinLock::ScopedLockType hold (pendingRestoreLock);
+            pendingRestore.reset();
+        }
+        restoreHostState (*copy);
         return;
     }
 
-    restoreHostState (copy);
+    // Hosts read the parameters back, or save, as soon as this returns: the restore runs on the
+    // message thread while this thread waits, bounded in case the message thread waits for it.
+    {
+        const juce::SpinLock::ScopedLockType hold (pendingRestoreLock);
+        pendingRestore = copy;
+    }
+    auto finished = std::make_shared<juce::WaitableEvent>();
+    TrackedPointer<AudioProcessor> self (this);
+    const bool posted = juce::MessageManager::callAsync ([self, finished] {
+        if (auto* p = self.get())
+            p->runPendingRestore();
+        finished->signal();
+    });
+
+    // The audio thread never waits, nor logs.
+    if (audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        return;
+
+    if (! posted)
+    {
+        VANTOR_LOG (2) << "Couldn't post the state restore to the message thread";
+        return;
+    }
+
+    if (! finished->wait (stateRequestTimeoutMs))
+        VANTOR_LOG (2) << "The message thread did not restore the state within" << stateRequestTimeoutMs
+                       << "ms: the restore finishes when it gets to it";
+}
+
+void AudioProcessor::runPendingRestore()
+{
+    // A listener of the restore that asks for the state must not start it again.
+    if (runningPendingRestore)
+        return;
+
+    auto data = getPendingRestoreData();
+    if (data == nullptr)
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> running (runningPendingRestore, true);
+        restoreHostState (*data);
+    }
+
+    // Held until now, so that a state request on another thread meanwhile answers with it.
+    const juce::SpinLock::ScopedLockType hold (pendingRestoreLock);
+    if (pendingRestore == data)
+        pendingRestore.reset();
+}
+
+std::shared_ptr<const juce::MemoryBlock> AudioProcessor::getPendingRestoreData() const
+{
+    const juce::SpinLock::ScopedLockType hold (pendingRestoreLock);
+    return pendingRestore;
 }
 
 void AudioProcessor::restoreHostState (const juce::MemoryBlock& data)

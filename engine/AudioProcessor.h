@@ -199,7 +199,7 @@ public:
     // The state document as the host gets it (message thread).
     juce::String writeStateDocument();
 
-    // How long a host thread waits for the message thread to write the state.
+    // How long a host thread waits for the message thread to write or to restore the state.
     static constexpr int stateRequestTimeoutMs = 1000;
 
     // Any thread: the blocks' load, as far as the message thread has registered it (it takes
@@ -236,6 +236,10 @@ private:
     void checkForUpdates();
     void openDefaultKit();
     void restoreHostState (const juce::MemoryBlock& data);
+    // Message thread: runs the newest restore a host thread posted, when it has not run yet.
+    void runPendingRestore();
+    // Any thread: the bytes of a posted restore that has not finished yet; null when none.
+    std::shared_ptr<const juce::MemoryBlock> getPendingRestoreData() const;
     void handleStateChildAdded (juce::ValueTree child);
     void adoptParameters (juce::ValueTree parameterTree);
     void refreshLatestStateDocument();
@@ -297,6 +301,13 @@ private:
     KitManager kitManager;
     std::shared_ptr<LoadStatus> restoreStatus, padStatus, kitStatus, relocationStatus;
     GuardedText latestStateDocument;
+    // The newest host restore posted to the message thread, held until it has finished, so that
+    // a newer restore supersedes it and a state request meanwhile answers with it.
+    mutable juce::SpinLock pendingRestoreLock;
+    std::shared_ptr<const juce::MemoryBlock> pendingRestore;
+    bool runningPendingRestore = false; // message thread
+    // The thread of the latest block; a restore it asks for is not waited for.
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
     Timer stateRefreshTimer;
     static constexpr int stateRefreshIntervalMs = 250;
     bool locatePending = false;
