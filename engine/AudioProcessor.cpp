@@ -1167,6 +1167,10 @@ std::shared_ptr<const juce::MemoryBlock> AudioProcessor::getPendingRestoreData()
 void AudioProcessor::restoreHostState (const juce::MemoryBlock& data)
 {
     restoreStatus.reset();
+    // A new restore ends the follow-up of the one before, whose pads it replaces: its samples are
+    // relocated afresh even when the last relocation's pads have not all reported yet.
+    relocationStatus.reset();
+    locatePending = false;
     unsavedChanges.removeDefaultTrimValuesFilter();
 
     juce::MemoryInputStream stream (data, false);
