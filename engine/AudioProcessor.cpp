@@ -14,9 +14,9 @@
 #include "host/ApplicationCommands.h"
 #include "host/LiveInstanceRegistry.h"
 #include "host/ProjectDirReconciler.h"
-#include "host/Vst3UnitInfo.h"
 #include "host/reaper/ReaperInterface.h"
 #include "host/reaper/ReaperMultiOut.h"
+#include "host/Vst3UnitInfo.h"
 #include "mapping/BuiltInMappings.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/plugin/PluginEnvironment.h"
@@ -24,10 +24,10 @@
 #include "samples/MissingFilesAlert.h"
 #include "samples/MissingFilesController.h"
 #include "samples/SampleResource.h"
-#include "state/SampleStoragePool.h"
-#include "state/StateIdentifiers.h"
-#include "state/StateLoader.h"
-#include "state/StateSerialiser.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/document/StateLoader.h"
+#include "state/document/StateSerialiser.h"
+#include "state/kits/SampleStoragePool.h"
 
 namespace ids = StateIdentifiers;
 

@@ -8,7 +8,7 @@
 #include "engine/pads/PadParameters.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "mapping/MappingValues.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

@@ -17,7 +17,7 @@
 #include "mapping/NoteMap.h"
 #include "mapping/PadParameterTable.h"
 #include "mapping/ParameterMap.h"
-#include "state/ValueTreeSignaler.h"
+#include "state/document/ValueTreeSignaler.h"
 
 // Applies the state's MIDI mapping to the processor's MIDI input on the audio thread, and echoes
 // the values of mapped parameters back out as controller messages.

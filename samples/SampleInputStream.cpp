@@ -1,6 +1,6 @@
 #include "samples/SampleInputStream.h"
 
-#include "state/KitEntryInputStream.h"
+#include "state/kits/KitEntryInputStream.h"
 
 SampleInputStream::SampleInputStream (std::unique_ptr<juce::InputStream> inner)
     : stream (std::move (inner))

@@ -10,7 +10,7 @@
 #include "engine/channels/DeletionQueue.h"
 #include "engine/channels/MessageChannel.h"
 #include "engine/core/Object.h"
-#include "state/SampleSource.h"
+#include "state/locations/SampleSource.h"
 
 class AudioProcessor;
 class VoiceDispatcher;

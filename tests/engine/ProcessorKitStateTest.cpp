@@ -12,8 +12,8 @@
 #include "engine/voices/VoiceDispatcher.h"
 #include "platform/registry/Registry.h"
 #include "samples/SampleResource.h"
-#include "state/StateIdentifiers.h"
-#include "state/KitManager.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/kits/KitManager.h"
 #include "support/TestEnvironment.h"
 #include "../state/KitFixtures.h"
 

@@ -6,8 +6,8 @@
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "host/HostInterface.h"
-#include "state/SampleSource.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/locations/SampleSource.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 

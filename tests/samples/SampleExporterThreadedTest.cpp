@@ -14,7 +14,7 @@
 #include "engine/voices/VoiceDispatcher.h"
 #include "engine/voices/VoiceScratchBuffer.h"
 #include "samples/SampleExporter.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 

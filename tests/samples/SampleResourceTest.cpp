@@ -8,7 +8,7 @@
 #include "samples/SampleResource.h"
 #include "samples/SliceHints.h"
 #include "samples/UIProcessingThreadPool.h"
-#include "state/SampleResourceRegistry.h"
+#include "state/locations/SampleResourceRegistry.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 

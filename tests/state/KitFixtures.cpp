@@ -2,7 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 #include "support/WavFixtures.h"
 
 namespace ids = StateIdentifiers;
