@@ -9,10 +9,10 @@
 #include "platform/search/DirectoryWalk.h"
 #include "samples/SampleFileIdentity.h"
 #include "samples/SampleResource.h"
-#include "state/FolderMapping.h"
-#include "state/Kit.h"
-#include "state/PathHelpers.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/kits/Kit.h"
+#include "state/locations/FolderMapping.h"
+#include "state/locations/PathHelpers.h"
 
 namespace ids = StateIdentifiers;
 

@@ -9,9 +9,9 @@
 #include "platform/filechooser/FileChooserService.h"
 #include "samples/ManualSampleSearch.h"
 #include "samples/SampleResource.h"
-#include "state/PathHelpers.h"
-#include "state/SampleSource.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/locations/PathHelpers.h"
+#include "state/locations/SampleSource.h"
 
 namespace ids = StateIdentifiers;
 

@@ -12,8 +12,8 @@
 #include "engine/voices/VoiceDispatcher.h"
 #include "platform/messagebox/MessageBoxService.h"
 #include "platform/search/FileSearch.h"
-#include "state/SampleSource.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/locations/SampleSource.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 
