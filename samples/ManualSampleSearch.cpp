@@ -25,6 +25,12 @@ ManualSampleSearch::~ManualSampleSearch()
     stop();
 }
 
+bool ManualSampleSearch::couldNotOpen (const SampledSound& sound)
+{
+    const auto resource = sound.getResource();
+    return resource == nullptr || (resource->hasFailed() && resource->getLoadErrorType() == SampleSource::LoadErrorType::cannotOpen);
+}
+
 void ManualSampleSearch::collectMissingSamples()
 {
     missing.clear();
@@ -34,10 +40,10 @@ void ManualSampleSearch::collectMissingSamples()
         if (sound == nullptr)
             continue;
 
-        const auto resource = sound->getResource();
-        if (resource != nullptr && (! resource->hasFailed() || resource->getLoadErrorType() != SampleSource::LoadErrorType::cannotOpen))
+        if (! couldNotOpen (*sound))
             continue;
 
+        const auto resource = sound->getResource();
         auto source = resource != nullptr ? resource->getSampleSource() : sound->getSource();
         if (source.isFile() && source.isInAppDataSamplesFolder())
             source = SampleSource (sound->getEffectiveSource());

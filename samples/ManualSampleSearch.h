@@ -11,6 +11,7 @@
 #include "samples/BackgroundSearch.h"
 
 class AudioProcessor;
+class SampledSound;
 
 // The pad samples still missing after the automatic search, and the search of a folder the user
 // chose: files are recognised by name, size and MD5 digest, samples that lived in kits by the
@@ -41,6 +42,10 @@ public:
     };
 
     explicit ManualSampleSearch (AudioProcessor& processor);
+
+    // Whether a pad's sample could not be opened (no resource, or one that failed to open): what
+    // both the questions and the folder search look for; damaged or unreadable samples are not.
+    static bool couldNotOpen (const SampledSound& sound);
     ~ManualSampleSearch() override;
 
     juce::String getTypeName() const override { return "ManualSampleSearch"; }

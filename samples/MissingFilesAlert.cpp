@@ -49,8 +49,7 @@ void MissingFilesAlert::start()
     {
         if (sound == nullptr)
             continue;
-        const auto resource = sound->getResource();
-        if (resource != nullptr && (! resource->hasFailed() || resource->getLoadErrorType() != SampleSource::LoadErrorType::cannotOpen))
+        if (! ManualSampleSearch::couldNotOpen (*sound))
             continue;
         if (getFirstSubstituteLocation (sound->getState()).isNotEmpty())
             pending.push_back (sound->getState());
