@@ -51,8 +51,10 @@ void PadGridPlaceholder::paint (juce::Graphics& g)
         const int column = i % columns, row = rows - 1 - i / columns;
         const auto cell = juce::Rectangle<float> ((float) column * cellW, (float) row * cellH, cellW, cellH).reduced (2.0f);
         const bool isSelected = selectionShown && i == selected;
-        g.setColour (findColour (juce::TextButton::buttonColourId).withMultipliedAlpha (isSelected ? 1.0f : 0.6f));
+        g.setColour (findColour (PadNormalInactiveOuterColourId));
         g.fillRoundedRectangle (cell, 4.0f);
+        g.setColour (findColour (PadNormalInactiveInnerColourId));
+        g.fillRoundedRectangle (cell.reduced (1.0f), 3.0f);
         if (isSelected)
         {
             g.setColour (AccentYellow);
