@@ -76,11 +76,15 @@ private:
 };
 
 AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), layout (*this, &p.getSettings())
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      layout (*this, &p.getSettings()),
+      assignmentDispatcher (std::make_shared<AssignmentDispatcher> (p))
 {
     resizeCornerListener = std::make_unique<ResizeCornerMouseListener> (*this);
     kitChooser.setJustificationType (juce::Justification::centredLeft);
     optionsButton.setTitle ("Kit and app settings");
+    reviewController = std::make_unique<ReviewController> (p.getSettings());
 
     setOpaque (true);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
@@ -321,16 +325,9 @@ void AudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (5, 5, juce::jmax (0, getWidth() - 10), juce::jmax (0, getHeight() - 10));
 }
 
-int AudioProcessorEditor::getControlParameterIndex (juce::Component& c)
+int AudioProcessorEditor::getControlParameterIndex (juce::Component&)
 {
-    // Sliders bound to a parameter name it in their properties until the slider views exist.
-    if (auto* slider = dynamic_cast<juce::Slider*> (&c))
-    {
-        const auto id = slider->getProperties()["parameterID"].toString();
-        if (id.isNotEmpty())
-            if (auto* parameter = processor.getParameterState().getParameter (id))
-                return parameter->getParameterIndex();
-    }
+    // Only the sample panel's parameter sliders name a parameter, and the panel comes later.
     return -1;
 }
 

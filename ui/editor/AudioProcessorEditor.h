@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/voices/SampledVoice.h"
 #include "host/ApplicationCommandTarget.h"
+#include "mapping/AssignmentDispatcher.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/IntervalGate.h"
 #include "ui/editor/PadGridPlaceholder.h"
@@ -17,6 +18,7 @@
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/ModalSlot.h"
 #include "ui/toolkit/OverlayHost.h"
+#include "ui/toolkit/ReviewController.h"
 
 class AudioProcessor;
 class Kit;
@@ -48,6 +50,7 @@ public:
     PadGridPlaceholder* getAuxiliaryGrid() { return auxiliaryGrid.get(); }
     bool hasAuxiliaryGrid() const { return auxiliaryGrid != nullptr; }
     AudioProcessor& getProcessor() { return processor; }
+    const std::shared_ptr<AssignmentDispatcher>& getAssignmentDispatcher() const { return assignmentDispatcher; }
     juce::Component* getSamplePanel() { return samplePanel.get(); }
     juce::Component& getModeBar() { return padMenu; }
     juce::Component& getKitChooser() { return kitChooser; }
@@ -137,10 +140,12 @@ private:
     AudioProcessor& processor;
     juce::Component contentComponent;
     EditorLayout layout;
+    std::shared_ptr<AssignmentDispatcher> assignmentDispatcher;
     juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
     std::unique_ptr<ResizeCornerMouseListener> resizeCornerListener;
     Label kitChooser;
     juce::Component optionsButton;
+    std::unique_ptr<ReviewController> reviewController;
     std::unique_ptr<juce::Component> samplePanel;
     juce::TooltipWindow tooltipWindow { this, 700 };
     IntervalGate padSelectGate { 500 };

@@ -1,4 +1,5 @@
 #include "engine/AudioProcessor.h"
+#include "engine/core/LogLine.h"
 #include "host/ApplicationCommands.h"
 #include "state/StateIdentifiers.h"
 #include "ui/editor/AudioProcessorEditor.h"
@@ -212,6 +213,23 @@ TEST_F (EditorTest, ModalSlot)
     editor->dismissModalDialog (false);
     ASSERT_NE (editor->getModalDialog(), nullptr);
     EXPECT_NE (dynamic_cast<AlertComponent*> (editor->getModalDialog()->getPanel()), nullptr);
+    close (editor);
+}
+
+TEST_F (EditorTest, MissingSampleQuestionsWaitForTheModalSlot)
+{
+    auto editor = open();
+    pumpFor (20);
+    LogLine::Capture log;
+    processor->setMissingFilesPending (true);
+    editor->showMessage ("Busy", "");
+    editor->showMissingFilesAlert();
+    pumpFor (20);
+    EXPECT_TRUE (log.linesContaining ("Missing samples").empty());
+    EXPECT_TRUE (processor->isMissingFilesPending());
+
+    editor->dismissModalDialog (false);
+    EXPECT_TRUE (pumpUntil ([&] { return ! log.linesContaining ("Missing samples").empty(); }, 1000));
     close (editor);
 }
 
