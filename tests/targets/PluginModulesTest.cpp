@@ -268,7 +268,7 @@ TEST (PluginModules, VstModuleLoadsThroughJuceHostingWithOurInterfaceHeaders)
 }
 
 // The top left of the X screen, read through the X library the framework loads anyway.
-juce::Image grabScreen (int width, int height)
+juce::Image grabScreen (int width, int height, int left = 0, int top = 0)
 {
     auto* x11 = dlopen ("libX11.so.6", RTLD_NOW);
     if (x11 == nullptr)
@@ -288,7 +288,7 @@ juce::Image grabScreen (int width, int height)
         if (auto* display = open (nullptr))
         {
             constexpr int zPixmap = 2;
-            if (auto* image = get (display, root (display), 0, 0, (unsigned) width, (unsigned) height, ~0ul, zPixmap))
+            if (auto* image = get (display, root (display), left, top, (unsigned) width, (unsigned) height, ~0ul, zPixmap))
             {
                 if (image->bits_per_pixel == 32)
                 {
@@ -320,6 +320,19 @@ TEST (PluginModules, Vst3ModuleShowsTheEditor)
     ASSERT_NE (instance, nullptr);
     vantor::test::pumpFor (500);
 
+    const auto seconds = [] {
+        rusage u {};
+        getrusage (RUSAGE_SELF, &u);
+        return (double) u.ru_utime.tv_sec + (double) u.ru_stime.tv_sec + ((double) u.ru_utime.tv_usec + (double) u.ru_stime.tv_usec) / 1e6;
+    };
+    const auto idleShare = [&] {
+        const auto cpu = seconds();
+        const auto wall = juce::Time::getMillisecondCounterHiRes();
+        vantor::test::pumpFor (10000);
+        return (seconds() - cpu) / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
+    };
+    const auto withoutEditor = idleShare();
+
     const auto start = juce::Time::getMillisecondCounterHiRes();
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     const auto created = juce::Time::getMillisecondCounterHiRes() - start;
@@ -335,19 +348,23 @@ TEST (PluginModules, Vst3ModuleShowsTheEditor)
     window.addToDesktop (0);
     window.setVisible (true);
     const auto shown = juce::Time::getMillisecondCounterHiRes();
+
+    // The first paint has finished when the editor's background reaches the screen where the
+    // window's own black would show.
+    double painted = 0.0;
+    while (painted == 0.0 && juce::Time::getMillisecondCounterHiRes() - start < 5000.0)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        const auto probe = grabScreen (1, 1, 700, 100);
+        if (probe.isValid() && probe.getPixelAt (0, 0) != juce::Colours::black)
+            painted = juce::Time::getMillisecondCounterHiRes();
+    }
+    EXPECT_GT (painted, 0.0);
     vantor::test::pumpFor (1500);
 
-    rusage before {}, after {};
-    getrusage (RUSAGE_SELF, &before);
-    const auto wall = juce::Time::getMillisecondCounterHiRes();
-    vantor::test::pumpFor (10000);
-    getrusage (RUSAGE_SELF, &after);
-    const auto seconds = [] (const rusage& u) {
-        return (double) u.ru_utime.tv_sec + (double) u.ru_stime.tv_sec + ((double) u.ru_utime.tv_usec + (double) u.ru_stime.tv_usec) / 1e6;
-    };
-    const auto share = (seconds (after) - seconds (before)) / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
+    const auto share = idleShare();
     std::cout << "plug-in editor created in " << created << " ms, shown " << (shown - start)
-              << " ms after createEditor; idle share of a core with it open " << share * 100.0 << " %" << std::endl;
+              << " ms after createEditor, first paint on screen " << (painted - start) << " ms after createEditor; idle share of a core with it open " << share * 100.0 << " %, without it " << withoutEditor * 100.0 << " %" << std::endl;
 
     // The screen's picture: the module paints into its own window inside ours.
     const auto picture = grabScreen (752, 450);
