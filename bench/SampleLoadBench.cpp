@@ -17,7 +17,7 @@
 #include "samples/SampleResource.h"
 #include "samples/ShapeMakeupAnalyzer.h"
 #include "samples/ToneParametersAnalyzer.h"
-#include "state/SampleResourceRegistry.h"
+#include "state/locations/SampleResourceRegistry.h"
 
 namespace
 {

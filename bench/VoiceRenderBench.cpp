@@ -7,7 +7,7 @@
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/SampledVoice.h"
 #include "engine/voices/VoiceDispatcher.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,17 +15,20 @@
 #include "host/ApplicationCommands.h"
 #include "host/LiveInstanceRegistry.h"
 #include "host/ProjectDirReconciler.h"
-#include "host/Vst3UnitInfo.h"
 #include "host/reaper/ReaperInterface.h"
 #include "host/reaper/ReaperMultiOut.h"
+#include "host/Vst3UnitInfo.h"
 #include "mapping/BuiltInMappings.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/plugin/PluginEnvironment.h"
+#include "platform/messagebox/MessageBoxService.h"
+#include "samples/MissingFilesAlert.h"
+#include "samples/MissingFilesController.h"
 #include "samples/SampleResource.h"
-#include "state/SampleStoragePool.h"
-#include "state/StateIdentifiers.h"
-#include "state/StateLoader.h"
-#include "state/StateSerialiser.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/document/StateLoader.h"
+#include "state/document/StateSerialiser.h"
+#include "state/kits/SampleStoragePool.h"
 
 namespace ids = StateIdentifiers;
 
@@ -35,6 +38,12 @@ namespace
 bool isStandalone()
 {
     return PluginEnvironment::getWrapperType() == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+// The message thread, or a thread holding the message manager's lock: either may touch the live state.
+bool holdsMessageThread()
+{
+    return juce::MessageManager::existsAndIsLockedByCurrentThread();
 }
 } // namespace
 
@@ -148,6 +157,10 @@ AudioProcessor::~AudioProcessor()
         teardownLock = std::make_unique<juce::MessageManagerLock>();
 
     multiOut.reset();
+    // The questions and the search go first: they read the pads.
+    missingFilesAlert.reset();
+    missingFilesController.reset();
+
     uiConsumer.removeChannel (&loadChannel);
     loadChannel.setTarget (nullptr);
 
@@ -253,6 +266,9 @@ void AudioProcessor::registerBlockTime (double milliseconds, int numSamples, int
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int numSamples = buffer.getNumSamples();
+
+    if (const auto self = juce::Thread::getCurrentThreadId(); audioThread.load (std::memory_order_relaxed) != self)
+        audioThread.store (self, std::memory_order_relaxed);
 
     // The load measurer's timer for this block, read from a clock cheaper than the measurer's
     // own. The time goes to the message thread to be registered; a full channel (a message
@@ -999,7 +1015,7 @@ void AudioProcessor::adoptParameters (juce::ValueTree parameterTree)
 
 juce::String AudioProcessor::writeStateDocument()
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 
     if (getInstanceIdText().isEmpty())
         claimInstanceId();
@@ -1034,8 +1050,10 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::String text;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (holdsMessageThread())
     {
+        // A restore still queued was asked for first.
+        runPendingRestore();
         text = writeStateDocument();
     }
     else
@@ -1051,14 +1069,27 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         TrackedPointer<AudioProcessor> self (this);
         juce::MessageManager::callAsync ([request, self] {
             if (auto* p = self.get())
+            {
+                p->runPendingRestore();
                 request->text = p->writeStateDocument();
+            }
             request->done.signal();
         });
 
         if (request->done.wait (stateRequestTimeoutMs) && request->text.isNotEmpty())
+        {
             text = request->text;
+        }
+        else if (auto pending = getPendingRestoreData())
+        {
+            // The host's latest restore has not run yet: that is the state it expects back.
+            destData = *pending;
+            return;
+        }
         else
+        {
             text = latestStateDocument.get();
+        }
     }
 
     destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -1069,25 +1100,82 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    juce::MemoryBlock copy (data, (size_t) sizeInBytes);
+    auto copy = std::make_shared<const juce::MemoryBlock> (data, (size_t) sizeInBytes);
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (holdsMessageThread())
     {
-        auto shared = std::make_shared<juce::MemoryBlock> (std::move (copy));
-        TrackedPointer<AudioProcessor> self (this);
-        juce::MessageManager::callAsync ([self, shared] {
-            if (auto* p = self.get())
-                p->restoreHostState (*shared);
-        });
+        // A restore still queued is older than this one: it must not land afterwards.
+        {
+            const juce::SpinLock::ScopedLockType hold (pendingRestoreLock);
+            pendingRestore.reset();
+        }
+        restoreHostState (*copy);
         return;
     }
 
-    restoreHostState (copy);
+    // Hosts read the parameters back, or save, as soon as this returns: the restore runs on the
+    // message thread while this thread waits, bounded in case the message thread waits for it.
+    {
+        const juce::SpinLock::ScopedLockType hold (pendingRestoreLock);
+        pendingRestore = copy;
+    }
+    auto finished = std::make_shared<juce::WaitableEvent>();
+    TrackedPointer<AudioProcessor> self (this);
+    const bool posted = juce::MessageManager::callAsync ([self, finished] {
+        if (auto* p = self.get())
+            p->runPendingRestore();
+        finished->signal();
+    });
+
+    // The audio thread never waits, nor logs.
+    if (audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+        return;
+
+    if (! posted)
+    {
+        VANTOR_LOG (2) << "Couldn't post the state restore to the message thread";
+        return;
+    }
+
+    if (! finished->wait (stateRequestTimeoutMs))
+        VANTOR_LOG (2) << "The message thread did not restore the state within" << stateRequestTimeoutMs
+                       << "ms: the restore finishes when it gets to it";
+}
+
+void AudioProcessor::runPendingRestore()
+{
+    // A listener of the restore that asks for the state must not start it again.
+    if (runningPendingRestore)
+        return;
+
+    auto data = getPendingRestoreData();
+    if (data == nullptr)
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> running (runningPendingRestore, true);
+        restoreHostState (*data);
+    }
+
+    // Held until now, so that a state request on another thread meanwhile answers with it.
+    const juce::SpinLock::ScopedLockType hold (pendingRestoreLock);
+    if (pendingRestore == data)
+        pendingRestore.reset();
+}
+
+std::shared_ptr<const juce::MemoryBlock> AudioProcessor::getPendingRestoreData() const
+{
+    const juce::SpinLock::ScopedLockType hold (pendingRestoreLock);
+    return pendingRestore;
 }
 
 void AudioProcessor::restoreHostState (const juce::MemoryBlock& data)
 {
     restoreStatus.reset();
+    // A new restore ends the follow-up of the one before, whose pads it replaces: its samples are
+    // relocated afresh even when the last relocation's pads have not all reported yet.
+    relocationStatus.reset();
+    locatePending = false;
     unsavedChanges.removeDefaultTrimValuesFilter();
 
     juce::MemoryInputStream stream (data, false);
@@ -1308,13 +1396,82 @@ void AudioProcessor::relocateKitSamples()
         }
     }
 
-    // The missing-sample search takes over from here; it is not part of this build yet.
     if (relocated == 0)
+        locateMissingFiles();
+    else
+        waitForReload();
+}
+
+//==============================================================================
+// Missing samples
+
+void AudioProcessor::locateMissingFiles()
+{
+    missingFilesController = std::make_unique<MissingFilesController> (*this);
+
+    // Under AUv3 the findings still reach the state, but nothing is asked.
+    if (PluginEnvironment::getWrapperType() != wrapperType_AudioUnitv3)
+        missingFilesController->finished.connect<&AudioProcessor::showMissingFilesAlert> (this);
+
+    missingFilesController->run();
+}
+
+void AudioProcessor::showMissingFilesAlert()
+{
+    if (missingFilesController == nullptr)
         return;
 
+    const auto host = PluginEnvironment::getHostType();
+    if (host == juce::PluginHostType::AppleGarageBand || host == juce::PluginHostType::AppleLogic
+        || PluginEnvironment::getWrapperType() == wrapperType_Standalone)
+    {
+        showMissingFilesInEditor();
+        return;
+    }
+
+    missingFilesAlert = std::make_unique<MissingFilesAlert> (*this);
+    missingFilesAlert->setMessageBoxFunction ([] (const ExtendedMessageBoxOptions& options, MessageBoxAnswer answer) {
+        MessageBoxService::current().show (options, std::move (answer));
+    });
+    // Status lines belong in the editor's banner; the generic editor has none, so they are dropped.
+    missingFilesAlert->setStatusFunction ([] (const juce::String&) {});
+    missingFilesAlert->start();
+}
+
+void AudioProcessor::reloadMissingSamples()
+{
+    if (locatePending)
+        return;
+
+    bool anyMissing = false;
+    for (const auto& sound : voiceDispatcher->getSounds())
+    {
+        if (sound == nullptr || ! sound->isMissing())
+            continue;
+        anyMissing = true;
+        sound->reload();
+    }
+
+    if (anyMissing)
+        waitForReload();
+}
+
+void AudioProcessor::waitForReload()
+{
     if (relocationStatus == nullptr)
+    {
         relocationStatus = std::make_shared<LoadStatus> (padSounds.get());
+        // The follow-up ends when the re-pointed pads have loaded or failed: the flag clears, so the
+        // next restore of a moved project relocates again, and what is still missing is looked for.
+        relocationStatus->loaded.connect<&AudioProcessor::onReloadedPadsLoaded> (this);
+    }
     locatePending = true;
     relocationStatus->reset();
     relocationStatus->checkPadsLoaded();
+}
+
+void AudioProcessor::onReloadedPadsLoaded()
+{
+    locatePending = false;
+    locateMissingFiles();
 }

@@ -16,17 +16,19 @@
 #include "host/HostInterface.h"
 #include "host/MultiOut.h"
 #include "mapping/EventMapper.h"
-#include "state/KitManager.h"
-#include "state/LoadError.h"
-#include "state/LoadStatus.h"
-#include "state/LocationContextUpdater.h"
-#include "state/SampleResourceRegistry.h"
-#include "state/UnsavedChangesListener.h"
-#include "state/ValueTreeSignaler.h"
+#include "state/document/LoadError.h"
+#include "state/document/LoadStatus.h"
+#include "state/document/UnsavedChangesListener.h"
+#include "state/document/ValueTreeSignaler.h"
+#include "state/kits/KitManager.h"
+#include "state/locations/LocationContextUpdater.h"
+#include "state/locations/SampleResourceRegistry.h"
 #include "ui/toolkit/IconLoader.h"
 
 // The plug-in processor: the one object a host, the standalone program or the kit converter
 // creates, owning the whole engine of one instance.
+class MissingFilesAlert;
+class MissingFilesController;
 class MuteState;
 class PadParameterWatch;
 class VoiceDispatcher;
@@ -154,6 +156,16 @@ public:
     void setMissingFilesPending (bool pending) { missingFilesPending = pending; }
     bool isMissingFilesPending() const { return missingFilesPending; }
 
+    // Starts a missing-sample check, replacing (and stopping) the one before.
+    void locateMissingFiles();
+    // The check has ended: asks about what it found, natively or through the editor.
+    void showMissingFilesAlert();
+    void showMissingFilesInEditor() { setMissingFilesPending (true); }
+    // Loads the missing pads again and checks once they have loaded or failed.
+    void reloadMissingSamples();
+    MissingFilesController* getMissingFilesController() const { return missingFilesController.get(); }
+    MissingFilesAlert* getMissingFilesAlert() const { return missingFilesAlert.get(); }
+
     juce::String getKitLabel() const;
     void setKitLabel (const juce::String& label);
 
@@ -187,7 +199,7 @@ public:
     // The state document as the host gets it (message thread).
     juce::String writeStateDocument();
 
-    // How long a host thread waits for the message thread to write the state.
+    // How long a host thread waits for the message thread to write or to restore the state.
     static constexpr int stateRequestTimeoutMs = 1000;
 
     // Any thread: the blocks' load, as far as the message thread has registered it (it takes
@@ -224,11 +236,18 @@ private:
     void checkForUpdates();
     void openDefaultKit();
     void restoreHostState (const juce::MemoryBlock& data);
+    // Message thread: runs the newest restore a host thread posted, when it has not run yet.
+    void runPendingRestore();
+    // Any thread: the bytes of a posted restore that has not finished yet; null when none.
+    std::shared_ptr<const juce::MemoryBlock> getPendingRestoreData() const;
     void handleStateChildAdded (juce::ValueTree child);
     void adoptParameters (juce::ValueTree parameterTree);
     void refreshLatestStateDocument();
     juce::String serialiseState();
     void onStatePadsLoaded();
+    // The relocated or reloaded pads have loaded or failed: the check follows.
+    void onReloadedPadsLoaded();
+    void waitForReload();
     void onDefaultKitLoaded();
     void onKitAnalysed();
     void setPropertyQuietly (juce::ValueTree tree, const juce::Identifier& property, const juce::var& value);
@@ -282,6 +301,13 @@ private:
     KitManager kitManager;
     std::shared_ptr<LoadStatus> restoreStatus, padStatus, kitStatus, relocationStatus;
     GuardedText latestStateDocument;
+    // The newest host restore posted to the message thread, held until it has finished, so that
+    // a newer restore supersedes it and a state request meanwhile answers with it.
+    mutable juce::SpinLock pendingRestoreLock;
+    std::shared_ptr<const juce::MemoryBlock> pendingRestore;
+    bool runningPendingRestore = false; // message thread
+    // The thread of the latest block; a restore it asks for is not waited for.
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
     Timer stateRefreshTimer;
     static constexpr int stateRefreshIntervalMs = 250;
     bool locatePending = false;
@@ -290,6 +316,8 @@ private:
     std::function<VstHostCallbackType> vstHostCallback;
     // Follows the state and the dispatcher: destroyed first, in the destructor.
     std::unique_ptr<Host::MultiOut> multiOut;
+    std::unique_ptr<MissingFilesController> missingFilesController;
+    std::unique_ptr<MissingFilesAlert> missingFilesAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)
 };

@@ -2,7 +2,7 @@
 
 #include "engine/AudioProcessor.h"
 #include "engine/voices/VoiceDispatcher.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

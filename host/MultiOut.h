@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
-#include "state/ValueTreeSignaler.h"
+#include "state/document/ValueTreeSignaler.h"
 
 class AudioProcessor;
 

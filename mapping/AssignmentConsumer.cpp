@@ -2,7 +2,7 @@
 
 #include "engine/core/TrackedPointer.h"
 #include "mapping/MappingValues.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

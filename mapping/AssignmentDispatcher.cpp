@@ -4,7 +4,7 @@
 #include "engine/core/EngineText.h"
 #include "mapping/AssignmentConsumer.h"
 #include "mapping/MappingValues.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

@@ -1,6 +1,6 @@
 #include "mapping/BuiltInMappings.h"
 
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

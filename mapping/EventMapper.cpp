@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "engine/AudioProcessor.h"
+#include "engine/core/LogLine.h"
 #include "engine/core/MessageThread.h"
 #include "engine/pads/PadParameters.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "mapping/MappingValues.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 
@@ -18,6 +19,55 @@ bool isMessageThread()
 {
     return MessageThread::isCurrent();
 }
+
+// An item's MIDI value: "unset" when absent or -1 (the item maps nothing and is skipped), else a whole
+// number in range. Anything else would alias another key (controller 200 on channel 1 is channel 2's
+// controller 72), so the item is dropped.
+struct ItemValue
+{
+    enum Outcome { unset, valid, outOfRange };
+    Outcome outcome = unset;
+    int value = -1;
+};
+
+ItemValue readItemValue (const juce::ValueTree& item, const juce::Identifier& property, int min, int max)
+{
+    const auto* stored = item.getPropertyPointer (property);
+    if (stored == nullptr)
+        return {};
+
+    const auto number = MappingValues::asInteger (*stored);
+    if (number.has_value() && *number == -1)
+        return {};
+    if (! number.has_value() || *number < min || *number > max)
+        return { ItemValue::outOfRange, -1 };
+    return { ItemValue::valid, *number };
+}
+
+// Reads the item's values in order; false when one is unset or out of range (counted in dropped).
+template <size_t N>
+bool readItemValues (const juce::ValueTree& item, const std::array<std::tuple<juce::Identifier, int, int>, N>& ranges,
+                     std::array<int, N>& values, int& dropped)
+{
+    bool complete = true;
+    for (size_t i = 0; i < N; ++i)
+    {
+        const auto& [property, min, max] = ranges[i];
+        const auto read = readItemValue (item, property, min, max);
+        if (read.outcome == ItemValue::outOfRange)
+        {
+            ++dropped;
+            return false;
+        }
+        complete = complete && read.outcome == ItemValue::valid;
+        values[i] = read.value;
+    }
+    return complete;
+}
+
+using ValueRange = std::tuple<juce::Identifier, int, int>;
+ValueRange channelRange() { return { ids::channel, 1, 16 }; }
+ValueRange controllerRange() { return { ids::midiCC, 0, 127 }; }
 
 juce::String idOf (const juce::AudioProcessorParameter* parameter)
 {
@@ -133,18 +183,25 @@ void EventMapper::attach (juce::ValueTree mapping, juce::ValueTree generalMidi)
     mappingSignaler.setTree (mappingTree);
     generalMidiSignaler.setTree (generalMidiTree);
 
+    compileTables();
+}
+
+void EventMapper::compileTables()
+{
+    droppedItems = 0;
     rebuildTriggerMap();
     rebuildParameterMap();
     rebuildPadSelectMap();
     rebuildCommandsMap();
+
+    if (droppedItems != loggedDroppedItems && droppedItems > 0)
+        VANTOR_LOG (2) << "mapping items with a channel, controller, note, program or pad out of range dropped:" << droppedItems;
+    loggedDroppedItems = droppedItems;
 }
 
 void EventMapper::handleMappingChanged()
 {
-    rebuildTriggerMap();
-    rebuildParameterMap();
-    rebuildPadSelectMap();
-    rebuildCommandsMap();
+    compileTables();
 
     const auto alive = getLivenessToken();
     mappingChanged.fire();
@@ -161,12 +218,11 @@ void EventMapper::rebuildTriggerMap()
 
     for (const auto& item : mappingTree.getOrCreateChildWithName (ids::triggerMap, nullptr))
     {
-        const auto note = MappingValues::readInteger (item, ids::midiNote, -1);
-        const auto pad = MappingValues::readInteger (item, ids::slot, -1);
-        if (note == -1 || pad == -1 || pad < 0 || pad >= NoteMap::numPads)
+        std::array<int, 2> values {};
+        if (! readItemValues<2> (item, { ValueRange { ids::midiNote, 0, 127 }, ValueRange { ids::slot, 0, NoteMap::numPads - 1 } }, values, droppedItems))
             continue;
 
-        fresh->notes[(size_t) pad] = note;
+        fresh->notes[(size_t) values[1]] = values[0];
     }
 
     publish (noteTable, sharedNoteTable, std::move (fresh));
@@ -181,10 +237,10 @@ void EventMapper::rebuildParameterMap()
 
     for (const auto& item : mappingTree.getOrCreateChildWithName (ids::parameterMap, nullptr))
     {
-        const auto channel = MappingValues::readInteger (item, ids::channel, -1);
-        const auto controller = MappingValues::readInteger (item, ids::midiCC, -1);
-        if (channel == -1 || controller == -1)
+        std::array<int, 2> values {};
+        if (! readItemValues<2> (item, { channelRange(), controllerRange() }, values, droppedItems))
             continue;
+        const auto [channel, controller] = values;
 
         if (item.hasProperty (ids::selected))
         {
@@ -234,11 +290,9 @@ void EventMapper::rebuildPadSelectMap()
 
     for (const auto& item : mappingTree.getOrCreateChildWithName (ids::padSelectMap, nullptr))
     {
-        const auto channel = MappingValues::readInteger (item, ids::channel, -1);
-        const auto controller = MappingValues::readInteger (item, ids::midiCC, -1);
-        const auto pad = MappingValues::readInteger (item, ids::slot, -1);
-        if (channel != -1 && controller != -1 && pad != -1)
-            fresh->set (channel, controller, pad);
+        std::array<int, 3> values {};
+        if (readItemValues<3> (item, { channelRange(), controllerRange(), ValueRange { ids::slot, 0, 15 } }, values, droppedItems))
+            fresh->set (values[0], values[1], values[2]);
     }
 
     publish (padSelectTable, sharedPadSelectTable, std::move (fresh));
@@ -259,16 +313,15 @@ void EventMapper::rebuildCommandsMap()
         // An item with a program never uses its controller.
         if (item.hasProperty (ids::midiPC))
         {
-            const auto program = MappingValues::readInteger (item, ids::midiPC, -1);
-            if (program != -1)
-                fresh->setKey (ControlChangeMap<juce::Identifier>::makeProgramKey (program), command);
+            std::array<int, 1> program {};
+            if (readItemValues<1> (item, { ValueRange { ids::midiPC, 0, 127 } }, program, droppedItems))
+                fresh->setKey (ControlChangeMap<juce::Identifier>::makeProgramKey (program[0]), command);
             continue;
         }
 
-        const auto channel = MappingValues::readInteger (item, ids::channel, -1);
-        const auto controller = MappingValues::readInteger (item, ids::midiCC, -1);
-        if (channel != -1 && controller != -1)
-            fresh->set (channel, controller, command);
+        std::array<int, 2> values {};
+        if (readItemValues<2> (item, { channelRange(), controllerRange() }, values, droppedItems))
+            fresh->set (values[0], values[1], command);
     }
 
     publish (commandTable, sharedCommandTable, std::move (fresh));

@@ -17,7 +17,7 @@
 #include "mapping/NoteMap.h"
 #include "mapping/PadParameterTable.h"
 #include "mapping/ParameterMap.h"
-#include "state/ValueTreeSignaler.h"
+#include "state/document/ValueTreeSignaler.h"
 
 // Applies the state's MIDI mapping to the processor's MIDI input on the audio thread, and echoes
 // the values of mapped parameters back out as controller messages.
@@ -187,6 +187,11 @@ private:
     MessageThreadWork messageThreadWork { *this };
 
     std::set<juce::AudioProcessorParameter*> heldBackParameters;
+
+    // Items the last compile dropped for values out of range; logged when that number changes.
+    int droppedItems = 0;
+    int loggedDroppedItems = 0;
+    void compileTables();
 
     juce::AbstractFifo feedbackFifo { feedbackCapacity };
     std::array<juce::MidiMessage, (size_t) feedbackCapacity> feedbackMessages;

@@ -1,13 +1,20 @@
 #include "samples/SampleInputStream.h"
 
+#include "state/kits/KitEntryInputStream.h"
+
 SampleInputStream::SampleInputStream (std::unique_ptr<juce::InputStream> inner)
     : stream (std::move (inner))
 {
 }
 
 SampleInputStream::SampleInputStream (std::unique_ptr<juce::ZipFile> zip, std::unique_ptr<juce::InputStream> inner)
-    : archive (std::move (zip)), stream (std::move (inner))
+    : archive (std::move (zip)), stream (std::move (inner)), entry (dynamic_cast<KitEntryInputStream*> (stream.get()))
 {
+}
+
+bool SampleInputStream::isDamaged() const
+{
+    return entry != nullptr && entry->isDamaged();
 }
 
 SampleInputStream::~SampleInputStream()

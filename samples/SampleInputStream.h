@@ -6,6 +6,8 @@
 
 #include "engine/core/Object.h"
 
+class KitEntryInputStream;
+
 // The stream over a sample's bytes: owns its inner stream and, for a kit entry, the archive
 // reader the inner stream reads from. Without an inner stream it is empty and exhausted.
 class SampleInputStream : public juce::InputStream, public Object
@@ -17,6 +19,9 @@ public:
 
     juce::String getTypeName() const override { return "SampleInputStream"; }
 
+    // A kit entry whose bytes turned out shorter or longer than its archive declares.
+    bool isDamaged() const;
+
     juce::int64 getTotalLength() override;
     bool isExhausted() override;
     int read (void* destBuffer, int maxBytesToRead) override;
@@ -26,4 +31,5 @@ public:
 private:
     std::unique_ptr<juce::ZipFile> archive;
     std::unique_ptr<juce::InputStream> stream;
+    KitEntryInputStream* entry = nullptr;
 };

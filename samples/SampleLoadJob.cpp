@@ -1,9 +1,132 @@
 #include "samples/SampleLoadJob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "samples/SampleInputStream.h"
 #include "samples/SampleResource.h"
+
+namespace
+{
+bool isPcmFormat (const juce::AudioFormatReader& reader)
+{
+    return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+}
+
+// The frames the stream can really hold. An uncompressed format's header may claim any length
+// (streaming writers leave 0xFFFFFFFF): the bytes after the data's start bound it. Reading the first
+// frame puts the stream just past it, which tells where the data starts. Empty when the claim is
+// impossible: it asks for frames of which not even two are there.
+std::optional<juce::int64> boundLength (juce::AudioFormatReader& reader, juce::InputStream& input, juce::int64 totalBytes)
+{
+    const auto claimed = reader.lengthInSamples;
+    if (! isPcmFormat (reader) || totalBytes <= 0)
+        return claimed;
+
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * reader.bitsPerSample / 8;
+    if (bytesPerFrame <= 0)
+        return std::nullopt;
+
+    juce::AudioBuffer<float> first ((int) reader.numChannels, 1);
+    reader.read (&first, 0, 1, 0, true, true);
+    const auto afterFirst = input.getPosition();
+    const auto available = afterFirst < totalBytes ? (totalBytes - (afterFirst - bytesPerFrame)) / bytesPerFrame : 1;
+
+    if (claimed <= available)
+        return claimed;
+
+    return available >= 2 ? std::optional<juce::int64> (available) : std::nullopt;
+}
+
+enum class Decoding { done, stopped, failed };
+
+// Decodes block by block into a buffer that grows with what really decodes, so a length claimed by a
+// compressed stream costs memory only for the audio that is there. Such a stream ends where its input
+// is used up and only digital silence still comes out: the decoders pad with zeros for ever.
+Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& samplesRead, juce::AudioFormatReader& reader,
+                 juce::InputStream& input, int length, const std::function<bool()>& shouldStop, const std::function<bool()>& damaged)
+{
+    constexpr int block = 512;
+    const auto channels = (int) reader.numChannels;
+    const bool pcm = isPcmFormat (reader);
+    const auto silenceLimit = (juce::int64) std::max (1 << 19, (int) std::min (reader.sampleRate * 10.0, 1.0e7));
+
+    // Uncompressed lengths are bounded by the bytes: those are allocated at once.
+    int capacity = pcm ? length : std::min (length, 1 << 18);
+    try
+    {
+        buffer.setSize (channels, capacity, false, false, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        buffer.setSize (0, 0);
+        return Decoding::failed;
+    }
+
+    int end = length;
+    juce::int64 silentRun = 0;
+
+    for (int p = 0; p < end; p += block)
+    {
+        if (shouldStop())
+            return Decoding::stopped;
+
+        const int n = std::min (block, end - p);
+        if (p + n > capacity)
+        {
+            capacity = (int) std::min<juce::int64> (length, (juce::int64) capacity * 2);
+            try
+            {
+                buffer.setSize (channels, capacity, true, false, false);
+            }
+            catch (const std::bad_alloc&)
+            {
+                buffer.setSize (0, 0);
+                return Decoding::failed;
+            }
+        }
+
+        reader.read (&buffer, p, n, p, true, true);
+        samplesRead.store (p + n, std::memory_order_release);
+
+        if (damaged())
+        {
+            buffer.setSize (0, 0);
+            return Decoding::failed;
+        }
+
+        if (! pcm && ! input.isExhausted())
+        {
+            silentRun = 0;
+        }
+        else if (! pcm)
+        {
+            bool silent = true;
+            for (int c = 0; c < channels && silent; ++c)
+            {
+                const auto* data = buffer.getReadPointer (c, p);
+                silent = std::all_of (data, data + n, [] (float x) { return x == 0.0f; });
+            }
+
+            silentRun = silent ? silentRun + n : 0;
+            if (silentRun >= silenceLimit)
+                end = (int) (p + n - silentRun);
+        }
+    }
+
+    if (end < 1)
+    {
+        buffer.setSize (0, 0);
+        return Decoding::failed;
+    }
+
+    if (end != buffer.getNumSamples())
+        buffer.setSize (channels, end, true, false, false);
+
+    return Decoding::done;
+}
+} // namespace
 
 SampleLoadJob::SampleLoadJob (std::shared_ptr<Result> r, juce::String jobName)
     : juce::ThreadPoolJob (std::move (jobName)), result (std::move (r))
@@ -63,50 +186,52 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
         return fail (error == SampleSource::LoadErrorType::noError ? SampleSource::LoadErrorType::cannotOpen : error);
 
     const auto totalBytes = stream->getTotalLength();
+    // Both stay valid while the reader owns the stream.
+    juce::InputStream* input = stream.get();
+    const auto* sampleStream = dynamic_cast<SampleInputStream*> (input);
+    const auto damaged = [sampleStream] { return sampleStream != nullptr && sampleStream->isDamaged(); };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
+    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1 || damaged())
         return fail (SampleSource::LoadErrorType::entryUnreadable);
+
+    if (reader->numChannels > 64 || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate))
+        return fail (SampleSource::LoadErrorType::entryUnreadable);
+
+    const auto length = boundLength (*reader, *input, totalBytes);
 
     // The buffer and the voices index frames with int.
-    if (reader->lengthInSamples > std::numeric_limits<int>::max() || reader->numChannels > 64
-        || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate))
+    if (! length.has_value() || *length < 1 || *length > std::numeric_limits<int>::max())
         return fail (SampleSource::LoadErrorType::entryUnreadable);
 
-    const auto length = reader->lengthInSamples;
-    const auto channels = (int) reader->numChannels;
-    try
+    switch (decode (r.buffer, r.samplesRead, *reader, *input, (int) *length, shouldStop, damaged))
     {
-        r.buffer.setSize (channels, (int) length, false, false, false);
-    }
-    catch (const std::bad_alloc&)
-    {
-        r.buffer.setSize (0, 0);
-        return fail (SampleSource::LoadErrorType::entryUnreadable);
+        case Decoding::stopped: return false;
+        case Decoding::failed:  return fail (SampleSource::LoadErrorType::entryUnreadable);
+        case Decoding::done:    break;
     }
 
-    for (juce::int64 p = 0; p < length; p += 512)
-    {
-        if (shouldStop())
-            return false;
-        const int n = (int) std::min<juce::int64> (512, length - p);
-        reader->read (&r.buffer, (int) p, n, p, true, true);
-        r.samplesRead.store (p + n, std::memory_order_release);
-    }
-
-    r.details.length = length;
+    r.details.length = r.buffer.getNumSamples();
     r.details.sampleRate = reader->sampleRate;
     r.details.bitsPerSample = (int) reader->bitsPerSample;
     reader.reset();
 
+    // The digest reads the whole entry: a kit entry shorter or longer than its archive says shows here.
     juce::MD5 digest;
     if (auto again = r.source.createInputStream (nullptr))
+    {
         digest = juce::MD5 (*again);
+        if (const auto* entry = dynamic_cast<SampleInputStream*> (again.get()); entry != nullptr && entry->isDamaged())
+        {
+            r.buffer.setSize (0, 0);
+            return fail (SampleSource::LoadErrorType::entryUnreadable);
+        }
+    }
     r.details.md5 = digest;
     r.details.fileSize = totalBytes;
-    r.leadingSilence = findLeadingSilence (r.buffer, r.details.sampleRate, length);
+    r.leadingSilence = findLeadingSilence (r.buffer, r.details.sampleRate, r.details.length);
     r.failed = false;
     r.loaded = true;
     r.loadError = SampleSource::LoadErrorType::noError;

@@ -8,8 +8,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/core/Object.h"
-#include "state/LocationContext.h"
-#include "state/SampleSource.h"
+#include "state/locations/LocationContext.h"
+#include "state/locations/SampleSource.h"
 
 class SampleResource;
 

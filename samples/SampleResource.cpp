@@ -3,8 +3,8 @@
 #include "engine/core/LogLine.h"
 #include "samples/CloudFileDownload.h"
 #include "samples/SliceHints.h"
-#include "state/FileChangeListener.h"
-#include "state/SampleResourceRegistry.h"
+#include "state/files/FileChangeListener.h"
+#include "state/locations/SampleResourceRegistry.h"
 
 SampleResource::SampleResource (const SampleSource& s, SampleResourceRegistry* owner)
     : source (s), registry (owner)

@@ -9,9 +9,9 @@
 
 #include "engine/core/Object.h"
 #include "samples/SampleLoadJob.h"
-#include "state/LocationContext.h"
-#include "state/LocationContextTarget.h"
-#include "state/SampleSource.h"
+#include "state/locations/LocationContext.h"
+#include "state/locations/LocationContextTarget.h"
+#include "state/locations/SampleSource.h"
 
 class SampleResourceRegistry;
 class SliceHints;

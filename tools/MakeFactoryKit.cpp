@@ -8,10 +8,10 @@
 #include <juce_events/juce_events.h>
 
 #include "mapping/BuiltInMappings.h"
-#include "state/Kit.h"
-#include "state/KitManager.h"
-#include "state/SampleSource.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/kits/Kit.h"
+#include "state/kits/KitManager.h"
+#include "state/locations/SampleSource.h"
 #include "tools/DrumSynth.h"
 
 namespace ids = StateIdentifiers;

@@ -5,7 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "platform/plugin/PluginEnvironment.h"
-#include "state/FilePath.h"
+#include "state/locations/FilePath.h"
 
 namespace
 {

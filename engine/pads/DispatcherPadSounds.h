@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/PadSoundSet.h"
+#include "state/document/PadSoundSet.h"
 
 class VoiceDispatcher;
 

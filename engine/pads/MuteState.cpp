@@ -62,7 +62,7 @@ void MuteState::parameterChanged (const juce::String&, float)
     notice();
 }
 
-void MuteState::publish()
+std::uint16_t MuteState::readVerdict() const noexcept
 {
     std::uint16_t muted = 0, soloed = 0;
 
@@ -74,8 +74,26 @@ void MuteState::publish()
             soloed |= (std::uint16_t) (1u << pad);
     }
 
+    return computeVerdict (muted, soloed);
+}
+
+void MuteState::publish()
+{
+    // Two threads moving two switches at once each publish what they read, and the one that
+    // stores last may have read before the other's move. So each reads the switches again after
+    // storing and publishes again when they moved: the last verdict stored is that of the
+    // switches. (Sequentially consistent, so that the read after the store cannot pass it.)
     // A newer publication before the next block replaces the pending one.
-    pending.store (pendingFlag | computeVerdict (muted, soloed), std::memory_order_release);
+    for (auto verdict = readVerdict();;)
+    {
+        pending.store (pendingFlag | verdict, std::memory_order_seq_cst);
+        const auto now = readVerdict();
+
+        if (now == verdict)
+            return;
+
+        verdict = now;
+    }
 }
 
 void MuteState::notice()

@@ -57,6 +57,7 @@ private:
     static constexpr std::uint32_t pendingFlag = 1u << 16;
 
     void publish();
+    std::uint16_t readVerdict() const noexcept;
     void notice();
     void handleAsyncUpdate() override;
     void handleNotice();

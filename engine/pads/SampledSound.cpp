@@ -13,12 +13,12 @@
 #include "engine/dsp/ToneMapping.h"
 #include "engine/pads/PadParameters.h"
 #include "samples/SampleResource.h"
-#include "state/ApplicationFolders.h"
-#include "state/PathHelpers.h"
-#include "state/PersistentRecentFilesList.h"
-#include "state/SampleResourceRegistry.h"
-#include "state/StateIdentifiers.h"
-#include "state/StateVersion.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/document/StateVersion.h"
+#include "state/files/ApplicationFolders.h"
+#include "state/files/PersistentRecentFilesList.h"
+#include "state/locations/PathHelpers.h"
+#include "state/locations/SampleResourceRegistry.h"
 
 namespace ids = StateIdentifiers;
 

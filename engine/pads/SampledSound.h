@@ -20,9 +20,9 @@
 #include "samples/CompressionThresholdAnalyzer.h"
 #include "samples/ShapeMakeupAnalyzer.h"
 #include "samples/ToneParametersAnalyzer.h"
-#include "state/FilePath.h"
-#include "state/SampleSource.h"
-#include "state/ValueTreeSignaler.h"
+#include "state/document/ValueTreeSignaler.h"
+#include "state/locations/FilePath.h"
+#include "state/locations/SampleSource.h"
 
 class AudioProcessor;
 class SampleResource;

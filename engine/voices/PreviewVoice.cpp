@@ -80,15 +80,23 @@ float PreviewVoice::getProgress() const noexcept
 
 void PreviewVoice::renderNextBlock (juce::AudioBuffer<float>& output, int numSamples)
 {
-    if (reader == nullptr || readBuffer.getNumSamples() == 0 || finishedFlag.load())
+    if (reader == nullptr || readBuffer.getNumSamples() == 0)
         return;
 
-    // A block longer than prepared renders the prepared length.
-    numSamples = juce::jmin (numSamples, outputBuffer.getNumSamples(), output.getNumSamples());
+    // A block longer than prepared (hosts send them) plays in pieces of the prepared length.
+    numSamples = juce::jmin (numSamples, output.getNumSamples());
+    const int longest = outputBuffer.getNumSamples();
 
-    if (numSamples <= 0)
-        return;
+    for (int done = 0; done < numSamples && longest > 0 && ! finishedFlag.load();)
+    {
+        const int piece = juce::jmin (numSamples - done, longest);
+        renderPiece (output, done, piece);
+        done += piece;
+    }
+}
 
+void PreviewVoice::renderPiece (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
     const auto position = readPosition.load();
     const int channels = readBuffer.getNumChannels();
     reader->read (readBuffer.getArrayOfWritePointers(), channels, position, readBuffer.getNumSamples());
@@ -131,5 +139,5 @@ void PreviewVoice::renderNextBlock (juce::AudioBuffer<float>& output, int numSam
     fade.applyGain (outputBuffer, numSamples);
 
     for (int c = 0; c < output.getNumChannels(); ++c)
-        output.addFrom (c, 0, outputBuffer, (c == 1 && channels > 1) ? 1 : 0, 0, numSamples);
+        output.addFrom (c, startSample, outputBuffer, (c == 1 && channels > 1) ? 1 : 0, 0, numSamples);
 }

@@ -10,7 +10,7 @@
 #include "engine/channels/DeletionQueue.h"
 #include "engine/channels/MessageChannel.h"
 #include "engine/core/Object.h"
-#include "state/SampleSource.h"
+#include "state/locations/SampleSource.h"
 
 class AudioProcessor;
 class VoiceDispatcher;
@@ -51,6 +51,8 @@ private:
     static constexpr int lookAhead = 8;
 
     void announceEnd() { finished.fire(); }
+    // At most the prepared length, added into output from startSample.
+    void renderPiece (juce::AudioBuffer<float>& output, int startSample, int numSamples);
 
     SampleSource source;
     AudioProcessor* processor = nullptr;

@@ -277,7 +277,9 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     if (sound == nullptr || numSamples <= 0)
         return;
 
-    if (run.frames() > 0)
+    // A run that used up its frames on the last sample of a block ends here too: until it
+    // ends, the source, the fades and the resampler are where it began.
+    if (run.frames() > 0 || run.mixed() > 0)
     {
         if (continueRun (output, startSample, numSamples))
             return;

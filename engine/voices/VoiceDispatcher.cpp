@@ -9,7 +9,7 @@
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/PreviewVoice.h"
 #include "engine/voices/StriganNode.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

@@ -17,7 +17,7 @@
 #include "engine/voices/SampledVoice.h"
 #include "engine/voices/VoiceLane.h"
 #include "engine/voices/VoiceScratchBuffer.h"
-#include "state/ValueTreeSignaler.h"
+#include "state/document/ValueTreeSignaler.h"
 
 class AudioProcessor;
 class PreviewVoice;

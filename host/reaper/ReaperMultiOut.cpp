@@ -5,7 +5,7 @@
 #include "engine/core/TrackedPointer.h"
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/VoiceDispatcher.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

@@ -3,9 +3,9 @@
 #include "engine/AudioProcessor.h"
 #include "engine/core/LogLine.h"
 #include "engine/core/TrackedPointer.h"
-#include "state/Kit.h"
-#include "state/StateIdentifiers.h"
-#include "state/StateLoader.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/document/StateLoader.h"
+#include "state/kits/Kit.h"
 
 namespace ids = StateIdentifiers;
 

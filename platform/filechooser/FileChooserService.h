@@ -19,6 +19,12 @@ public:
         bool warnAboutOverwriting = true;
     };
 
+    struct FolderRequest
+    {
+        juce::String title;
+        juce::File initialFolder;
+    };
+
     // The chosen file, or juce::File() when the user cancelled.
     using Answer = std::function<void (const juce::File&)>;
 
@@ -26,6 +32,9 @@ public:
 
     // Shows an asynchronous save dialog; the answer is delivered exactly once.
     virtual void chooseFileToSave (const SaveRequest& request, Answer answer) = 0;
+
+    // Shows an asynchronous chooser of one existing folder; the answer is delivered exactly once.
+    virtual void chooseFolder (const FolderRequest& request, Answer answer) = 0;
 
     // The override a test installed, else the framework's native chooser.
     static FileChooserService& current();

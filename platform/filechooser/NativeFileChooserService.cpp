@@ -2,12 +2,22 @@
 
 void NativeFileChooserService::chooseFileToSave (const SaveRequest& request, Answer answer)
 {
-    auto chooser = std::make_shared<juce::FileChooser> (request.title, request.initialFolder, request.pattern);
-    open.insert (chooser);
-
     auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     if (request.warnAboutOverwriting)
         flags |= juce::FileBrowserComponent::warnAboutOverwriting;
+
+    launch (std::make_shared<juce::FileChooser> (request.title, request.initialFolder, request.pattern), flags, std::move (answer));
+}
+
+void NativeFileChooserService::chooseFolder (const FolderRequest& request, Answer answer)
+{
+    launch (std::make_shared<juce::FileChooser> (request.title, request.initialFolder, juce::String()),
+            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories, std::move (answer));
+}
+
+void NativeFileChooserService::launch (std::shared_ptr<juce::FileChooser> chooser, int flags, Answer answer)
+{
+    open.insert (chooser);
 
     std::weak_ptr<juce::FileChooser> weak = chooser;
     chooser->launchAsync (flags, [this, weak, answer = std::move (answer)] (const juce::FileChooser& finished)

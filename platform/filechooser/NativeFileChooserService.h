@@ -12,7 +12,10 @@ class NativeFileChooserService : public FileChooserService
 {
 public:
     void chooseFileToSave (const SaveRequest& request, Answer answer) override;
+    void chooseFolder (const FolderRequest& request, Answer answer) override;
 
 private:
+    void launch (std::shared_ptr<juce::FileChooser> chooser, int flags, Answer answer);
+
     std::set<std::shared_ptr<juce::FileChooser>> open;
 };

@@ -23,6 +23,15 @@ juce::String systemError()
 DirectoryWatch::DirectoryWatch()
 {
     wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0)
+    {
+        openError = "Error creating exit handle: " + systemError();
+        return;
+    }
+
+    notifyFd = ::inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
+    if (notifyFd < 0)
+        openError = "inotify_init1: " + systemError();
 }
 
 DirectoryWatch::~DirectoryWatch()
@@ -33,59 +42,33 @@ DirectoryWatch::~DirectoryWatch()
         ::close (wakeFd);
 }
 
-bool DirectoryWatch::open (const juce::File& folder, juce::String& error)
+int DirectoryWatch::addWatch (const juce::File& folder, juce::String& error)
 {
-    if (wakeFd < 0)
+    if (! isOpen())
     {
-        error = "Error creating exit handle: " + systemError();
-        return false;
+        error = openError;
+        return -1;
     }
 
     if (simulateWatchLimit.load())
     {
         error = "inotify watch limit reached";
-        return false;
+        return -1;
     }
 
-    notifyFd = ::inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
-    if (notifyFd < 0)
-    {
-        error = "inotify_init1: " + systemError();
-        return false;
-    }
-
-    watchId = ::inotify_add_watch (notifyFd, folder.getFullPathName().toRawUTF8(), watchedEvents);
-    if (watchId < 0)
-    {
+    const int watch = ::inotify_add_watch (notifyFd, folder.getFullPathName().toRawUTF8(), watchedEvents);
+    if (watch < 0)
         error = "inotify_add_watch: " + systemError();
-        ::close (notifyFd);
-        notifyFd = -1;
-        return false;
-    }
-
-    return true;
+    return watch;
 }
 
-int DirectoryWatch::poll (int timeoutMs)
+void DirectoryWatch::removeWatch (int watch)
 {
-    pollfd fds[2] = { { notifyFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
-
-    for (;;)
-    {
-        const int result = ::poll (fds, 2, timeoutMs);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result < 0)
-            return -1;
-        if ((fds[1].revents & POLLIN) != 0)
-            return -1;
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
-            return -1;
-        return (fds[0].revents & POLLIN) != 0 ? 1 : 0;
-    }
+    if (notifyFd >= 0 && watch >= 0)
+        ::inotify_rm_watch (notifyFd, watch);
 }
 
-bool DirectoryWatch::drain (std::vector<juce::String>& names)
+void DirectoryWatch::drain (std::vector<Event>& events)
 {
     alignas (inotify_event) char buffer[4096];
 
@@ -95,49 +78,43 @@ bool DirectoryWatch::drain (std::vector<juce::String>& names)
         if (length < 0 && errno == EINTR)
             continue;
         if (length <= 0)
-            return true; // EAGAIN: nothing more queued
+            return; // EAGAIN: nothing more queued
 
         for (ssize_t offset = 0; offset + (ssize_t) sizeof (inotify_event) <= length;)
         {
             const auto* event = reinterpret_cast<const inotify_event*> (buffer + offset);
             offset += (ssize_t) sizeof (inotify_event) + (ssize_t) event->len;
 
-            if ((event->mask & IN_IGNORED) != 0)
-            {
-                // The folder went away: the watch is over.
-                watchId = -1;
-                return false;
-            }
-
+            Event e;
+            e.watch = (event->mask & IN_Q_OVERFLOW) != 0 ? -1 : event->wd;
+            e.ended = (event->mask & IN_IGNORED) != 0;
             if (event->len > 0)
-                names.push_back (juce::String (juce::CharPointer_UTF8 (event->name)));
-            else
-                names.push_back ({});
+                e.name = juce::String (juce::CharPointer_UTF8 (event->name));
+            events.push_back (std::move (e));
         }
     }
 }
 
-bool DirectoryWatch::wait (std::vector<juce::String>& names)
+bool DirectoryWatch::wait (int timeoutMs, std::vector<Event>& events)
 {
     if (! isOpen())
         return false;
 
-    const int ready = poll (-1);
-    if (ready <= 0)
-        return false;
+    pollfd fds[2] = { { notifyFd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
 
-    return drain (names);
-}
+    for (;;)
+    {
+        const int result = ::poll (fds, 2, timeoutMs);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0 || (fds[1].revents & POLLIN) != 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+            return false;
+        break;
+    }
 
-bool DirectoryWatch::waitFor (int timeoutMs, std::vector<juce::String>& names)
-{
-    if (! isOpen())
-        return false;
-
-    if (poll (timeoutMs) <= 0)
-        return false;
-
-    return drain (names) && ! names.empty();
+    if ((fds[0].revents & POLLIN) != 0)
+        drain (events);
+    return true;
 }
 
 void DirectoryWatch::wake()

@@ -5,37 +5,46 @@
 
 #include <juce_core/juce_core.h>
 
-// One inotify watch on one folder (not recursive), with a wake-up for the thread that waits on it.
+// One inotify instance holding a watch per folder (not recursive), with a wake-up for the thread
+// that waits on it. The per-user limit on instances is small (128 by default, shared by every
+// program of the user), so a process keeps one of these for all its folders.
 class DirectoryWatch
 {
 public:
+    struct Event
+    {
+        int watch = -1;     // -1: the queue overflowed and changes were lost, in any folder
+        juce::String name;  // the entry concerned; empty for the folder itself
+        bool ended = false; // the watch is gone (its folder was removed, or the watch was)
+    };
+
     DirectoryWatch();
     ~DirectoryWatch();
 
-    // Starts watching the folder's entries; false with a reason when the watch cannot be made
-    // (for example when the per-user inotify limits are reached).
-    bool open (const juce::File& folder, juce::String& error);
-    bool isOpen() const { return watchId >= 0; }
+    // False with a reason when the instance could not be made.
+    bool isOpen() const { return notifyFd >= 0 && wakeFd >= 0; }
+    const juce::String& getOpenError() const { return openError; }
 
-    // Blocks until changes arrive, then collects the names of the entries they concern
-    // (empty name: the folder itself). False when woken, or when the watch ends or fails.
-    bool wait (std::vector<juce::String>& names);
+    // Starts watching the folder's entries; the watch's id, or -1 with a reason (for example when
+    // the per-user watch limit is reached). Adding a folder watched already gives its id again.
+    int addWatch (const juce::File& folder, juce::String& error);
+    void removeWatch (int watch);
 
-    // Waits at most this long for more changes; true when some arrived.
-    bool waitFor (int timeoutMs, std::vector<juce::String>& names);
+    // Waits at most timeoutMs (-1: without limit) for changes and collects them (none when the time
+    // ran out). False when woken, or when the instance fails.
+    bool wait (int timeoutMs, std::vector<Event>& events);
 
-    // Makes wait() return false, now or at its next call. Safe from any thread.
+    // Makes wait() return false, now and at every later call. Safe from any thread.
     void wake();
 
-    // Makes every later open() fail as the inotify limits would (tests).
+    // Makes every later addWatch() fail as the inotify limits would (tests).
     static std::atomic<bool> simulateWatchLimit;
 
 private:
-    int poll (int timeoutMs);
-    bool drain (std::vector<juce::String>& names);
+    void drain (std::vector<Event>& events);
 
     int notifyFd = -1;
     int wakeFd = -1;
-    int watchId = -1;
+    juce::String openError;
     JUCE_DECLARE_NON_COPYABLE (DirectoryWatch)
 };

@@ -127,9 +127,14 @@ public:
     // Drops every connection of this signal.
     void disconnectAll()
     {
-        for (auto* r = head; r != nullptr; r = r->next)
+        // Outside an emission remove() frees the record, so the walk reads its successor first.
+        for (auto* r = head; r != nullptr;)
+        {
+            auto* next = r->next;
             if (! r->dead)
                 remove (r);
+            r = next;
+        }
     }
 
     // Does what destroying the signal does (owned objects, then connections; a running emission

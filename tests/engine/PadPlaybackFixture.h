@@ -11,7 +11,7 @@
 #include "engine/voices/PreviewVoice.h"
 #include "engine/voices/SampledVoice.h"
 #include "engine/voices/VoiceDispatcher.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace vantor::test
 {

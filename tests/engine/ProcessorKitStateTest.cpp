@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "engine/AudioProcessor.h"
@@ -10,8 +12,10 @@
 #include "engine/voices/VoiceDispatcher.h"
 #include "platform/registry/Registry.h"
 #include "samples/SampleResource.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/kits/KitManager.h"
 #include "support/TestEnvironment.h"
+#include "../state/KitFixtures.h"
 
 namespace ids = StateIdentifiers;
 using vantor::test::pumpFor;
@@ -82,6 +86,120 @@ juce::String stateText (AudioProcessor& p)
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return block.toString();
+}
+
+using ParameterValues = std::vector<float>;
+
+// Every pad parameter to a random value well away from its current one; gives the normalised
+// values. With `storable`, the reserved switches go off, the only value a document gives them.
+ParameterValues scrambleParameters (AudioProcessor& p, juce::Random& random, bool storable)
+{
+    ParameterValues values;
+    const auto ids = getAllPadParameterIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        auto* parameter = p.getParameterState().getParameter (ids[i]);
+        const auto before = parameter->getValue();
+        const int kind = (int) i % 12; // mute, solo, then pan, tone and the four reserved switches
+        float value;
+        if (storable && kind >= 8)
+            value = 0.0f;
+        else if (kind == 4 || kind == 5 || kind >= 8)
+            value = before >= 0.5f ? 0.0f : 1.0f;
+        else
+            do
+                value = random.nextFloat();
+            while (std::abs (value - before) < 0.3f);
+        parameter->setValueNotifyingHost (value);
+        values.push_back (parameter->getValue());
+    }
+    return values;
+}
+
+// Any thread: how many pad parameters differ from the given values (pan is stored in whole steps).
+int countDifferent (AudioProcessor& p, const ParameterValues& expected)
+{
+    int different = 0;
+    const auto ids = getAllPadParameterIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (std::abs (p.getParameterState().getParameter (ids[i])->getValue() - expected[i]) > 0.01f)
+            ++different;
+    return different;
+}
+
+// One element of the document's state, as XML text.
+juce::String stateElement (const juce::String& document, const char* name)
+{
+    auto xml = juce::parseXML (document);
+    if (xml == nullptr || xml->getChildByName ("state") == nullptr)
+        return {};
+    auto* element = xml->getChildByName ("state")->getChildByName (name);
+    return element != nullptr ? element->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()) : juce::String();
+}
+
+juce::String attributesOf (const juce::XmlElement& element)
+{
+    juce::StringArray pairs;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        pairs.add (element.getAttributeName (i) + "=" + element.getAttributeValue (i));
+    pairs.sort (false);
+    return element.getTagName() + " " + pairs.joinIntoString (" ");
+}
+
+// A document's pads: each sound's attributes and children, and of its parameters each value's
+// own attributes, in name order. Left out: the settings that analyses of the loaded samples
+// derive under each value, and the order of the values.
+juce::StringArray padsOf (const juce::String& document)
+{
+    juce::StringArray pads;
+    auto xml = juce::parseXML (document);
+    auto* state = xml != nullptr ? xml->getChildByName ("state") : nullptr;
+    auto* sounds = state != nullptr ? state->getChildByName ("sounds") : nullptr;
+    if (sounds == nullptr)
+        return pads;
+
+    for (auto* sound : sounds->getChildIterator())
+    {
+        pads.add (attributesOf (*sound));
+        juce::StringArray values;
+        for (auto* child : sound->getChildIterator())
+            if (child->hasTagName ("parameters"))
+                for (auto* value : child->getChildIterator())
+                    values.add ("  " + attributesOf (*value));
+            else
+                pads.add ("  " + child->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()));
+        values.sort (false);
+        pads.addArray (values);
+    }
+    return pads;
+}
+
+bool hasMeta (AudioProcessor& p, const juce::String& creator)
+{
+    return p.getState().getChildWithName (ids::meta).getProperty (ids::creator).toString() == creator;
+}
+
+juce::String withMeta (const juce::String& document, const juce::String& creator)
+{
+    return document.replace ("<sounds", "<meta creator=\"" + creator + "\"/><sounds");
+}
+
+void restore (AudioProcessor& p, const juce::String& document)
+{
+    p.setStateInformation (document.toRawUTF8(), (int) document.getNumBytesAsUTF8());
+}
+
+// Runs the call on another thread while this, the message thread, runs its loop.
+void onHostThread (const std::function<void()>& call)
+{
+    std::atomic<bool> finished { false };
+    std::thread host ([&] {
+        call();
+        finished = true;
+    });
+    while (! finished)
+        pumpFor (1);
+    host.join();
 }
 } // namespace
 
@@ -172,7 +290,8 @@ TEST (ProcessorKitStateThreaded, HostThreadsNeverTouchTheLiveTree)
     AudioProcessor processor (false, false);
     const auto before = stateText (processor);
 
-    // A restore from a worker thread returns at once and applies after the message thread runs.
+    // A restore from a worker while the message thread is held up returns after the wait's
+    // bound and applies once the message thread runs.
     juce::String doc = before.replace ("<sounds", "<meta creator=\"worker\"/><sounds");
     std::thread restorer ([&] { processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8()); });
     restorer.join();
@@ -193,6 +312,141 @@ TEST (ProcessorKitStateThreaded, HostThreadsNeverTouchTheLiveTree)
     EXPECT_LT (elapsed, (juce::uint32) AudioProcessor::stateRequestTimeoutMs + 500);
     EXPECT_TRUE (fromWorker.contains ("creator=\"worker\"")) << fromWorker;
     pumpFor (20); // the late request runs harmlessly
+}
+
+TEST (ProcessorKitStateThreaded, HostThreadRestoreIsInPlaceWhenItReturns)
+{
+    FactoryInstall install;
+    AudioProcessor processor (true, false);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000));
+    juce::Random random (23);
+    auto pad0 = processor.getState().getChildWithName (ids::sounds).getChild (0);
+    ASSERT_TRUE (pad0.isValid());
+
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto saved = scrambleParameters (processor, random, true);
+        const auto creator = "round " + juce::String (round);
+        const auto document = withMeta (stateText (processor), creator);
+        scrambleParameters (processor, random, false);
+        pad0.setProperty (ids::name, "Renamed " + juce::String (round), nullptr);
+        processor.getState().getChildWithName (ids::mapping).setProperty (ids::preset, "changed", nullptr);
+
+        int wrong = -1;
+        juce::String after;
+        double millis = 0;
+        onHostThread ([&] {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            restore (processor, document);
+            millis = juce::Time::getMillisecondCounterHiRes() - start;
+            wrong = countDifferent (processor, saved);
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            after = block.toString();
+        });
+
+        EXPECT_EQ (wrong, 0) << round;
+        EXPECT_TRUE (hasMeta (processor, creator)) << round;
+        EXPECT_LT (millis, (double) AudioProcessor::stateRequestTimeoutMs) << round;
+        // The document asked for at once is the restored one, not the one before; its sounds
+        // carry the pads' parameter values.
+        EXPECT_EQ (padsOf (after).size(), padsOf (document).size());
+        EXPECT_EQ (padsOf (after).joinIntoString ("\n"), padsOf (document).joinIntoString ("\n")) << round;
+        EXPECT_TRUE (stateElement (document, "mapping").isNotEmpty());
+        EXPECT_EQ (stateElement (after, "mapping"), stateElement (document, "mapping")) << round;
+        processor.getState().removeChild (processor.getState().getChildWithName (ids::meta), nullptr);
+    }
+}
+
+TEST (ProcessorKitStateThreaded, RestoreWhileTheMessageThreadIsBusyFinishesLater)
+{
+    FactoryInstall install;
+    AudioProcessor processor (true, false);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000));
+    const auto base = stateText (processor);
+    juce::Random random (5);
+    const auto saved = scrambleParameters (processor, random, true);
+    const auto document = withMeta (stateText (processor), "late");
+    const auto scrambled = scrambleParameters (processor, random, false);
+
+    LogLine::Capture capture;
+    double returnedAfter = 0;
+    int restoredOnReturn = -1;
+    juce::String askedMeanwhile;
+    std::thread host ([&] {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        restore (processor, document);
+        returnedAfter = juce::Time::getMillisecondCounterHiRes() - start;
+        restoredOnReturn = countDifferent (processor, scrambled);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        askedMeanwhile = block.toString();
+    });
+    juce::Thread::sleep (2000); // the message thread is busy
+    host.join();
+
+    EXPECT_GE (returnedAfter, AudioProcessor::stateRequestTimeoutMs - 20.0);
+    EXPECT_LT (returnedAfter, AudioProcessor::stateRequestTimeoutMs + 500.0);
+    EXPECT_EQ (restoredOnReturn, 0); // nothing changed yet
+    const auto lines = capture.linesContaining ("did not restore the state within");
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_EQ (lines[0].level, 2);
+    // Asked while the restore was pending: the document being restored, not the state before.
+    EXPECT_EQ (askedMeanwhile, document);
+
+    ASSERT_TRUE (pumpUntil ([&] { return hasMeta (processor, "late"); }, 2000));
+    EXPECT_EQ (countDifferent (processor, saved), 0);
+    EXPECT_EQ (padsOf (stateText (processor)).joinIntoString ("\n"), padsOf (document).joinIntoString ("\n"));
+
+    // A late restore never lands after a newer one.
+    const auto newer = withMeta (base, "newer");
+    const auto older = withMeta (base, "older");
+    std::thread late ([&] { restore (processor, older); });
+    late.join();
+    restore (processor, newer);
+    pumpFor (100);
+    EXPECT_TRUE (hasMeta (processor, "newer"));
+}
+
+TEST (ProcessorKitStateThreaded, RestoresThatMustNotWait)
+{
+    FactoryInstall install;
+    AudioProcessor processor (true, false);
+    prepare (processor);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000));
+    juce::Random random (11);
+    const auto saved = scrambleParameters (processor, random, true);
+    const auto document = withMeta (stateText (processor), "locked");
+    scrambleParameters (processor, random, false);
+
+    // A thread holding the message manager's lock restores itself: waiting for the message
+    // thread, which the lock holds off, would only run out the bound.
+    LogLine::Capture capture;
+    int wrong = -1;
+    onHostThread ([&] {
+        const juce::MessageManagerLock hold;
+        restore (processor, document);
+        wrong = countDifferent (processor, saved);
+    });
+    EXPECT_EQ (wrong, 0);
+    EXPECT_TRUE (hasMeta (processor, "locked"));
+    EXPECT_TRUE (capture.linesContaining ("did not restore the state within").empty());
+
+    // The audio thread never waits (the message thread here would not answer before the bound):
+    // its restore is done shortly after, on the message thread.
+    double millis = 0;
+    const auto fromAudio = document.replace ("creator=\"locked\"", "creator=\"audio\"");
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (32, 512);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        restore (processor, fromAudio);
+        millis = juce::Time::getMillisecondCounterHiRes() - start;
+    });
+    audio.join();
+    EXPECT_LT (millis, AudioProcessor::stateRequestTimeoutMs / 2.0);
+    ASSERT_TRUE (pumpUntil ([&] { return hasMeta (processor, "audio"); }, 2000));
 }
 
 TEST (ProcessorKitState, MappingFilesAndKitCommands)
@@ -236,4 +490,73 @@ TEST (ProcessorKitState, KitLabelsFromFileNames)
         processor.setKitReference (std::make_shared<Kit> (temp / file), {});
         EXPECT_EQ (processor.getKitLabel(), label);
     }
+}
+
+TEST (ProcessorKitState, StateNamingAnUninstalledKitSurvivesARestoreAndSave)
+{
+    const auto kitFile = KitManager::getUserKitsFolder().getChildFile ("Friends Kit.vantor");
+    kitFile.deleteFile();
+    const juce::String location = "kit://Friends%20Kit/Samples/kick.wav";
+    const juce::String doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\"><state>"
+                             "<sounds><sound slot=\"0\" location=\"" + location + "\"/></sounds></state></vantor>";
+
+    auto savedLocation = [] (AudioProcessor& p)
+    {
+        const auto xml = juce::parseXML (stateText (p));
+        const auto* sound = xml != nullptr ? xml->getChildByName ("state")->getChildByName ("sounds")->getChildByName ("sound") : nullptr;
+        return sound != nullptr ? sound->getStringAttribute ("location") : juce::String ("(no sound)");
+    };
+    auto pad0Settled = [] (AudioProcessor& p, bool wantLoaded)
+    {
+        return pumpUntil ([&] {
+            auto sound = p.getVoiceDispatcher().getSound (0);
+            return sound != nullptr && (wantLoaded ? sound->isLoaded() : sound->isMissing());
+        }, 10000);
+    };
+
+    {
+        AudioProcessor processor (false, false);
+        processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+        ASSERT_TRUE (pad0Settled (processor, false));
+        EXPECT_EQ (processor.getState().getChildWithName (ids::sounds).getChild (0).getProperty (ids::location).toString(), location);
+        EXPECT_EQ (savedLocation (processor), location);
+    }
+
+    // Installed later, the same document plays the pad.
+    std::vector<vantor::test::ZipItem> items { { "Samples/kick.wav", vantor::test::KitFixtures::wav() },
+                                               { "kit1.xml", vantor::test::KitFixtures::text (vantor::test::KitFixtures::manifest ({})) } };
+    ASSERT_TRUE (vantor::test::KitFixtures::writeZip (kitFile, items));
+    {
+        AudioProcessor processor (false, false);
+        processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+        EXPECT_TRUE (pad0Settled (processor, true));
+        EXPECT_EQ (savedLocation (processor), location);
+    }
+    kitFile.deleteFile();
+}
+
+TEST (ProcessorKitState, NonFiniteValuesInAStateGiveDefaults)
+{
+    AudioProcessor processor (false, false);
+    const juce::String doc = "<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\"><state><sounds>"
+                             "<sound slot=\"0\"><parameters><volume db=\"nan\"/><tuning ct=\"inf\"/><shape macro=\"-inf\"/>"
+                             "<compression macro=\"NaN\"/><tone macro=\"nan\"/><pan position=\"nan\"/></parameters></sound>"
+                             "</sounds></state></vantor>";
+    processor.setStateInformation (doc.toRawUTF8(), (int) doc.getNumBytesAsUTF8());
+    EXPECT_EQ (processor.getLastLoadError().getCode(), 0);
+
+    for (const auto* name : { "volume", "tuning", "shape", "compression", "reserved0", "reserved1" })
+    {
+        const auto id = makePadParameterId (0, name);
+        auto* parameter = processor.getParameterState().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << id;
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+        EXPECT_TRUE (std::isfinite (*processor.getRawParameterValue (id))) << id;
+    }
+
+    const auto saved = stateText (processor).toLowerCase();
+    EXPECT_FALSE (saved.contains ("nan")) << saved;
+    EXPECT_FALSE (saved.contains ("inf")) << saved;
 }

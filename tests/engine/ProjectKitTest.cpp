@@ -6,8 +6,8 @@
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "host/HostInterface.h"
-#include "state/SampleSource.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/locations/SampleSource.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 
@@ -116,4 +116,43 @@ TEST (ProjectKit, AFailedWriteChangesNothing)
     EXPECT_FALSE (processor.getState().getChildWithName (ids::sounds).getChild (0).hasProperty (ids::locationOriginal));
     EXPECT_TRUE (host->records.empty());
     EXPECT_TRUE (processor.getProjectKitFile().isEmpty());
+}
+
+// A project moved elsewhere: its pads point into the instance's kit file at the old place, and
+// each restore finds them in the instance's kit file at the new one, the second as the first.
+TEST (ProjectKit, AMovedProjectRelocatesAtEveryRestore)
+{
+    Project fixture;
+    juce::MemoryBlock saved;
+    AudioProcessor::collectSamplesInProject() = true;
+    {
+        AudioProcessor first (false, false);
+        fixture.attach (first, "Drums");
+        first.getUnsavedChangesListener().setModified (false);
+        first.getStateInformation (saved);
+        ASSERT_TRUE (location (first, 0).startsWith ("kit:///"));
+    }
+
+    const auto moved = fixture.temp / "moved";
+    ASSERT_TRUE (fixture.project.moveFileTo (moved));
+    ASSERT_TRUE (fixture.samples.deleteRecursively());
+
+    AudioProcessor second (false, false);
+    second.setHostInterface (std::make_shared<vantor::test::FakeHostInterface> (moved, "Drums"));
+    const auto loadedFromTheMovedKit = [&] {
+        for (int pad = 0; pad < 2; ++pad)
+        {
+            auto sound = second.getVoiceDispatcher().getSound (pad);
+            if (sound == nullptr || ! sound->isLoaded() || ! location (second, pad).contains ("moved"))
+                return false;
+        }
+        return true;
+    };
+
+    for (int restore = 1; restore <= 2; ++restore)
+    {
+        second.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_TRUE (pumpUntil (loadedFromTheMovedKit)) << "restore " << restore << ": " << location (second, 0);
+        EXPECT_FALSE (second.getUnsavedChangesListener().isModified()) << "restore " << restore;
+    }
 }

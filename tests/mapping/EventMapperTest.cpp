@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "MapperFixture.h"
+#include "engine/core/LogLine.h"
 #include "mapping/AssignmentDispatcher.h"
 #include "support/TestEnvironment.h"
 
@@ -336,4 +337,60 @@ TEST (EventMapper, StrayHighBitsInDataBytesStayInRange)
 
     EXPECT_EQ (f.parameter ("0:volume")->getValue(), 1.0f);
     EXPECT_TRUE (r.pads.empty());
+}
+
+TEST (EventMapper, ItemsOutOfRangeAreDroppedAndLoggedOnce)
+{
+    MapperFixture f;
+    Recorded r;
+    record (f, r);
+    LogLine::Capture capture;
+
+    // Each would alias another key or send on a channel nobody mapped.
+    const std::vector<std::pair<const char*, juce::NamedValueSet>> bad {
+        { "parameterMap", { { "channel", 1 }, { "midiCC", 200 }, { "id", "3:volume" } } },     // channel 2, controller 72
+        { "parameterMap", { { "channel", 0 }, { "midiCC", 5 }, { "id", "4:volume" } } },       // feedback on channel 16
+        { "parameterMap", { { "channel", 17 }, { "midiCC", 5 }, { "id", "5:volume" } } },
+        { "parameterMap", { { "channel", "1.5" }, { "midiCC", 6 }, { "id", "6:volume" } } },
+        { "parameterMap", { { "channel", "x" }, { "midiCC", 8 }, { "id", "7:volume" } } },     // text without digits was channel 0
+        { "padSelectMap", { { "channel", 1 }, { "midiCC", 128 }, { "slot", 2 } } },            // channel 2, controller 0
+        { "padSelectMap", { { "channel", 1 }, { "midiCC", 9 }, { "slot", 16 } } },
+        { "commandsMap", { { "id", "nextSample" }, { "midiPC", 128 } } },                      // program key of 0
+        { "commandsMap", { { "id", "previousSample" }, { "channel", -2 }, { "midiCC", 1 } } },
+        { "triggerMap", { { "midiNote", 128 }, { "slot", 1 } } },
+        { "triggerMap", { { "midiNote", 60 }, { "slot", "nan" } } },
+    };
+    for (const auto& [table, properties] : bad)
+    {
+        juce::ValueTree item ("item");
+        for (const auto& property : properties)
+            item.setProperty (property.name, property.value, nullptr);
+        f.table (table).appendChild (item, nullptr);
+    }
+    f.addItem ("parameterMap", { { "channel", 16 }, { "midiCC", 127 }, { "id", "8:volume" } }); // the edges are fine
+    f.addItem ("triggerMap", { { "midiNote", 0 }, { "slot", 15 } });
+    f.rebuild();
+    f.rebuild();
+
+    const auto lines = capture.linesContaining ("out of range dropped");
+    ASSERT_EQ (lines.size(), 1u) << "logged once for the same mapping";
+    EXPECT_TRUE (lines[0].text.contains ((juce::String) (int) bad.size()));
+
+    EXPECT_EQ (f.mapper.getParameterTable()->entries.size(), 1u);
+    EXPECT_TRUE (f.mapper.getPadSelectTable()->entries.empty());
+    EXPECT_TRUE (f.mapper.getCommandTable()->entries.empty());
+    EXPECT_EQ (f.mapper.getNoteTable()->getSlotForNote (0), 15);
+    EXPECT_EQ (f.mapper.getNoteTable()->getSlotForNote (60), -1);
+
+    const auto before = f.parameter ("3:volume")->getValue();
+    const auto output = f.block (midiOf ({ controller (2, 72, 127), controller (2, 0, 127), controller (16, 5, 127) }));
+    juce::ignoreUnused (output);
+    f.drain();
+    EXPECT_EQ (f.parameter ("3:volume")->getValue(), before);
+    EXPECT_TRUE (r.parameters.empty());
+    EXPECT_TRUE (r.pads.empty());
+
+    // Feedback of a parameter that only a dropped item named goes nowhere.
+    f.parameter ("4:volume")->setValueNotifyingHost (0.25f);
+    EXPECT_EQ (f.block().getNumEvents(), 0);
 }

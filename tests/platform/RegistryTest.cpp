@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry/Registry.h"
-#include "state/ApplicationFolders.h"
+#include "state/files/ApplicationFolders.h"
 
 TEST (Registry, ParsesTextAndNumbersAndSkipsMalformedLines)
 {

@@ -5,8 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "platform/clipboard/SystemClipboardBackend.h"
-#include "state/Clipboard.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/editing/Clipboard.h"
 #include "support/ClipboardFixtures.h"
 #include "support/TestEnvironment.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/folders/UserFolders.h"
-#include "state/ApplicationFolders.h"
+#include "state/files/ApplicationFolders.h"
 #include "support/TestEnvironment.h"
 
 namespace

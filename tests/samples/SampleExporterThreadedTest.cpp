@@ -14,7 +14,7 @@
 #include "engine/voices/VoiceDispatcher.h"
 #include "engine/voices/VoiceScratchBuffer.h"
 #include "samples/SampleExporter.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 
@@ -373,4 +373,70 @@ TEST (SampleExporterThreaded, PadExportIsTheVoiceRenderedDirectly)
     ASSERT_EQ (written.getNumChannels(), 2);
     ASSERT_EQ (written.getNumSamples(), direct.getNumSamples());
     EXPECT_LE (maxDifference (written, direct, direct.getNumSamples()), quantum24);
+}
+
+// The export is the pad's voice through its chain, whatever the sample's length: a run of the
+// voice that ended on one of the exporter's block boundaries must not play again. The voice as
+// the exporter plays it against its chain over every residue of the block, and the file itself
+// for a few lengths.
+TEST (SampleExporterThreaded, ExportsOfEveryLengthAreTheVoiceThroughItsChain)
+{
+    AudioProcessor processor { false, false };
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    auto element = SampledSound::makeSoundTree (0, {});
+    processor.getState().getChildWithName (StateIdentifiers::sounds).appendChild (element, nullptr);
+    auto sound = processor.getVoiceDispatcher().getSound (0);
+    ASSERT_NE (sound, nullptr);
+    ScopedTempFolder folder;
+    constexpr int block = SampleExporter::blockSize;
+
+    const auto play = [&] (bool inStep) {
+        juce::AudioBuffer<float> played (2, 0);
+        SampledVoice voice (2);
+        voice.setMixesInStep (inStep);
+        VoiceScratchBuffer scratch;
+        scratch.prepare (block, 2);
+        voice.setRendersOffline (true);
+        voice.prepareToPlay (48000.0, block);
+        voice.startNote (sound, 1.0f, {});
+        juce::AudioBuffer<float> out (2, block);
+        while (voice.isActive() && played.getNumSamples() < 48000)
+        {
+            out.clear();
+            voice.renderNextBlock (out, scratch, 0, block);
+            played.setSize (2, played.getNumSamples() + block, true);
+            for (int c = 0; c < 2; ++c)
+                played.copyFrom (c, played.getNumSamples() - block, out, c, 0, block);
+        }
+        return played;
+    };
+
+    for (int length = 4096; length < 4096 + block; ++length)
+    {
+        auto sample = std::make_shared<juce::AudioBuffer<float>> (WavFixtures::noiseBursts (2, length, { 0 }, length, 0.7f));
+        sound->completeLoad (SampledSound::LoadedSample { sample, 48000.0, 24, {}, 0, {}, false });
+        ASSERT_TRUE (sound->isLoaded());
+        element.setProperty (StateIdentifiers::sampleStart, 0, nullptr);
+        element.setProperty (StateIdentifiers::sampleEnd, length, nullptr);
+
+        const auto chain = play (false);
+        const auto inStep = play (true);
+        // The sample's frames, up to the resampler's look-ahead, in whole blocks.
+        ASSERT_LT (chain.getNumSamples(), length + block) << length;
+        ASSERT_GE (chain.getNumSamples(), length - 2) << length;
+        ASSERT_EQ (inStep.getNumSamples(), chain.getNumSamples()) << length;
+        EXPECT_LE (maxDifference (inStep, chain, chain.getNumSamples()), 1.0e-6f) << length;
+
+        if (length % 64 != 3)
+            continue;
+
+        const auto target = folder / ("pad" + juce::String (length) + ".wav");
+        SampleExporter exporter (sound, target);
+        EXPECT_EQ (exportAndWait (exporter).finishedCount, 1) << length;
+        const auto written = WavFixtures::read (target);
+        ASSERT_EQ (written.getNumSamples(), chain.getNumSamples()) << length;
+        // Mixed in step, its gains' product rounds apart from the chain's by a float's step.
+        EXPECT_LE (maxDifference (written, chain, chain.getNumSamples()), 2.0f * quantum24) << length;
+    }
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <unistd.h>
+
 #include "engine/core/LogLine.h"
+#include "platform/inotify/FolderWatchSubscription.h"
 #include "samples/SampleResource.h"
 #include "samples/SliceHints.h"
 #include "samples/UIProcessingThreadPool.h"
-#include "state/SampleResourceRegistry.h"
+#include "state/locations/SampleResourceRegistry.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 
@@ -250,4 +254,58 @@ TEST (SampleResourceRegistry, InvalidSourcesAndReKeyedResources)
     first.reset();
     EXPECT_EQ (registry.getOrCreate (b), other);
     EXPECT_EQ (registry.getLiveResources().size(), 1u);
+}
+
+namespace
+{
+// The process's inotify instances: its descriptors that link to one.
+int countInotifyInstances()
+{
+    int count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*", juce::File::findFilesAndDirectories))
+    {
+        char target[64] = {};
+        const auto length = ::readlink (entry.getFile().getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+        if (length > 0 && juce::String (target, (size_t) length) == "anon_inode:inotify")
+            ++count;
+    }
+    return count;
+}
+} // namespace
+
+TEST (SampleResourceThreaded, LoadedSamplesShareOneInotifyInstance)
+{
+    ScopedTempFolder folder;
+    const auto wav = WavFixtures::impulses (1, 480, { 10 });
+    const int before = countInotifyInstances();
+
+    for (const int folders : { 1, 16 })
+    {
+        Loader loader;
+        std::vector<std::shared_ptr<SampleResource>> resources;
+        int loaded = 0;
+        for (int i = 0; i < 64; ++i)
+        {
+            const auto file = folder / ("set" + juce::String (folders) + "/f" + juce::String (i % folders) + "/s" + juce::String (i) + ".wav");
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (WavFixtures::write (file, wav, 48000.0, 16));
+            resources.push_back (loader.resourceFor (file));
+            resources.back()->sampleLoaded.connect ([&loaded] { ++loaded; });
+            resources.back()->load();
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return loaded == 64; }, 20000));
+
+        const int instances = countInotifyInstances() - before;
+        EXPECT_EQ (instances, 1) << folders << " folders";
+        EXPECT_EQ (FolderWatchSubscription::getNumWatchedFolders(), folders);
+        std::cout << "[ measure ] 64 samples in " << folders << " folder(s): " << instances << " inotify instance(s), "
+                  << FolderWatchSubscription::getNumWatchedFolders() << " watch(es)" << std::endl;
+
+        // A folder's watch goes with the last sample in it.
+        resources.erase (resources.begin(), resources.begin() + 48);
+        EXPECT_EQ (FolderWatchSubscription::getNumWatchedFolders(), folders);
+        resources.clear();
+        EXPECT_EQ (FolderWatchSubscription::getNumWatchedFolders(), 0);
+        EXPECT_EQ (countInotifyInstances(), before);
+    }
 }

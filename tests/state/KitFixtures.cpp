@@ -1,6 +1,8 @@
 #include "KitFixtures.h"
 
-#include "state/StateIdentifiers.h"
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "state/document/StateIdentifiers.h"
 #include "support/WavFixtures.h"
 
 namespace ids = StateIdentifiers;
@@ -100,7 +102,7 @@ std::vector<KitFixtures::LocalHeader> KitFixtures::localHeaders (const juce::Fil
     return headers;
 }
 
-bool KitFixtures::patchDeclaredSize (const juce::File& file, const juce::String& entryName, juce::uint32 size)
+bool KitFixtures::patchDeclaredSize (const juce::File& file, const juce::String& entryName, juce::uint32 size, bool compressedToo)
 {
     juce::MemoryBlock b;
     if (! file.loadFileAsData (b))
@@ -118,11 +120,111 @@ bool KitFixtures::patchDeclaredSize (const juce::File& file, const juce::String&
         auto* p = static_cast<juce::uint8*> (b.getData()) + pos;
         for (int i = 0; i < 4; ++i)
         {
-            p[20 + i] = (juce::uint8) (size >> (8 * i)); // compressed
+            if (compressedToo)
+                p[20 + i] = (juce::uint8) (size >> (8 * i)); // compressed
             p[24 + i] = (juce::uint8) (size >> (8 * i)); // uncompressed
         }
         patched = true;
     }
     return patched && file.replaceWithData (b.getData(), b.getSize());
+}
+
+juce::MemoryBlock KitFixtures::wavWithDeclaredData (juce::uint32 dataBytes, int frames)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (dataBytes + 36));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);          // PCM
+    out.writeShort (2);          // channels
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4);          // bytes per frame
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    juce::Random random (7);
+    for (int i = 0; i < frames * 2; ++i)
+        out.writeShort ((short) (random.nextInt (16000) - 8000));
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock KitFixtures::flac (int frames)
+{
+    const auto buffer = WavFixtures::noiseBursts (2, frames, { 0 }, frames, 0.5f, 3);
+    juce::MemoryBlock bytes;
+    {
+        juce::FlacAudioFormat format;
+        auto* out = new juce::MemoryOutputStream (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out, 48000.0, 2, 16, {}, 0));
+        if (writer == nullptr)
+        {
+            delete out;
+            return {};
+        }
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    }
+    return bytes;
+}
+
+namespace
+{
+// A WAV header and then zeros, made as it is read: the inflated bytes never sit in memory.
+class BombStream : public juce::InputStream
+{
+public:
+    BombStream (juce::MemoryBlock headerBytes, juce::int64 totalBytes) : header (std::move (headerBytes)), total (totalBytes) {}
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 p) override { position = juce::jlimit ((juce::int64) 0, total, p); return true; }
+    int read (void* dest, int wanted) override
+    {
+        const auto n = (int) std::min<juce::int64> (wanted, total - position);
+        auto* out = static_cast<char*> (dest);
+        for (int i = 0; i < n; ++i)
+            out[i] = position + i < (juce::int64) header.getSize() ? static_cast<const char*> (header.getData())[position + i] : 0;
+        position += n;
+        return n;
+    }
+
+private:
+    juce::MemoryBlock header;
+    juce::int64 total;
+    juce::int64 position = 0;
+};
+} // namespace
+
+bool KitFixtures::writeDeflateBomb (const juce::File& file, const juce::String& entryName, juce::int64 inflatedBytes,
+                                    juce::uint32 declaredBytes, const juce::String& manifestText)
+{
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new BombStream (wavWithDeclaredData ((juce::uint32) (inflatedBytes - 44), 0), inflatedBytes), 9, entryName,
+                      juce::Time::getCurrentTime());
+    builder.addEntry (new juce::MemoryInputStream (text (manifestText), true), 0, "kit1.xml", juce::Time::getCurrentTime());
+
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
+            return false;
+    }
+    return patchDeclaredSize (file, entryName, declaredBytes, false);
+}
+
+juce::String KitFixtures::nestedManifest (int depth)
+{
+    juce::String open, close;
+    open.preallocateBytes ((size_t) depth * 3);
+    close.preallocateBytes ((size_t) depth * 4);
+    for (int i = 0; i < depth; ++i)
+    {
+        open << "<x>";
+        close << "</x>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<vantor version=\"5\" minorVersion=\"1\" creator=\"Vantor 2.1.1\">"
+           "<kit label=\"Deep\"><sounds/>" + open + close + "<meta creator=\"Deep Maker\"/></kit></vantor>";
 }
 } // namespace vantor::test

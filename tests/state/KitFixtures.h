@@ -39,7 +39,21 @@ struct KitFixtures
     // The local file headers of an archive, in file order.
     static std::vector<LocalHeader> localHeaders (const juce::File& file);
 
-    // Rewrites the sizes the central directory declares for an entry.
-    static bool patchDeclaredSize (const juce::File& file, const juce::String& entryName, juce::uint32 size);
+    // Rewrites the sizes the central directory declares for an entry (only the inflated size when not both).
+    static bool patchDeclaredSize (const juce::File& file, const juce::String& entryName, juce::uint32 size,
+                                   bool compressedToo = true);
+
+    // A 16-bit stereo 48 kHz WAV header whose data chunk declares dataBytes, followed by the frames given.
+    static juce::MemoryBlock wavWithDeclaredData (juce::uint32 dataBytes, int frames);
+
+    // A short FLAC file's bytes.
+    static juce::MemoryBlock flac (int frames = 4800);
+
+    // A kit whose only sample entry is deflated: a WAV of inflatedBytes that the directory declares as declaredBytes.
+    static bool writeDeflateBomb (const juce::File& file, const juce::String& entryName, juce::int64 inflatedBytes,
+                                  juce::uint32 declaredBytes, const juce::String& manifestText);
+
+    // A version-5 kit document with elements nested depth levels below its "kit".
+    static juce::String nestedManifest (int depth);
 };
 } // namespace vantor::test

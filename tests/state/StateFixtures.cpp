@@ -1,7 +1,7 @@
 #include "StateFixtures.h"
 
 #include "engine/pads/PadParameters.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
 

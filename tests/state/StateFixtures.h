@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "state/PadSoundSet.h"
+#include "state/document/PadSoundSet.h"
 
 namespace vantor::test
 {

@@ -1,6 +1,10 @@
 #include "support/TestEnvironment.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include <juce_events/juce_events.h>
 
@@ -52,6 +56,21 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
         mm->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+void finishesWithin (int timeoutMs, const char* what, std::function<void()> work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread worker ([done, work = std::move (work)] { work(); done->set_value(); });
+
+    if (finished.wait_for (std::chrono::milliseconds (timeoutMs)) != std::future_status::ready)
+    {
+        std::fprintf (stderr, "HANG: %s did not finish within %d ms\n", what, timeoutMs);
+        std::fflush (stderr);
+        std::_Exit (3);
+    }
+    worker.join();
 }
 
 void pumpFor (int milliseconds)

@@ -21,6 +21,10 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the message loop for the given time.
 void pumpFor (int milliseconds);
 
+// Runs work on its own thread and waits for it at most the given time. Work that does not finish in
+// time hangs for good: the test process reports it and ends at once, so that a hang fails in bounded time.
+void finishesWithin (int timeoutMs, const char* what, std::function<void()> work);
+
 // A folder removed with its contents when the object goes.
 class ScopedTempFolder
 {

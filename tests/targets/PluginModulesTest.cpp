@@ -14,6 +14,7 @@ using XImageLike = XImage;
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include "engine/pads/PadParameters.h"
+#include "state/KitFixtures.h"
 #include "support/TestEnvironment.h"
 #include "../ui/toolkit/ToolkitFixtures.h"
 
@@ -385,3 +386,96 @@ TEST (PluginModules, Vst3ModuleShowsTheEditor)
 }
 
 #endif
+
+namespace
+{
+juce::String componentStateText (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    const auto head = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    juce::MemoryBlock component;
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr
+        || ! component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+    return component.toString();
+}
+
+void setComponentStateText (juce::AudioPluginInstance& instance, const juce::String& text)
+{
+    juce::XmlElement head ("VST3PluginState");
+    const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    head.createNewChildElement ("IComponent")->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (head, block);
+    instance.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// Plays the note until it sounds or the time runs out, after letting earlier voices end.
+float loudestOfNote (juce::AudioPluginInstance& instance, int note, juce::uint32 waitMs)
+{
+    juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), 512);
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::MidiBuffer none;
+        instance.processBlock (buffer, none);
+    }
+
+    float loudest = 0.0f;
+    const auto deadline = juce::Time::getMillisecondCounter() + waitMs;
+    while (loudest == 0.0f && juce::Time::getMillisecondCounter() < deadline)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        instance.processBlock (buffer, midi);
+        loudest = buffer.getMagnitude (0, 512);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return loudest;
+}
+} // namespace
+
+// A project whose pad names a kit with a manifest nested far deeper than any document of ours:
+// the host restores it, lives on, and the other pads play.
+TEST (PluginModules, Vst3ModuleRestoresAStateNamingADeeplyNestedKit)
+{
+    vantor::test::ScopedTempFolder temp;
+    const auto kitFile = temp / "Deep Kit.vantor";
+    ASSERT_TRUE (vantor::test::KitFixtures::writeZip (kitFile, { { "Samples/kick.wav", vantor::test::KitFixtures::wav (1) },
+                                                                 { "kit1.xml", vantor::test::KitFixtures::text (vantor::test::KitFixtures::nestedManifest (30000)) } }));
+    const auto snare = temp / "snare.wav";
+    const auto snareBytes = vantor::test::KitFixtures::wav (2);
+    ASSERT_TRUE (snare.replaceWithData (snareBytes.getData(), snareBytes.getSize()));
+
+    juce::VST3PluginFormat format;
+    auto instance = load (format, vst3Bundle().getFullPathName());
+    ASSERT_NE (instance, nullptr);
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 512);
+
+    // The module's own state, with its pads replaced: pad 1 names the nested kit's entry, pad 2 a file.
+    const auto xml = juce::parseXML (componentStateText (*instance));
+    ASSERT_NE (xml, nullptr);
+    auto* sounds = xml->getChildByName ("state") != nullptr ? xml->getChildByName ("state")->getChildByName ("sounds") : nullptr;
+    ASSERT_NE (sounds, nullptr) << xml->toString();
+    sounds->deleteAllChildElements();
+    auto* deep = sounds->createNewChildElement ("sound");
+    deep->setAttribute ("slot", 0);
+    deep->setAttribute ("location", "kit:" + juce::URL (kitFile).toString (false).substring (5) + "/Samples/kick.wav");
+    auto* plain = sounds->createNewChildElement ("sound");
+    plain->setAttribute ("slot", 1);
+    plain->setAttribute ("location", juce::URL (snare).toString (false));
+
+    setComponentStateText (*instance, xml->toString());
+
+    // Restored: the file's pad plays, the factory kit's other pads are gone, the references are kept.
+    EXPECT_GT (loudestOfNote (*instance, 37, 10000), 0.1f);
+    EXPECT_EQ (loudestOfNote (*instance, 38, 1000), 0.0f);
+    const auto restored = juce::parseXML (componentStateText (*instance));
+    ASSERT_NE (restored, nullptr);
+    const auto text = restored->toString();
+    EXPECT_TRUE (text.contains ("Deep%20Kit.vantor/Samples/kick.wav")) << text;
+    EXPECT_TRUE (text.contains ("snare.wav")) << text;
+    instance->releaseResources();
+}

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "state/Kit.h"
-#include "state/KitManager.h"
-#include "state/StateIdentifiers.h"
-#include "state/StateLoader.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/document/StateLoader.h"
+#include "state/kits/Kit.h"
+#include "state/kits/KitManager.h"
 
 namespace ids = StateIdentifiers;
 

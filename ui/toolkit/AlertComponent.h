@@ -7,7 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/core/Object.h"
-#include "samples/ExtendedMessageBoxOptions.h"
+#include "platform/messagebox/ExtendedMessageBoxOptions.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/OverlayHost.h"
 #include "ui/toolkit/TextButton.h"

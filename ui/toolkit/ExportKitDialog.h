@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/core/Object.h"
-#include "state/Kit.h"
+#include "state/kits/Kit.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/TextButton.h"
 

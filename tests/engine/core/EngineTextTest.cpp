@@ -4,7 +4,7 @@
 
 #include "engine/core/EngineText.h"
 #include "platform/plugin/PluginEnvironment.h"
-#include "state/FilePath.h"
+#include "state/locations/FilePath.h"
 
 namespace
 {

@@ -61,6 +61,28 @@ TEST (Signals, DisconnectAndDestructionOfEitherSide)
     // b's destructor at scope end must not touch the freed signal (checked under ASan).
 }
 
+// Outside an emission every record goes at once; the walk must not read a freed one (checked under ASan).
+TEST (Signals, DisconnectAllDropsEveryConnectionAndLeavesReceiversUntouched)
+{
+    std::vector<std::string> calls;
+    Emitter emitter;
+    auto a = std::make_unique<Receiver> (calls, "A");
+    Receiver b (calls, "B");
+    emitter.changed.connect<&Receiver::onInt> (a.get());
+    emitter.changed.connect<&Receiver::onInt> (&b);
+    emitter.changed.connect ([&] (int) { calls.push_back ("C"); });
+
+    emitter.changed.disconnectAll();
+    EXPECT_TRUE (emitter.changed.isEmpty());
+    emitter.changed.fire (1);
+    EXPECT_TRUE (calls.empty());
+
+    a.reset(); // its links went with the records: nothing of the signal is touched
+    emitter.changed.connect<&Receiver::onInt> (&b);
+    emitter.changed.fire (2);
+    EXPECT_EQ (calls, (std::vector<std::string> { "B" }));
+}
+
 TEST (Signals, ClosuresEndWithTheirOwnerOrById)
 {
     Emitter emitter;

@@ -4,9 +4,9 @@
 #include "engine/pads/DispatcherPadSounds.h"
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/VoiceDispatcher.h"
-#include "state/LoadStatus.h"
-#include "state/StateIdentifiers.h"
-#include "state/StateSerialiser.h"
+#include "state/document/LoadStatus.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/document/StateSerialiser.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 

@@ -1,5 +1,6 @@
 #include "engine/PadPlaybackFixture.h"
 
+#include <array>
 #include <thread>
 
 #include "support/TestEnvironment.h"
@@ -95,4 +96,49 @@ TEST_F (PadPlaybackThreaded, HostAutomationOfMuteNotifiesOnceOnTheMessageThread)
     render (64);
     EXPECT_TRUE (mute.isSilenced (4));
     EXPECT_TRUE (mute.isSilenced (7));
+}
+
+// Two threads moving two pads' switches at the same moment each publish what they read: the
+// verdict the audio thread takes afterwards is that of the switches as they are, whoever stored last.
+TEST_F (PadPlaybackThreaded, ConcurrentMovesLeaveTheVerdictOfTheSwitches)
+{
+    auto& mute = processor.getMuteState();
+    const auto switches = std::array { processor.getParameterState().getParameter (makePadParameterId (3, "mute")),
+                                  processor.getParameterState().getParameter (makePadParameterId (9, "solo")) };
+    constexpr int rounds = 20000;
+    std::atomic<int> round { 0 }, done { 0 };
+
+    const auto mover = [&] (int which) {
+        for (int r = 1; r <= rounds; ++r)
+        {
+            while (round.load() < r)
+                std::this_thread::yield();
+            // Both switches change in every round, the two threads as close together as they get.
+            switches[(size_t) which]->setValueNotifyingHost ((r + which) % 2 == 0 ? 1.0f : 0.0f);
+            done.fetch_add (1);
+        }
+    };
+    std::thread first (mover, 0), second (mover, 1);
+
+    int mismatches = 0;
+    for (int r = 1; r <= rounds; ++r)
+    {
+        round.store (r);
+        while (done.load() < 2 * r)
+            std::this_thread::yield();
+
+        mute.swapIn();
+        std::uint16_t muted = 0, soloed = 0;
+        for (int pad = 0; pad < 16; ++pad)
+        {
+            muted |= (std::uint16_t) (mute.isMuted (pad) ? 1u << pad : 0u);
+            soloed |= (std::uint16_t) (mute.isSoloed (pad) ? 1u << pad : 0u);
+        }
+        if (mute.getSilencedPads() != MuteState::computeVerdict (muted, soloed))
+            ++mismatches;
+    }
+
+    first.join();
+    second.join();
+    EXPECT_EQ (mismatches, 0);
 }

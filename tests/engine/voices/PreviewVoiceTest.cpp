@@ -130,3 +130,29 @@ TEST_F (PreviewPlayback, UnreadableSourcesNeverPlay)
     EXPECT_TRUE (pieces[0].endsWith ("Couldn't create input stream"));
     EXPECT_TRUE (pieces[1].endsWith ("Couldn't create reader"));
 }
+
+// A host may send a block longer than it announced: the preview plays all of it, in pieces of
+// the prepared length, with no gap and nothing played twice.
+TEST_F (PreviewPlayback, BlocksLongerThanPreparedPlayWhole)
+{
+    prepare (256);
+    auto voice = preview (constantStereo (0.5f, 0.25f, 3000));
+    ASSERT_TRUE (voice->isValid());
+
+    int sounding = 0, wrong = 0, firstWrong = -1;
+    for (int block = 0; block < 4; ++block)
+    {
+        const auto out = render (1024);
+        for (int i = 0; i < 1024; ++i)
+        {
+            const int at = block * 1024 + i;
+            // The interpolator starts from silence over its first frames.
+            if (at >= 4 && at < 2996 && std::abs (out.getSample (0, i) - 0.5f * PreviewVoice::gain) > 1.0e-3f && wrong++ == 0)
+                firstWrong = at;
+            sounding += out.getSample (1, i) != 0.0f ? 1 : 0;
+        }
+    }
+    EXPECT_EQ (wrong, 0) << "from frame " << firstWrong;
+    EXPECT_NEAR (sounding, 3000, 4);
+    EXPECT_FALSE (voice->isPlaying());
+}

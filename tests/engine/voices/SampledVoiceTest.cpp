@@ -459,3 +459,79 @@ TEST (VoiceLane, ANewVoiceStartsWithAnEmptyLane)
     EXPECT_FALSE (lane.takes (64, 2));
     EXPECT_FALSE (voice.isBusy());
 }
+
+// A voice whose run uses up its frames on the last sample of a block must go on from there: at
+// one note offset in every block size the run's length is a whole number of blocks. The same
+// hit at every offset of a block sounds as long and as loud, one-shot and decaying alike.
+TEST_F (PadPlayback, OneShotSoundsAlikeAtEveryOffsetOfTheBlock)
+{
+    juce::Random random (21);
+    auto hit = std::make_shared<juce::AudioBuffer<float>> (2, 4099);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < hit->getNumSamples(); ++i)
+            hit->setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * (1.0f - (float) i / 4099.0f) + 0.05f);
+    auto sound = addPad (0, hit);
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return sound->isAnalysed (false); }));
+
+    // Every voice plays a note first: a voice's first note starts from the tone filters.
+    juce::MidiBuffer all;
+    for (int v = 0; v < VoiceDispatcher::numVoices; ++v)
+        all.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), 0);
+    render (all, 512);
+    render (48000);
+    ASSERT_EQ (busyVoicesOf (0), 0);
+
+    const struct
+    {
+        int blockSize;
+        float shape;
+    } cases[] = { { 256, 0.5f }, { 64, 0.5f }, { 256, 0.3f }, { 64, 0.3f } };
+
+    for (const auto& c : cases)
+    {
+        prepare (c.blockSize);
+        setParameter (0, "shape", c.shape);
+        std::vector<int> lengths;
+        std::vector<double> energies;
+
+        for (int offset = 0; offset < c.blockSize; ++offset)
+        {
+            auto midi = noteOn (0, 127, offset);
+            int last = -1;
+            double energy = 0.0;
+
+            // Until the voice is free, for at most a second.
+            for (int block = 0; block == 0 || (busyVoicesOf (0) > 0 && block * c.blockSize < 48000); ++block)
+            {
+                const auto out = render (midi, c.blockSize);
+                midi.clear();
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < c.blockSize; ++i)
+                        if (const float v = out.getSample (ch, i); v != 0.0f)
+                        {
+                            last = std::max (last, block * c.blockSize + i);
+                            energy += (double) v * v;
+                        }
+            }
+
+            EXPECT_EQ (busyVoicesOf (0), 0) << "block " << c.blockSize << ", shape " << c.shape << ", offset " << offset;
+            lengths.push_back (last - offset + 1);
+            energies.push_back (energy);
+        }
+
+        // Against the median: a fault shows at a few offsets only.
+        auto sortedLengths = lengths;
+        auto sortedEnergies = energies;
+        std::sort (sortedLengths.begin(), sortedLengths.end());
+        std::sort (sortedEnergies.begin(), sortedEnergies.end());
+        const int length = sortedLengths[sortedLengths.size() / 2];
+        const double energy = sortedEnergies[sortedEnergies.size() / 2];
+        ASSERT_GT (energy, 1.0);
+
+        for (int offset = 0; offset < c.blockSize; ++offset)
+        {
+            EXPECT_NEAR (lengths[(size_t) offset], length, 1) << "block " << c.blockSize << ", shape " << c.shape << ", offset " << offset;
+            EXPECT_NEAR (energies[(size_t) offset], energy, 1.0e-3 * energy) << "block " << c.blockSize << ", shape " << c.shape << ", offset " << offset;
+        }
+    }
+}

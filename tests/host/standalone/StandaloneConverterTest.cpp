@@ -2,8 +2,8 @@
 
 #include "engine/core/LogLine.h"
 #include "host/standalone/StandaloneConverter.h"
-#include "state/Kit.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
+#include "state/kits/Kit.h"
 #include "../../state/KitFixtures.h"
 #include "support/TestEnvironment.h"
 

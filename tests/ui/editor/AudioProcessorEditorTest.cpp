@@ -1,7 +1,7 @@
 #include "engine/AudioProcessor.h"
 #include "engine/core/LogLine.h"
 #include "host/ApplicationCommands.h"
-#include "state/StateIdentifiers.h"
+#include "state/document/StateIdentifiers.h"
 #include "ui/editor/AudioProcessorEditor.h"
 #include "ui/toolkit/AlertComponent.h"
 #include "ui/toolkit/ColourIds.h"

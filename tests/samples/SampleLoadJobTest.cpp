@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "samples/SampleLoadJob.h"
+#include "state/KitFixtures.h"
+#include "support/TestEnvironment.h"
+#include "support/WavFixtures.h"
+
+using vantor::test::KitFixtures;
+using vantor::test::ScopedTempFolder;
+
+namespace
+{
+std::unique_ptr<SampleLoadJob::Result> loadFile (const juce::File& file)
+{
+    auto result = std::make_unique<SampleLoadJob::Result>();
+    result->source = SampleSource (FilePath (file));
+    vantor::test::finishesWithin (20000, "loading", [&] { EXPECT_TRUE (SampleLoadJob::load (*result, [] { return false; })); });
+    return result;
+}
+} // namespace
+
+// A WAV header may claim any data length: the frames are what the file can hold.
+TEST (SampleLoadJob, ClaimedLengthsAreBoundedByTheBytes)
+{
+    struct Case
+    {
+        const char* what;
+        juce::uint32 declaredBytes;
+        int frames;
+        int expectedFrames; // 0: fails as damaged
+    };
+
+    const Case cases[] = {
+        { "true length", 4800 * 4, 4800, 4800 },
+        { "streaming writer's unknown length", 0xffffffffu, 4800, 4800 },
+        { "header alone claiming 512 MiB", 512u * 1024u * 1024u, 0, 0 },
+        { "header claiming 16 GiB worth", 0xfffffffcu, 0, 0 },
+        { "one frame claiming a gigabyte", 1u << 30, 1, 0 },
+        { "claim shorter than the data", 100 * 4, 4800, 100 },
+    };
+
+    ScopedTempFolder temp;
+    for (const auto& c : cases)
+    {
+        const auto file = temp / "claim.wav";
+        const auto bytes = KitFixtures::wavWithDeclaredData (c.declaredBytes, c.frames);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto loaded = loadFile (file);
+        const auto& result = *loaded;
+        if (c.expectedFrames == 0)
+        {
+            EXPECT_TRUE (result.failed) << c.what;
+            EXPECT_EQ (result.loadError, SampleSource::LoadErrorType::entryUnreadable) << c.what;
+            EXPECT_EQ (result.buffer.getNumSamples(), 0) << c.what;
+        }
+        else
+        {
+            ASSERT_TRUE (result.loaded) << c.what;
+            EXPECT_EQ (result.details.length, c.expectedFrames) << c.what;
+            EXPECT_EQ (result.buffer.getNumSamples(), c.expectedFrames) << c.what;
+            EXPECT_EQ (result.buffer.getNumChannels(), 2) << c.what;
+            EXPECT_GT (result.buffer.getMagnitude (0, c.expectedFrames - 1, 1), 0.0f) << c.what; // the last frame is real audio
+            EXPECT_EQ (result.details.fileSize, (juce::int64) bytes.getSize()) << c.what;
+        }
+    }
+}
+
+// A compressed file decodes into a buffer that grows with it: the decoded audio matches the file.
+TEST (SampleLoadJob, CompressedSamplesDecodeWhole)
+{
+    ScopedTempFolder temp;
+    for (const int frames : { 1, 511, 4800, 300000 })
+    {
+        const auto file = temp / "snare.flac";
+        const auto bytes = KitFixtures::flac (frames);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto loaded = loadFile (file);
+        const auto& result = *loaded;
+        ASSERT_TRUE (result.loaded) << frames;
+        const auto expected = vantor::test::WavFixtures::read (file);
+        ASSERT_EQ (result.buffer.getNumSamples(), expected.getNumSamples()) << frames;
+        ASSERT_EQ (result.buffer.getNumSamples(), frames);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                ASSERT_EQ (result.buffer.getSample (c, i), expected.getSample (c, i)) << frames << " " << i;
+    }
+}
