@@ -1,4 +1,5 @@
 #include "engine/AudioProcessor.h"
+#include "ui/editor/AudioProcessorEditor.h"
 
 #include <bit>
 
@@ -482,8 +483,7 @@ bool AudioProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* AudioProcessor::createEditor()
 {
-    // The program's own editor replaces this generic one.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ::AudioProcessorEditor (*this);
 }
 
 bool AudioProcessor::hasEditor() const
@@ -956,7 +956,12 @@ void AudioProcessor::handleCommandRequested (juce::Identifier commandId)
     const auto path = item.getProperty (ids::kitPath).toString();
     if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
     {
-        loadKit (std::make_shared<Kit> (juce::File (path)));
+        // An open editor loads it itself, so that it follows the kit and clears its modified state.
+        auto kit = std::make_shared<Kit> (juce::File (path));
+        if (auto* editor = dynamic_cast<::AudioProcessorEditor*> (getActiveEditor()))
+            editor->loadKit (kit);
+        else
+            loadKit (kit);
         return;
     }
 
@@ -1206,6 +1211,9 @@ void AudioProcessor::restoreHostState (const juce::MemoryBlock& data)
 
     unsavedChanges.setModified ((bool) stateTree.getChildWithName (ids::kit).getProperty (ids::modified, false));
     refreshLatestStateDocument();
+
+    if (auto* editor = dynamic_cast<::AudioProcessorEditor*> (getActiveEditor()))
+        editor->refreshFromState();
 }
 
 void AudioProcessor::onStatePadsLoaded()

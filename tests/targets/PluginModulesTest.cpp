@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <X11/Xlib.h>
+
+using XImageLike = XImage;
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -12,6 +16,7 @@
 #include "engine/pads/PadParameters.h"
 #include "state/KitFixtures.h"
 #include "support/TestEnvironment.h"
+#include "../ui/toolkit/ToolkitFixtures.h"
 
 #if defined(VANTOR_VST3_MODULE) && defined(VANTOR_VST_MODULE)
 
@@ -261,6 +266,123 @@ TEST (PluginModules, VstModuleLoadsThroughJuceHostingWithOurInterfaceHeaders)
     EXPECT_EQ (volume->getCurrentValueAsText(), "+6.0 dB");
 
     expectRendersABlock (*instance);
+}
+
+// The top left of the X screen, read through the X library the framework loads anyway.
+juce::Image grabScreen (int width, int height, int left = 0, int top = 0)
+{
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW);
+    if (x11 == nullptr)
+        return {};
+    using Open = void* (*) (const char*);
+    using Root = unsigned long (*) (void*);
+    using Get = XImageLike* (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int);
+    using Destroy = int (*) (XImageLike*);
+    using Close = int (*) (void*);
+    auto open = reinterpret_cast<Open> (dlsym (x11, "XOpenDisplay"));
+    auto root = reinterpret_cast<Root> (dlsym (x11, "XDefaultRootWindow"));
+    auto get = reinterpret_cast<Get> (dlsym (x11, "XGetImage"));
+    auto destroy = reinterpret_cast<Destroy> (dlsym (x11, "XDestroyImage"));
+    auto close = reinterpret_cast<Close> (dlsym (x11, "XCloseDisplay"));
+    juce::Image result;
+    if (open != nullptr && root != nullptr && get != nullptr && close != nullptr)
+        if (auto* display = open (nullptr))
+        {
+            constexpr int zPixmap = 2;
+            if (auto* image = get (display, root (display), left, top, (unsigned) width, (unsigned) height, ~0ul, zPixmap))
+            {
+                if (image->bits_per_pixel == 32)
+                {
+                    result = juce::Image (juce::Image::RGB, width, height, false);
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                        {
+                            const auto* p = reinterpret_cast<const juce::uint32*> (image->data + y * image->bytes_per_line) + x;
+                            result.setPixelAt (x, y, juce::Colour ((juce::uint32) (*p | 0xff000000u)));
+                        }
+                }
+                if (destroy != nullptr)
+                    destroy (image);
+                else
+                    std::free (image);
+            }
+            close (display);
+        }
+    return result;
+}
+
+// The module's editor in a window of this host: the program's editor at its layout size, not
+// the framework's generic one; its picture is taken from the (virtual) screen.
+TEST (PluginModules, Vst3ModuleShowsTheEditor)
+{
+    vantor::test::tolerateXErrors();
+    juce::VST3PluginFormat format;
+    auto instance = load (format, vst3Bundle().getFullPathName());
+    ASSERT_NE (instance, nullptr);
+    vantor::test::pumpFor (500);
+
+    const auto seconds = [] {
+        rusage u {};
+        getrusage (RUSAGE_SELF, &u);
+        return (double) u.ru_utime.tv_sec + (double) u.ru_stime.tv_sec + ((double) u.ru_utime.tv_usec + (double) u.ru_stime.tv_usec) / 1e6;
+    };
+    const auto idleShare = [&] {
+        const auto cpu = seconds();
+        const auto wall = juce::Time::getMillisecondCounterHiRes();
+        vantor::test::pumpFor (10000);
+        return (seconds() - cpu) / ((juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0);
+    };
+    const auto withoutEditor = idleShare();
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    const auto created = juce::Time::getMillisecondCounterHiRes() - start;
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 752);
+    EXPECT_EQ (editor->getHeight(), 450);
+
+    juce::DocumentWindow window ("Vantor", juce::Colours::black, 0, false);
+    window.setUsingNativeTitleBar (false);
+    window.setTitleBarHeight (0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (0, 0);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const auto shown = juce::Time::getMillisecondCounterHiRes();
+
+    // The first paint has finished when the editor's background reaches the screen where the
+    // window's own black would show.
+    double painted = 0.0;
+    while (painted == 0.0 && juce::Time::getMillisecondCounterHiRes() - start < 5000.0)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        const auto probe = grabScreen (1, 1, 700, 100);
+        if (probe.isValid() && probe.getPixelAt (0, 0) != juce::Colours::black)
+            painted = juce::Time::getMillisecondCounterHiRes();
+    }
+    EXPECT_GT (painted, 0.0);
+    vantor::test::pumpFor (1500);
+
+    const auto share = idleShare();
+    std::cout << "plug-in editor created in " << created << " ms, shown " << (shown - start)
+              << " ms after createEditor, first paint on screen " << (painted - start) << " ms after createEditor; idle share of a core with it open " << share * 100.0 << " %, without it " << withoutEditor * 100.0 << " %" << std::endl;
+
+    // The screen's picture: the module paints into its own window inside ours.
+    const auto picture = grabScreen (752, 450);
+    ASSERT_TRUE (picture.isValid());
+    const auto png = juce::File (VANTOR_BUILD_DIR).getChildFile ("editor-vst3.png");
+    png.deleteFile();
+    {
+        juce::FileOutputStream out (png);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+    // The program's editor fills itself with its scheme's background, unlike the generic editor's.
+    EXPECT_NE (picture.getPixelAt (700, 100), juce::Colours::black);
+
+    window.clearContentComponent();
+    window.removeFromDesktop();
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
 }
 
 #endif

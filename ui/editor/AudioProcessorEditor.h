@@ -1,0 +1,168 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "engine/core/Object.h"
+#include "engine/voices/SampledVoice.h"
+#include "host/ApplicationCommandTarget.h"
+#include "mapping/AssignmentDispatcher.h"
+#include "ui/editor/EditorLayout.h"
+#include "ui/editor/IntervalGate.h"
+#include "ui/editor/PadGridPlaceholder.h"
+#include "ui/editor/SplitViewComponent.h"
+#include "ui/editor/SplitViewLayout.h"
+#include "ui/toolkit/Label.h"
+#include "ui/toolkit/LookAndFeel.h"
+#include "ui/toolkit/ModalSlot.h"
+#include "ui/toolkit/OverlayHost.h"
+#include "ui/toolkit/ReviewController.h"
+
+class AudioProcessor;
+class Kit;
+class LoadStatus;
+class OverlayAlert;
+class ExtendedMessageBoxOptions;
+
+// The program's editor: the component a host or the standalone window shows for one processor.
+// It owns every view, lays them out once at the layout size and scales them to its own size,
+// and holds the overlay slots through which views show dialogs and banners.
+class AudioProcessorEditor : public juce::AudioProcessorEditor,
+                             public ApplicationCommandTarget,
+                             public juce::FileDragAndDropTarget,
+                             public Object,
+                             public OverlayHost
+{
+public:
+    explicit AudioProcessorEditor (AudioProcessor& processor);
+    ~AudioProcessorEditor() override;
+
+    juce::String getTypeName() const override { return "AudioProcessorEditor"; }
+
+    // Views of other rooms.
+    juce::Component& getContentComponent() { return contentComponent; }
+    EditorLayout& getLayout() { return layout; }
+    SplitViewLayout& getSplitLayout() { return splitLayout; }
+    SplitViewComponent& getSplitView() { return splitView; }
+    PadGridPlaceholder& getPadGrid() { return padGrid; }
+    PadGridPlaceholder* getAuxiliaryGrid() { return auxiliaryGrid.get(); }
+    bool hasAuxiliaryGrid() const { return auxiliaryGrid != nullptr; }
+    AudioProcessor& getProcessor() { return processor; }
+    const std::shared_ptr<AssignmentDispatcher>& getAssignmentDispatcher() const { return assignmentDispatcher; }
+    juce::Component* getSamplePanel() { return samplePanel.get(); }
+    juce::Component& getModeBar() { return padMenu; }
+    juce::Component& getKitChooser() { return kitChooser; }
+    IntervalGate& getPadSelectGate() { return padSelectGate; }
+    const juce::String& getCurrentKitFile() const { return currentKitFile; }
+    void setCurrentKitFile (const juce::String& path) { currentKitFile = path; }
+    void setExternalTrigSelectsPad (bool selects) { externalTrigSelectsPad = selects; }
+
+    // Size and layout.
+    void initialiseSize();
+    void setSizeAndLayout (int width, int height);
+    void setLayoutMode (int mode);
+    juce::Rectangle<int> getContentArea() const;
+    void saveEditorWidth();
+    // The saved "width" as an editor width: digits only, at least the layout width and at most
+    // eight times it.
+    static int parseSavedWidth (const juce::String& text, int defaultWidth);
+
+    // Overlay slots (OverlayHost).
+    juce::Component& getHostComponent() override { return *this; }
+    juce::Component& getOverlayContent() override { return contentComponent; }
+    void showModalDialog (std::unique_ptr<OverlayModalDialog> dialog) override;
+    void dismissModalDialog (bool skipCallback) override;
+    OverlayModalDialog* getModalDialog() override { return modalSlot.get(); }
+    void removeModalDialog (OverlayModalDialog& dialog) override;
+
+    void showDialog (std::unique_ptr<juce::Component> panel);
+    void showMessage (const juce::String& title, const juce::String& message);
+    void showMessageBox (const ExtendedMessageBoxOptions& options, std::function<void (int, bool)> answer);
+    void showOverlayAlert (const juce::String& text);
+    OverlayAlert* getOverlayAlert() const { return bannerSlot.get(); }
+    static void dismissOverlayAlertOf (AudioProcessorEditor* editor);
+    void showMissingFilesAlert();
+
+    // Reactions to the state, the views and the processor.
+    void refreshFromState();
+    void selectKit (std::shared_ptr<Kit> kit);
+    void loadKit (std::shared_ptr<Kit> kit);
+    void handlePadSelected (int slot);
+    void handlePadTriggered (int slot, SampledVoice::TriggerData::Origin origin);
+    void setPadMode (int mode);
+    void triggerSelectedPad();
+    // Keyboard navigation from the selected pad: -1 previous, +1 next, and up or down a row.
+    enum class Move { previous, next, up, down };
+    void moveSelection (Move move);
+    void updateKitEditedState (bool modified);
+    juce::String getKitTitle() const { return kitTitle; }
+
+    void setAuxiliaryGridVisible (bool show);
+    void saveSplitRatio();
+    juce::ValueTree getViewState();
+
+    // The kit title with " – Edited" while the kit has unsaved changes.
+    Nano::Signal<void (juce::String)> kitTitleChanged;
+
+    // Component.
+    void parentHierarchyChanged() override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    int getControlParameterIndex (juce::Component& c) override;
+
+    // Kit files dropped on the editor.
+    static bool hasKitExtension (const juce::String& path);
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isFileDragHovering() const { return fileDragHover; }
+    // The kit-file opening of the kit commands; until they exist a drop loads the kit.
+    std::function<void (const juce::File&)> onKitFileDropped;
+
+    static bool isStandalone();
+
+private:
+    class ResizeCornerMouseListener;
+    class KeyNavigation;
+
+    void registerCommands();
+    void newKitFlow();
+    void postLoadReport();
+    void afterModalSlotChange();
+    void placeModeBarAndGrids();
+    bool qualifyingKitFile (const juce::ValueTree& kitRecord, juce::String& path) const;
+    void attachKeyTrigger();
+
+    AudioProcessor& processor;
+    juce::Component contentComponent;
+    EditorLayout layout;
+    std::shared_ptr<AssignmentDispatcher> assignmentDispatcher;
+    juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
+    std::unique_ptr<ResizeCornerMouseListener> resizeCornerListener;
+    Label kitChooser;
+    juce::Component optionsButton;
+    std::unique_ptr<ReviewController> reviewController;
+    std::unique_ptr<juce::Component> samplePanel;
+    juce::TooltipWindow tooltipWindow { this, 700 };
+    IntervalGate padSelectGate { 500 };
+    juce::Component padMenu;
+    PadGridPlaceholder padGrid { 16 };
+    std::unique_ptr<PadGridPlaceholder> auxiliaryGrid;
+    SplitViewLayout splitLayout { 100, 0.5 };
+    SplitViewComponent splitView { splitLayout };
+    std::unique_ptr<KeyNavigation> keyNavigation;
+    ModalSlot modalSlot;
+    juce::String currentKitFile;
+    std::shared_ptr<Kit> currentKit;
+    std::shared_ptr<LoadStatus> loadStatus;
+    std::unique_ptr<OverlayAlert> bannerSlot;
+    bool fileDragHover = false;
+    bool externalTrigSelectsPad = false;
+    juce::String kitTitle;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorEditor)
+};
