@@ -44,7 +44,7 @@ TEST (WrapperTypeNames, Table)
         { A::wrapperType_Undefined, "Undefined" }, { A::wrapperType_VST, "VST" }, { A::wrapperType_VST3, "VST v3" },
         { A::wrapperType_AudioUnit, "AudioUnit" }, { A::wrapperType_AudioUnitv3, "AudioUnit v3" }, { A::wrapperType_AAX, "AAX" },
         { A::wrapperType_Standalone, "Standalone" }, { A::wrapperType_Unity, "Unity" }, { A::wrapperType_LV2, "LV2" },
-        { (A::WrapperType) 42, "Unknown" },
+        { (A::WrapperType) 15, "Unknown" }, // the largest value the enumeration can hold
     };
     for (const auto& [type, name] : names)
         EXPECT_EQ (getWrapperTypeName (type), name);
