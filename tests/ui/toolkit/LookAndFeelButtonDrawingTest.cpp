@@ -1,5 +1,6 @@
 #include "ui/toolkit/LookAndFeel.h"
 
+#include "RecordedDrawing.h"
 #include "RecordingContext.h"
 #include "ToolkitFixtures.h"
 
@@ -12,12 +13,8 @@ using vantor::test::RecordingContext;
 using vantor::test::ScopedFakeDesktop;
 using Kind = RecordingContext::Kind;
 
-struct Drawing : ::testing::Test
+struct Drawing : vantor::test::RecordedDrawing
 {
-    ScopedFakeDesktop desktop { true };
-    LookAndFeel lf;
-    RecordingContext context;
-    juce::Graphics g { context };
 };
 
 void expectRect (juce::Rectangle<float> actual, juce::Rectangle<float> expected, float tolerance = 0.01f)

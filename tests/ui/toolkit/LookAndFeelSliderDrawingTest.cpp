@@ -2,6 +2,7 @@
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/LookAndFeel.h"
 
+#include "RecordedDrawing.h"
 #include "RecordingContext.h"
 #include "ToolkitFixtures.h"
 
@@ -14,13 +15,8 @@ using vantor::test::RecordingContext;
 using vantor::test::ScopedFakeDesktop;
 using Kind = RecordingContext::Kind;
 
-struct SliderDrawing : ::testing::Test
+struct SliderDrawing : vantor::test::RecordedDrawing
 {
-    ScopedFakeDesktop desktop { true };
-    LookAndFeel lf;
-    RecordingContext context;
-    juce::Graphics g { context };
-
     std::unique_ptr<juce::Slider> makeKnob (int w, int h, const juce::String& name = "Volume")
     {
         auto slider = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
