@@ -83,7 +83,8 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
 {
     resizeCornerListener = std::make_unique<ResizeCornerMouseListener> (*this);
     kitChooser.setJustificationType (juce::Justification::centredLeft);
-    optionsButton.setTitle ("Kit and app settings");
+    optionsButton.setUpForEditor();
+    optionsButton.menuRequested.connect (this, [this] (bool altHeld) { showOptionsMenu (altHeld); });
     reviewController = std::make_unique<ReviewController> (p.getSettings());
 
     setOpaque (true);
@@ -128,6 +129,9 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
     externalTrigSelectsPad = processor.getSettings().getBoolValue ("ExternalTrigSelectsPad", false);
 
     refreshFromState();
+
+    optionsMenu = std::make_unique<OptionsMenu> (*this);
+    optionsMenu->start();
 
     if (isStandalone())
         attachKeyTrigger();
@@ -658,6 +662,7 @@ void AudioProcessorEditor::setAuxiliaryGridVisible (bool show)
         splitLayout.setSecond (auxiliaryGrid.get());
         samplePanel.reset();
         auxiliaryGrid->setPadMode (padGrid.getPadMode());
+        auxiliaryGrid->setVelocityMode (padGrid.getVelocityMode());
     }
     else
     {

@@ -14,6 +14,8 @@
 #include "ui/editor/PadGridPlaceholder.h"
 #include "ui/editor/SplitViewComponent.h"
 #include "ui/editor/SplitViewLayout.h"
+#include "ui/editor/options/OptionsMenu.h"
+#include "ui/editor/options/OptionsMenuButton.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/ModalSlot.h"
@@ -58,6 +60,21 @@ public:
     const juce::String& getCurrentKitFile() const { return currentKitFile; }
     void setCurrentKitFile (const juce::String& path) { currentKitFile = path; }
     void setExternalTrigSelectsPad (bool selects) { externalTrigSelectsPad = selects; }
+    bool getExternalTrigSelectsPad() const { return externalTrigSelectsPad; }
+
+    // The options menu and what it runs.
+    OptionsMenuButton& getOptionsButton() { return optionsButton; }
+    OptionsMenu& getOptionsMenu() { return *optionsMenu; }
+    MappingPresetActions& getMappingPresetActions() { return optionsMenu->getPresetActions(); }
+    void showOptionsMenu (bool altHeld) { optionsMenu->show (altHeld, optionsButton); }
+    bool isMidiLearnActive() const { return optionsMenu->getActions().isMidiLearnActive(); }
+    void toggleMidiLearn() { optionsMenu->getActions().toggleMidiLearn(); }
+    void reloadPadSettings() { optionsMenu->getActions().reloadPadSettings(); }
+    bool handleUpdateCheckResult (bool userRequested) { return optionsMenu->getUpdates().handleUpdateCheckResult (userRequested); }
+    void showGeneralMidiHint (const juce::ValueTree& offeredMapping, const juce::String& buttonText)
+    {
+        optionsMenu->getPresetActions().showGeneralMidiHint (offeredMapping, buttonText);
+    }
 
     // Size and layout.
     void initialiseSize();
@@ -144,7 +161,7 @@ private:
     juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
     std::unique_ptr<ResizeCornerMouseListener> resizeCornerListener;
     Label kitChooser;
-    juce::Component optionsButton;
+    OptionsMenuButton optionsButton;
     std::unique_ptr<ReviewController> reviewController;
     std::unique_ptr<juce::Component> samplePanel;
     juce::TooltipWindow tooltipWindow { this, 700 };
@@ -163,6 +180,7 @@ private:
     bool fileDragHover = false;
     bool externalTrigSelectsPad = false;
     juce::String kitTitle;
+    std::unique_ptr<OptionsMenu> optionsMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorEditor)
 };

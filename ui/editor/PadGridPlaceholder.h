@@ -28,6 +28,9 @@ public:
 
     void setPadMode (int mode) { padMode = mode; }
     int getPadMode() const noexcept { return padMode; }
+    // 0 off, 1 radial, 2 linear; other numbers act as off.
+    void setVelocityMode (int mode) { velocityMode = mode; }
+    int getVelocityMode() const noexcept { return velocityMode; }
 
     void paint (juce::Graphics& g) override;
 
@@ -40,4 +43,5 @@ private:
     int selected = -1;
     bool selectionShown = true;
     int padMode = 0;
+    int velocityMode = 0;
 };
