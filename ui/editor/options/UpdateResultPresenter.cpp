@@ -4,6 +4,14 @@
 
 namespace
 {
+// The editor re-reads the settings file when another instance writes it: what was shown is
+// written at once, or a reload would bring it back.
+void saveNow (juce::PropertiesFile& settings)
+{
+    const juce::ScopedLock hold (settings.getLock());
+    settings.saveIfNeeded();
+}
+
 juce::int64 readTime (const juce::String& text)
 {
     const auto t = text.trim();
@@ -52,6 +60,7 @@ bool UpdateResultPresenter::handleUpdateCheckResult (bool userRequested)
             pendingViewer = viewers->scheduleUpdateViewer (result.update, false);
             service->clearPending();
             settings.setValue (key, juce::String (time));
+            saveNow (settings);
             return true;
         }
     }
@@ -68,6 +77,7 @@ bool UpdateResultPresenter::handleUpdateCheckResult (bool userRequested)
         viewed.add (id);
         pendingViewer = viewers->scheduleMessageViewer (message);
         settings.setValue ("viewedMessages", viewed.joinIntoString (","));
+        saveNow (settings);
         service->clearPending();
         return true;
     }
