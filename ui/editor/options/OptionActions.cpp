@@ -37,7 +37,9 @@ OptionActions::~OptionActions() = default;
 void OptionActions::watchSettingsFile()
 {
     auto& settings = editor.getProcessor().getSettings();
-    // Only a file that exists is watched.
+    // Only a file that exists is watched, and the reload below must not undo what this
+    // instance has not written yet.
+    saveIfNeeded (settings);
     if (! settings.getFile().existsAsFile())
         settings.save();
     settingsWatcher = std::make_unique<FileChangeListener> (settings.getFile());
@@ -100,7 +102,26 @@ void OptionActions::applyVelocityMode (int mode)
 void OptionActions::reloadPadSettings()
 {
     auto& settings = editor.getProcessor().getSettings();
-    settings.reload();
+    bool unsaved;
+    {
+        const juce::ScopedLock hold (settings.getLock());
+        unsaved = settings.needsToBeSaved();
+    }
+
+    if (! unsaved)
+    {
+        settings.reload();
+    }
+    else
+    {
+        // A reload would put the file's older values over changes not yet written: only the
+        // pad settings are taken from the file then.
+        const juce::PropertiesFile onDisk (settings.getFile(), juce::PropertiesFile::Options());
+        for (const auto* key : { "ExternalTrigSelectsPad", "PadVelocitySensitivity" })
+            if (onDisk.containsKey (key))
+                settings.setValue (key, onDisk.getValue (key));
+    }
+
     editor.setExternalTrigSelectsPad (settings.getBoolValue ("ExternalTrigSelectsPad", false));
     applyVelocityMode (velocityModeOf (settings.getValue ("PadVelocitySensitivity", "Off")));
 }

@@ -148,6 +148,17 @@ TEST_F (OptionActionsTest, ASettingsChangeOnDiskReachesTheEditor)
     EXPECT_EQ (editor->getPadGrid().getVelocityMode(), 2);
     ASSERT_NE (editor->getAuxiliaryGrid(), nullptr);
     EXPECT_EQ (editor->getAuxiliaryGrid()->getVelocityMode(), 2);
+
+    // A change of this instance not written yet survives the next change from outside.
+    settings().setValue ("LastUserKitDir", "/mine");
+    {
+        juce::PropertiesFile other (settings().getFile(), juce::PropertiesFile::Options());
+        other.setValue ("LastUserKitDir", "/stale");
+        other.setValue ("PadVelocitySensitivity", "Radial");
+        ASSERT_TRUE (other.save());
+    }
+    EXPECT_TRUE (pumpUntil ([this] { return editor->getPadGrid().getVelocityMode() == 1; }));
+    EXPECT_EQ (settings().getValue ("LastUserKitDir"), "/mine");
 }
 
 TEST_F (OptionActionsTest, MidiLearnStartsOnTheSelectedPad)

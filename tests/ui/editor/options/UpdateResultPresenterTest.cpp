@@ -114,6 +114,7 @@ TEST_F (UpdateResults, EachMessageOnce)
     offer (0, { 3, 7, 9 });
     EXPECT_TRUE (presenter.handleUpdateCheckResult (false));
     EXPECT_EQ (settings.getValue ("viewedMessages"), "3,7");
+    EXPECT_EQ (juce::PropertiesFile (settings.getFile(), {}).getValue ("viewedMessages"), "3,7") << "on disk at once";
     EXPECT_FALSE (query.result.pending);
 
     // Later messages wait for a later call.
