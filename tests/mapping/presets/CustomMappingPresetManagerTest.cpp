@@ -126,6 +126,41 @@ TEST_F (PresetFolders, NestingScan)
     EXPECT_TRUE (Manager::nestingWithin ("<?xml version=\"1.0\"?><a><b></b><b></b><b></b></a>", 2));
 }
 
+// The scan against the framework's own reading of random documents.
+TEST (MappingPresetNesting, ScanAgreesWithTheParsedDepth)
+{
+    juce::Random random (20261216);
+    const std::function<std::unique_ptr<juce::XmlElement> (int)> makeElement = [&] (int depthLeft) {
+        auto e = std::make_unique<juce::XmlElement> ("e" + juce::String (random.nextInt (3)));
+        if (random.nextBool())
+            e->setAttribute ("a", random.nextBool() ? "x/>y" : "'<b>'");
+        const int children = depthLeft > 0 ? random.nextInt (3) : 0;
+        for (int i = 0; i < children; ++i)
+            e->addChildElement (makeElement (depthLeft - 1).release());
+        if (random.nextInt (4) == 0)
+            e->addTextElement ("t > u");
+        return e;
+    };
+    const std::function<int (const juce::XmlElement&)> depthOf = [&] (const juce::XmlElement& e) {
+        int deepest = 0;
+        for (auto* child : e.getChildIterator())
+            if (! child->isTextElement())
+                deepest = juce::jmax (deepest, depthOf (*child));
+        return deepest + 1;
+    };
+
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto root = makeElement (random.nextInt (8));
+        auto text = root->toString();
+        if (random.nextBool())
+            text = text.replace ("<e1", "<!-- <e9><e9> --><e1");
+        const int depth = depthOf (*root);
+        const int limit = 1 + random.nextInt (8);
+        EXPECT_EQ (Manager::nestingWithin (text, limit), depth <= limit) << text;
+    }
+}
+
 TEST_F (PresetFolders, OrderAndInstallFolder)
 {
     for (const auto* name : { "Kit 10", "kit 2", "Kit 1" })
