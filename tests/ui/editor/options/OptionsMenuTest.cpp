@@ -155,6 +155,22 @@ TEST_F (OptionsMenuTest, BuildingGivesTheStateItsSoundsElement)
     EXPECT_EQ (entries (subMenu (menu, "MIDI Map Presets"))[0], "Chromatic Keys");
 }
 
+TEST_F (OptionsMenuTest, SaveRunsTheSharedSaveCommand)
+{
+    struct Invoked final : juce::ApplicationCommandManagerListener
+    {
+        void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo& info) override { ids.push_back (info.commandID); }
+        void applicationCommandListChanged() override {}
+        std::vector<int> ids;
+    } invoked;
+    processor->getCommandManager().addListener (&invoked);
+    open();
+    choose (build(), "Save...");
+    pumpFor (50);
+    processor->getCommandManager().removeListener (&invoked);
+    EXPECT_EQ (invoked.ids, (std::vector<int> { ApplicationCommands::saveKit }));
+}
+
 TEST_F (OptionsMenuTest, PlainEntriesRunTheirActionsAfterTheEditorWent)
 {
     open();
