@@ -196,6 +196,9 @@ TEST_F (KitSlots, StoredPathsOpenOnlyAsKits)
     EXPECT_EQ (processor.getKitLabel(), "Before");
     EXPECT_TRUE (processor.getState().getChildWithName ("sounds").isEquivalentTo (before));
     EXPECT_FALSE ((temp / "run.sh.ran").exists());
+    // Nor do they join the recently used kits that the kit menu offers.
+    const auto recent = PersistentRecentFilesList (getAppDataFile ("RecentlyUsedKits")).getAllFilenames();
+    EXPECT_FALSE (recent.contains (script.getFullPathName()) || recent.contains (text.getFullPathName()));
 }
 
 TEST_F (KitSlots, RestoredSlotsShowTheirKitsAndLeaveTheTargetAlone)
