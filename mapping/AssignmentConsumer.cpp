@@ -2,6 +2,7 @@
 
 #include "engine/core/TrackedPointer.h"
 #include "mapping/MappingValues.h"
+#include "mapping/learn/AssignmentOverlay.h"
 #include "state/document/StateIdentifiers.h"
 
 namespace ids = StateIdentifiers;
@@ -60,6 +61,16 @@ juce::var AssignmentConsumer::getMappingTarget() const
 
 juce::ValueTree AssignmentConsumer::findMappingItem (int scope) const
 {
+    return findItem (scope, true);
+}
+
+juce::ValueTree AssignmentConsumer::lookUpMappingItem (int scope) const
+{
+    return findItem (scope, false);
+}
+
+juce::ValueTree AssignmentConsumer::findItem (int scope, bool createMissing) const
+{
     const int bit = scope == secondaryScope ? hasSecondary : scope == primaryScope ? hasPrimary : 0;
     if ((flags & bit) == 0)
         return {};
@@ -68,8 +79,8 @@ juce::ValueTree AssignmentConsumer::findMappingItem (int scope) const
     const auto& value = scope == secondaryScope ? secondaryValue : primaryValue;
 
     auto state = dispatcher->getState();
-    auto mapping = state.getOrCreateChildWithName (ids::mapping, nullptr);
-    auto items = mapping.getOrCreateChildWithName (table, nullptr);
+    auto mapping = createMissing ? state.getOrCreateChildWithName (ids::mapping, nullptr) : state.getChildWithName (ids::mapping);
+    auto items = createMissing ? mapping.getOrCreateChildWithName (table, nullptr) : mapping.getChildWithName (table);
 
     for (const auto& item : items)
         if (item.hasProperty (key) && MappingValues::sameValue (item[key], value))
@@ -81,6 +92,15 @@ juce::ValueTree AssignmentConsumer::findMappingItem (int scope) const
 juce::String AssignmentConsumer::getMappingText (int scope) const
 {
     const auto item = findMappingItem (scope);
+    if (! item.isValid())
+        return {};
+
+    return AssignmentDispatcher::Event::fromValueTree (item).getDescription();
+}
+
+juce::String AssignmentConsumer::lookUpMappingText (int scope) const
+{
+    const auto item = lookUpMappingItem (scope);
     if (! item.isValid())
         return {};
 
@@ -145,4 +165,14 @@ juce::Array<juce::PopupMenu::Item> AssignmentConsumer::makeMappingMenu()
 void AssignmentConsumer::showMappingMenu()
 {
     showAssignmentMenu (makeMappingMenu());
+}
+
+void AssignmentConsumer::paintAssignmentOverlay (juce::Graphics& g, juce::Component& view, juce::Rectangle<int> bounds)
+{
+    AssignmentOverlay::paint (*this, g, view, bounds);
+}
+
+void AssignmentConsumer::paintMappingText (int scope, juce::Graphics& g, juce::Rectangle<int>& area, juce::Colour colour)
+{
+    AssignmentOverlay::paintMappingText (*this, scope, g, area, colour);
 }

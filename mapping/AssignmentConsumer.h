@@ -54,6 +54,9 @@ public:
     juce::ValueTree findMappingItem (int scope) const;
     // The description of that item's trigger, or the empty text.
     juce::String getMappingText (int scope) const;
+    // The same two lookups without creating anything, for painting.
+    juce::ValueTree lookUpMappingItem (int scope) const;
+    juce::String lookUpMappingText (int scope) const;
 
     bool isLearning() const;
     bool isActive() const;
@@ -66,6 +69,11 @@ public:
     // The menu showMappingMenu hands on.
     juce::Array<juce::PopupMenu::Item> makeMappingMenu();
 
+    // The learn-mode overlay over the view's painting: nothing outside learn mode.
+    void paintAssignmentOverlay (juce::Graphics& g, juce::Component& view, juce::Rectangle<int> bounds);
+    // One mapping text box, taken off the right end of the area.
+    void paintMappingText (int scope, juce::Graphics& g, juce::Rectangle<int>& area, juce::Colour colour);
+
     // Runs while a view holds a learn-mode press; the view stops it on mouse-up.
     Timer& getTimer() noexcept { return timer; }
     void stopTimer() { timer.stopTimer(); }
@@ -73,6 +81,8 @@ public:
     Nano::Signal<void()> activated;
 
 private:
+    juce::ValueTree findItem (int scope, bool createMissing) const;
+
     std::shared_ptr<AssignmentDispatcher> dispatcher;
     juce::Identifier table;
     juce::Identifier primaryKey;

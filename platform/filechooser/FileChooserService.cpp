@@ -7,3 +7,8 @@ FileChooserService& FileChooserService::current()
     static NativeFileChooserService native;
     return ScopedOverride::currentOr (native);
 }
+
+void FileChooserService::chooseFileToOpen (const OpenRequest&, Answer answer)
+{
+    answer (juce::File());
+}

@@ -19,6 +19,13 @@ public:
         bool warnAboutOverwriting = true;
     };
 
+    struct OpenRequest
+    {
+        juce::String title;
+        juce::File initialFolder;
+        juce::String pattern;
+    };
+
     struct FolderRequest
     {
         juce::String title;
@@ -35,6 +42,10 @@ public:
 
     // Shows an asynchronous chooser of one existing folder; the answer is delivered exactly once.
     virtual void chooseFolder (const FolderRequest& request, Answer answer) = 0;
+
+    // Shows an asynchronous chooser of one file to open; the answer is delivered exactly once.
+    // Choosers that offer no opening answer as cancelled.
+    virtual void chooseFileToOpen (const OpenRequest& request, Answer answer);
 
     // The override a test installed, else the framework's native chooser.
     static FileChooserService& current();
