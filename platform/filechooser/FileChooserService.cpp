@@ -7,3 +7,8 @@ FileChooserService& FileChooserService::current()
     static NativeFileChooserService native;
     return ScopedOverride::currentOr (native);
 }
+
+void FileChooserService::chooseFileToOpen (const OpenRequest&, Answer answer)
+{
+    juce::MessageManager::callAsync ([answer = std::move (answer)] { answer (juce::File()); });
+}

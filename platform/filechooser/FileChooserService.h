@@ -19,6 +19,13 @@ public:
         bool warnAboutOverwriting = true;
     };
 
+    struct OpenRequest
+    {
+        juce::String title;
+        juce::File initialFolder;
+        juce::String pattern;
+    };
+
     struct FolderRequest
     {
         juce::String title;
@@ -32,6 +39,10 @@ public:
 
     // Shows an asynchronous save dialog; the answer is delivered exactly once.
     virtual void chooseFileToSave (const SaveRequest& request, Answer answer) = 0;
+
+    // Shows an asynchronous chooser of one existing file; the answer is delivered exactly once.
+    // Choosers that offer no such dialog answer as cancelled.
+    virtual void chooseFileToOpen (const OpenRequest& request, Answer answer);
 
     // Shows an asynchronous chooser of one existing folder; the answer is delivered exactly once.
     virtual void chooseFolder (const FolderRequest& request, Answer answer) = 0;

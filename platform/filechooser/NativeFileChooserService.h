@@ -12,6 +12,7 @@ class NativeFileChooserService : public FileChooserService
 {
 public:
     void chooseFileToSave (const SaveRequest& request, Answer answer) override;
+    void chooseFileToOpen (const OpenRequest& request, Answer answer) override;
     void chooseFolder (const FolderRequest& request, Answer answer) override;
 
 private:
