@@ -50,6 +50,8 @@ public:
     void exportKitAs (Kit::SaveOptions options);
 
     void showModifiedSamplesPrompt();
+    // Writes the current kit's file again, its samples as locations beside it.
+    void reExport();
     void showGeneralMidiHint (juce::ValueTree offeredMapping, const juce::String& buttonText);
 
     OverlayAlert* getKitCopyPrompt() const { return kitCopyPrompt.get(); }
@@ -70,7 +72,6 @@ private:
     void showRenamePrompt (const juce::String& sourcePath, const juce::String& suggestion);
     void loadUserKitCopy (const juce::String& sourcePath, const juce::String& name);
     void offerCopy (const juce::File& source, const juce::File& target);
-    void reExport();
     void applyMapping (const juce::ValueTree& mapping, const juce::String& preset);
 
     // The trim-value filter of the running load: at most one, removed when the load reports.
