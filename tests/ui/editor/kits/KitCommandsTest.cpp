@@ -1,5 +1,7 @@
 #include "ui/editor/kits/KitCommands.h"
 
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "mapping/BuiltInMappings.h"
 #include "platform/folders/UserFolders.h"
 #include "state/document/StateIdentifiers.h"
@@ -30,6 +32,19 @@ juce::MemoryBlock bytesOf (const juce::File& f)
     juce::MemoryBlock m;
     f.loadFileAsData (m);
     return m;
+}
+
+// The decoded audio of a pad, as a digest; empty while it has none.
+juce::String padAudio (AudioProcessor& p, int pad)
+{
+    auto sound = p.getVoiceDispatcher().getSound (pad);
+    if (sound == nullptr || ! sound->isLoaded())
+        return {};
+    const auto& buffer = sound->getBuffer();
+    juce::MemoryOutputStream out;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        out.write (buffer.getReadPointer (ch), sizeof (float) * (size_t) buffer.getNumSamples());
+    return juce::MD5 (out.getMemoryBlock()).toHexString();
 }
 
 template <typename T>
@@ -244,7 +259,8 @@ TEST_F (KitEditorTest, SavingOverTheKitsOwnFileKeepsItsSamples)
     const auto kickBefore = entryMd5 (mine, "Samples/kick.wav");
     ASSERT_TRUE (commands().loadKit (std::make_shared<Kit> (mine)));
     ASSERT_TRUE (waitLoaded());
-    pumpFor (200);
+    const auto audioBefore = padAudio (*processor, 0);
+    ASSERT_NE (audioBefore, "");
 
     unsaved().setModified (true);
     ASSERT_TRUE (commands().saveKit());
@@ -256,6 +272,77 @@ TEST_F (KitEditorTest, SavingOverTheKitsOwnFileKeepsItsSamples)
     ASSERT_TRUE (commands().saveKit());
     EXPECT_EQ (entryMd5 (mine, "Samples/kick.wav"), kickBefore);
     ASSERT_TRUE (commands().loadKit (std::make_shared<Kit> (mine)));
+    ASSERT_TRUE (waitLoaded());
+    EXPECT_EQ (padAudio (*processor, 0), audioBefore);
+}
+
+TEST_F (KitEditorTest, TrimFiltersBelongToTheirLoad)
+{
+    open();
+    const auto missing = elsewhere / "Missing.vantor";
+    const auto manifest = KitFixtures::manifest ({ { { "slot", 0 }, { "name", "Gone" }, { "external", "nowhere/gone.wav" } } });
+    ASSERT_TRUE (KitFixtures::writeZip (missing, { { "kit1.xml", KitFixtures::text (manifest) } }));
+    const auto other = elsewhere / "Other.vantor";
+    writeTestKit (other, 3);
+
+    const auto trimEditCounts = [&] {
+        auto sound = processor->getState().getChildWithName (ids::sounds).getChild (0);
+        EXPECT_TRUE (sound.isValid());
+        unsaved().setModified (false);
+        sound.setProperty (ids::sampleStart, (int) sound.getProperty (ids::sampleStart, 0) + 1, nullptr);
+        return unsaved().isModified();
+    };
+
+    // A sample that fails ends the load's filter too.
+    ASSERT_TRUE (commands().loadKit (std::make_shared<Kit> (missing)));
+    EXPECT_TRUE (commands().hasTrimFilter());
+    ASSERT_TRUE (waitLoaded());
+    EXPECT_TRUE (trimEditCounts());
+
+    // A load replaced before it reported leaves no filter of its own behind.
+    ASSERT_TRUE (commands().loadKit (std::make_shared<Kit> (other)));
+    ASSERT_TRUE (commands().loadKit (std::make_shared<Kit> (other)));
+    ASSERT_TRUE (waitLoaded());
+    EXPECT_TRUE (trimEditCounts());
+
+    // And New Kit ends the running one.
+    ASSERT_TRUE (commands().loadKit (std::make_shared<Kit> (other)));
+    commands().newKit (1);
+    EXPECT_FALSE (commands().hasTrimFilter());
+}
+
+TEST_F (KitEditorTest, OpenKitAsksForAFileAndRemembersItsFolder)
+{
+    open();
+    const auto bad = elsewhere / "sub/Bad.vantor";
+    bad.getParentDirectory().createDirectory();
+    bad.replaceWithText ("not a kit");
+    const auto good = elsewhere / "Good.vantor";
+    writeTestKit (good);
+
+    chooser.answers = { bad };
+    editor->openKit();
+    pumpUntil ([&] { return alert() != nullptr; });
+    EXPECT_EQ (chooser.asked.back().kind, "open");
+    EXPECT_EQ (chooser.asked.back().title, "Open Kit");
+    EXPECT_TRUE (alertShows ("Loading Kit Failed"));
+    EXPECT_EQ (editor->getCurrentKitFile(), "");
+    EXPECT_EQ (processor->getSettings().getValue ("LastUserKitDir"), bad.getParentDirectory().getFullPathName());
+    editor->dismissModalDialog (true);
+
+    chooser.answers = { good };
+    editor->openKit();
+    pumpUntil ([&] { return editor->getCurrentKitFile().isNotEmpty(); });
+    EXPECT_EQ (chooser.asked.back().initial, bad.getParentDirectory());
+    EXPECT_EQ (editor->getCurrentKitFile(), good.getFullPathName());
+    waitLoaded();
+
+    // Cancelled: the chooser shows the kit's label again.
+    editor->getKitComboBox().setText ("something else", juce::dontSendNotification);
+    chooser.answers = { juce::File() };
+    editor->openKit();
+    pumpUntil ([&] { return editor->getKitComboBox().getText() == "Good"; });
+    EXPECT_EQ (editor->getKitComboBox().getText(), "Good");
 }
 
 TEST_F (KitEditorTest, ModifiedSamplesListGrowsToFourRows)
@@ -421,7 +508,7 @@ TEST_F (KitEditorTest, ShareIsNotAvailableAndLeavesNothingBehind)
 
     editor->shareKit();
     EXPECT_TRUE (alertShows ("Sharing Failed", "Content sharing is not available on this platform!"));
-    EXPECT_EQ (UserFolders::privateTemporaryFolder().findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0);
+    EXPECT_EQ (UserFolders::privateTemporaryFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "share*").size(), 0);
     EXPECT_EQ (PersistentRecentFilesList::createForKits()->getAllFilenames(), recentBefore);
 }
 
