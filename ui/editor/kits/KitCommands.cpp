@@ -79,9 +79,10 @@ juce::File KitCommands::getSettingFolder (const char* key) const
     return UserFolders::home();
 }
 
+// Undoes the chooser's own change of text: the kit's label, marked while it is edited.
 void KitCommands::showLabelInChooser()
 {
-    editor.kitChooser.setText (processor.getKitTree().getProperty (ids::label).toString(), juce::dontSendNotification);
+    editor.updateKitEditedState (processor.getUnsavedChangesListener().isModified());
 }
 
 //==============================================================================
@@ -205,8 +206,8 @@ void KitCommands::selectKit (std::shared_ptr<Kit> kit)
                 c->loadKit (kit);
         },
         [self] {
-            if (auto* e = self.getComponent())
-                e->kitChooser.setText (e->getProcessor().getKitLabel(), juce::dontSendNotification);
+            if (auto* c = commandsOf (self))
+                c->showLabelInChooser();
         });
 }
 

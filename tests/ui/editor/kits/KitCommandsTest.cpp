@@ -73,7 +73,7 @@ TEST_F (KitEditorTest, NewKitAsksOnlyAboutUnsavedChanges)
     press ("Cancel");
     EXPECT_EQ (processor->getKitLabel(), "Verir 808");
     EXPECT_TRUE (editor->hasAuxiliaryGrid());
-    EXPECT_EQ (editor->getKitComboBox().getText(), "Verir 808");
+    EXPECT_EQ (editor->getKitComboBox().getText(), juce::String::fromUTF8 ("Verir 808 \xe2\x80\x93 Edited"));
 
     commands().newKitFlow();
     press ("Change Kit");
@@ -150,7 +150,7 @@ TEST_F (KitEditorTest, PickedKitWaitsForTheAnswer)
     editor->dismissModalDialog (false);
     pumpFor (50);
     EXPECT_EQ (processor->getKitLabel(), "Verir 808");
-    EXPECT_EQ (editor->getKitComboBox().getText(), "Verir 808");
+    EXPECT_EQ (editor->getKitComboBox().getText(), juce::String::fromUTF8 ("Verir 808 \xe2\x80\x93 Edited"));
 
     editor->selectKit (libraryKit ("Mine"));
     press ("Change Kit");
