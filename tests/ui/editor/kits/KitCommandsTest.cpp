@@ -364,6 +364,35 @@ TEST_F (KitEditorTest, ModifiedSamplesListGrowsToFourRows)
     EXPECT_EQ (prompt->getButtons()[1]->getButtonText(), "Later");
 }
 
+TEST_F (KitEditorTest, SamplesEditedOnDiskAreReportedOnceLoaded)
+{
+    open();
+    const auto folder = elsewhere / "kit";
+    const auto sample = folder.getChildFile ("snare.wav");
+    folder.createDirectory();
+    const auto wav = KitFixtures::wav (4);
+    sample.replaceWithData (wav.getData(), wav.getSize());
+    const auto kitFile = folder.getChildFile ("Edited.vantor");
+    const auto manifest = KitFixtures::manifest ({ { { "slot", 0 }, { "name", "Snare" }, { "external", "snare.wav" },
+                                                     { "md5", "00000000000000000000000000000000" } } });
+    ASSERT_TRUE (KitFixtures::writeZip (kitFile, { { "kit1.xml", KitFixtures::text (manifest) } }));
+
+    ASSERT_TRUE (commands().loadKit (std::make_shared<Kit> (kitFile)));
+    ASSERT_TRUE (pumpUntil ([&] { return alert() != nullptr; }));
+    EXPECT_TRUE (alertShows ("Samples in this kit have been edited"));
+    auto* list = findChild<juce::ListBox> (*alert());
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getModel()->getNumRows(), 1);
+    EXPECT_EQ (list->getParentComponent()->getHeight(), 45);
+
+    // Re-Export writes the kit again, the sample staying beside it.
+    const auto before = bytesOf (kitFile);
+    press ("Re-Export");
+    EXPECT_EQ (editor->getModalDialog(), nullptr);
+    EXPECT_NE (bytesOf (kitFile), before);
+    EXPECT_EQ (KitFixtures::localHeaders (kitFile).size(), 1u);
+}
+
 TEST_F (KitEditorTest, GeneralMidiKitWithoutItsMapGetsTheDefaultOffered)
 {
     open();
@@ -491,11 +520,19 @@ TEST_F (KitEditorTest, KitFilesFromOutside)
     EXPECT_EQ (processor->getKitLabel(), "Fresh");
     EXPECT_EQ (commands().getKitCopyPrompt(), nullptr);
 
-    // With unsaved changes a drop asks first.
+    // With unsaved changes a drop asks first, and so does loading a copy made from the file as stored.
     unsaved().setModified (true);
     editor->openKitFile (dropped);
     EXPECT_TRUE (alertShows ("Unsaved changes"));
     EXPECT_EQ (processor->getKitLabel(), "Fresh");
+    press ("Cancel");
+    userKits().getChildFile ("Drop.vantor").deleteFile();
+    editor->copyKitFileToUserKits (dropped.getFullPathName(), userKits().getChildFile ("Drop.vantor").getFullPathName());
+    EXPECT_TRUE (alertShows ("Unsaved changes"));
+    press ("Change Kit");
+    waitLoaded();
+    EXPECT_EQ (processor->getKitLabel(), "Drop");
+    EXPECT_TRUE (userKits().getChildFile ("Drop.vantor").existsAsFile());
 }
 
 TEST_F (KitEditorTest, ShareIsNotAvailableAndLeavesNothingBehind)
