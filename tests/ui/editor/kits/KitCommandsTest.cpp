@@ -8,6 +8,7 @@
 #include "state/kits/KitManager.h"
 #include "ui/editor/kits/KitNames.h"
 #include "ui/editor/kits/KitPrompts.h"
+#include "ui/toolkit/ExportKitDialog.h"
 #include "ui/toolkit/OverlayAlert.h"
 
 #include "KitEditorFixture.h"
@@ -601,4 +602,21 @@ TEST_F (KitEditorTest, ReExportWritesTheKitOrOffersSaveAs)
     mine.getChildFile ("inside").replaceWithText ("x");
     commands().reExport();
     EXPECT_TRUE (alertShows ("Saving Failed", savingFailed));
+}
+
+TEST_F (KitEditorTest, ExportPanelLeadsToTheExportChooser)
+{
+    open();
+    editor->showExportKitDialog();
+    ASSERT_NE (editor->getModalDialog(), nullptr);
+    auto* panel = dynamic_cast<ExportKitDialog*> (editor->getModalDialog()->getPanel());
+    ASSERT_NE (panel, nullptr);
+    chooser.answers = { juce::File() };
+    panel->onExport();
+    pumpUntil ([&] { return ! chooser.asked.empty(); });
+    ASSERT_FALSE (chooser.asked.empty());
+    EXPECT_EQ (chooser.asked.back().title, "Export Kit As");
+    // Without a kit loaded from a file no name is proposed.
+    EXPECT_EQ (chooser.asked.back().initial, UserFolders::home());
+    EXPECT_EQ (editor->getModalDialog(), nullptr);
 }
