@@ -196,7 +196,7 @@ TEST_F (KitChooserTest, ClosedChooserDrawsTextAndArrow)
 TEST_F (KitChooserTest, HeaderOpensTheUserKitsFolder)
 {
     open (false);
-    RecordingLauncher launcher;
+    UserKitsLauncher launcher;
     KitComboBox::UserKitHeaderComponent header;
     header.mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &header, &header,
                         juce::Time(), {}, juce::Time(), 1, false });

@@ -22,7 +22,7 @@
 namespace vantor::test
 {
 // Answers each file request with the next file given (an empty file cancels) and records it.
-struct ScriptedChooser : FileChooserService
+struct KitFileChooser : FileChooserService
 {
     struct Asked
     {
@@ -48,7 +48,7 @@ struct ScriptedChooser : FileChooserService
     ScopedOverride installed { *this };
 };
 
-struct RecordingLauncher : SystemLauncher
+struct UserKitsLauncher : SystemLauncher
 {
     bool openInSystem (const juce::String& target) override { opened.add (target); return true; }
     bool revealFile (const juce::File&) override { return true; }
@@ -73,7 +73,7 @@ struct KitEditorTest : ::testing::Test
     std::unique_ptr<Registry::ScopedOverride> registry;
     std::unique_ptr<AudioProcessor> processor;
     std::unique_ptr<AudioProcessorEditor> editor;
-    ScriptedChooser chooser;
+    KitFileChooser chooser;
 
     juce::File factoryFolder() const { return install / "Factory Kits"; }
     static juce::File userKits() { return getAppDataFile ("User Kits"); }
