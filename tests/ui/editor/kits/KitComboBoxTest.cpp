@@ -208,3 +208,21 @@ TEST_F (KitChooserTest, HeaderOpensTheUserKitsFolder)
                         juce::Time(), {}, juce::Time(), 1, false });
     EXPECT_TRUE (launcher.opened.isEmpty());
 }
+
+TEST_F (KitChooserTest, AFactoryKitAmongTheRecentsIsListedTwiceAndTickedTwice)
+{
+    const auto b = factoryFolder().getChildFile ("B.vantor");
+    auto recents = PersistentRecentFilesList::createForKits();
+    recents->addFile (b);
+    recents->save();
+    open (false);
+    processor->getKitTree().setProperty (ids::ref, juce::URL (b).toString (true), nullptr);
+
+    auto& box = editor->getKitComboBox();
+    box.rebuildItems();
+    int ticked = 0;
+    for (const auto& row : rowsOf (box))
+        if (row.text == "B" && row.mark == 1)
+            ++ticked;
+    EXPECT_EQ (ticked, 2);
+}
