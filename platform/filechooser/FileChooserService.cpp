@@ -10,5 +10,5 @@ FileChooserService& FileChooserService::current()
 
 void FileChooserService::chooseFileToOpen (const OpenRequest&, Answer answer)
 {
-    answer (juce::File());
+    juce::MessageManager::callAsync ([answer = std::move (answer)] { answer (juce::File()); });
 }

@@ -40,12 +40,12 @@ public:
     // Shows an asynchronous save dialog; the answer is delivered exactly once.
     virtual void chooseFileToSave (const SaveRequest& request, Answer answer) = 0;
 
+    // Shows an asynchronous chooser of one existing file; the answer is delivered exactly once.
+    // Choosers that offer no such dialog answer as cancelled.
+    virtual void chooseFileToOpen (const OpenRequest& request, Answer answer);
+
     // Shows an asynchronous chooser of one existing folder; the answer is delivered exactly once.
     virtual void chooseFolder (const FolderRequest& request, Answer answer) = 0;
-
-    // Shows an asynchronous chooser of one file to open; the answer is delivered exactly once.
-    // Choosers that offer no opening answer as cancelled.
-    virtual void chooseFileToOpen (const OpenRequest& request, Answer answer);
 
     // The override a test installed, else the framework's native chooser.
     static FileChooserService& current();

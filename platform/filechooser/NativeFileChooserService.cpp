@@ -9,16 +9,16 @@ void NativeFileChooserService::chooseFileToSave (const SaveRequest& request, Ans
     launch (std::make_shared<juce::FileChooser> (request.title, request.initialFolder, request.pattern), flags, std::move (answer));
 }
 
-void NativeFileChooserService::chooseFolder (const FolderRequest& request, Answer answer)
-{
-    launch (std::make_shared<juce::FileChooser> (request.title, request.initialFolder, juce::String()),
-            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories, std::move (answer));
-}
-
 void NativeFileChooserService::chooseFileToOpen (const OpenRequest& request, Answer answer)
 {
     launch (std::make_shared<juce::FileChooser> (request.title, request.initialFolder, request.pattern),
             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, std::move (answer));
+}
+
+void NativeFileChooserService::chooseFolder (const FolderRequest& request, Answer answer)
+{
+    launch (std::make_shared<juce::FileChooser> (request.title, request.initialFolder, juce::String()),
+            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories, std::move (answer));
 }
 
 void NativeFileChooserService::launch (std::shared_ptr<juce::FileChooser> chooser, int flags, Answer answer)

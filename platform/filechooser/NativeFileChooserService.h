@@ -12,8 +12,8 @@ class NativeFileChooserService : public FileChooserService
 {
 public:
     void chooseFileToSave (const SaveRequest& request, Answer answer) override;
-    void chooseFolder (const FolderRequest& request, Answer answer) override;
     void chooseFileToOpen (const OpenRequest& request, Answer answer) override;
+    void chooseFolder (const FolderRequest& request, Answer answer) override;
 
 private:
     void launch (std::shared_ptr<juce::FileChooser> chooser, int flags, Answer answer);

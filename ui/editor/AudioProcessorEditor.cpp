@@ -7,6 +7,7 @@
 #include "platform/messagebox/ExtendedMessageBoxOptions.h"
 #include "state/kits/Kit.h"
 #include "state/document/StateIdentifiers.h"
+#include "ui/editor/kits/KitCommands.h"
 #include "ui/toolkit/AlertComponent.h"
 #include "ui/toolkit/ColourIds.h"
 #include "ui/toolkit/OverlayAlert.h"
@@ -82,6 +83,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
       assignmentDispatcher (std::make_shared<AssignmentDispatcher> (p))
 {
     resizeCornerListener = std::make_unique<ResizeCornerMouseListener> (*this);
+    kitCommands = std::make_unique<KitCommands> (*this);
     kitChooser.setJustificationType (juce::Justification::centredLeft);
     optionsButton.setUpForEditor();
     optionsButton.menuRequested.connect (this, [this] (bool altHeld) { showOptionsMenu (altHeld); });
@@ -107,6 +109,9 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
 
     contentComponent.addAndMakeVisible (padGrid);
     contentComponent.addAndMakeVisible (kitChooser);
+    kitChooser.newKitRequested.connect (this, [this] { newKitFlow(); });
+    kitChooser.openKitRequested.connect (this, [this] { openKit(); });
+    kitChooser.kitChosen.connect (this, [this] (std::shared_ptr<Kit> kit) { selectKit (std::move (kit)); });
     contentComponent.addAndMakeVisible (optionsButton);
     splitLayout.dividerMoved.connect (this, [this] { saveSplitRatio(); });
     contentComponent.addAndMakeVisible (padMenu);
@@ -346,23 +351,35 @@ void AudioProcessorEditor::registerCommands()
         command.triggered.connect (this, std::move (action));
     };
 
-    // The kit commands' own flows come with the kit commands; until then they are registered
-    // so that menus and keys find them.
     add (C::newKit, [this] { newKitFlow(); });
-    add (C::openKit, [] {});
-    add (C::saveKit, [] {});
-    add (C::saveKitAs, [] {});
-    add (C::shareKit, [] {});
-    add (C::addToUserKits, [] {});
-    add (C::exportKitForDistribution, [] {});
+    add (C::openKit, [this] { openKit(); });
+    add (C::saveKit, [this] { saveKit(); });
+    add (C::saveKitAs, [this] { saveKitAs(); });
+    add (C::shareKit, [this] { shareKit(); });
+    add (C::addToUserKits, [this] { addToUserKits(); });
+    add (C::exportKitForDistribution, [this] { showExportKitDialog(); });
     if (juce::JUCEApplicationBase::getInstance() != nullptr)
         add (C::showAudioSettings, [] {});
 }
 
 void AudioProcessorEditor::newKitFlow()
 {
-    VANTOR_LOG (1) << "New kit requested";
+    kitCommands->newKitFlow();
 }
+
+void AudioProcessorEditor::confirmKitChange (std::function<void (bool)> answer) { kitCommands->confirmKitChange (std::move (answer)); }
+void AudioProcessorEditor::newKit (int answer) { kitCommands->newKit (answer); }
+void AudioProcessorEditor::openKit() { kitCommands->openKit(); }
+void AudioProcessorEditor::loadKitFile (std::shared_ptr<Kit> kit) { kitCommands->loadKitFile (std::move (kit)); }
+void AudioProcessorEditor::saveKit() { kitCommands->saveKit(); }
+void AudioProcessorEditor::saveKitAs() { kitCommands->saveKitAs(); }
+void AudioProcessorEditor::addToUserKits() { kitCommands->addToUserKits(); }
+void AudioProcessorEditor::openKitFile (const juce::File& file) { kitCommands->openKitFile (file); }
+void AudioProcessorEditor::copyKitFileToUserKits (const juce::String& source, const juce::String& target) { kitCommands->copyKitFileToUserKits (source, target); }
+void AudioProcessorEditor::shareKit() { kitCommands->shareKit(); }
+void AudioProcessorEditor::showExportKitDialog() { kitCommands->showExportKitDialog(); }
+void AudioProcessorEditor::showModifiedSamplesPrompt() { kitCommands->showModifiedSamplesPrompt(); }
+void AudioProcessorEditor::showGeneralMidiHint (juce::ValueTree mapping, const juce::String& buttonText) { kitCommands->showGeneralMidiHint (std::move (mapping), buttonText); }
 
 //==============================================================================
 // Overlay slots
@@ -534,6 +551,7 @@ void AudioProcessorEditor::updateKitEditedState (bool modified)
     if (modified)
         title << editedSuffix;
     kitChooser.setText (title, juce::dontSendNotification);
+    kitChooser.setEdited (modified);
     if (title != kitTitle)
     {
         kitTitle = title;
@@ -543,20 +561,12 @@ void AudioProcessorEditor::updateKitEditedState (bool modified)
 
 void AudioProcessorEditor::selectKit (std::shared_ptr<Kit> kit)
 {
-    // The unsaved-changes prompt comes with the kit prompts; until then a chosen kit loads.
-    loadKit (std::move (kit));
+    kitCommands->selectKit (std::move (kit));
 }
 
 void AudioProcessorEditor::loadKit (std::shared_ptr<Kit> kit)
 {
-    if (kit == nullptr)
-        return;
-    processor.loadKit (kit);
-    currentKit = kit;
-    currentKitFile = kit->isFactoryKit() ? juce::String() : kit->getFile().getFullPathName();
-    loadStatus = processor.getPadStatus();
-    updateKitEditedState (processor.getUnsavedChangesListener().isModified());
-    UnsavedChangesListener::clearModifiedLater (&processor.getUnsavedChangesListener());
+    kitCommands->loadKit (std::move (kit));
 }
 
 void AudioProcessorEditor::handlePadSelected (int slot)
@@ -726,7 +736,7 @@ void AudioProcessorEditor::filesDropped (const juce::StringArray& files, int, in
         if (onKitFileDropped)
             onKitFileDropped (file);
         else if (file.existsAsFile())
-            loadKit (std::make_shared<Kit> (file));
+            openKitFile (file);
         return;
     }
 }

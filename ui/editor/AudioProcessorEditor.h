@@ -14,6 +14,7 @@
 #include "ui/editor/PadGridPlaceholder.h"
 #include "ui/editor/SplitViewComponent.h"
 #include "ui/editor/SplitViewLayout.h"
+#include "ui/editor/kits/KitComboBox.h"
 #include "ui/editor/options/OptionsMenu.h"
 #include "ui/editor/options/OptionsMenuButton.h"
 #include "ui/toolkit/Label.h"
@@ -27,6 +28,7 @@ class Kit;
 class LoadStatus;
 class OverlayAlert;
 class ExtendedMessageBoxOptions;
+class KitCommands;
 
 // The program's editor: the component a host or the standalone window shows for one processor.
 // It owns every view, lays them out once at the layout size and scales them to its own size,
@@ -116,6 +118,24 @@ public:
     void updateKitEditedState (bool modified);
     juce::String getKitTitle() const { return kitTitle; }
 
+    // Kit commands and prompts (ui/editor/kits).
+    KitCommands& getKitCommands() { return *kitCommands; }
+    KitComboBox& getKitComboBox() { return kitChooser; }
+    std::shared_ptr<Kit> getCurrentKit() const { return currentKit; }
+    void confirmKitChange (std::function<void (bool)> answer);
+    void newKit (int answer);
+    void openKit();
+    void loadKitFile (std::shared_ptr<Kit> kit);
+    void saveKit();
+    void saveKitAs();
+    void addToUserKits();
+    void openKitFile (const juce::File& file);
+    void copyKitFileToUserKits (const juce::String& sourcePath, const juce::String& targetPath);
+    void shareKit();
+    void showExportKitDialog();
+    void showModifiedSamplesPrompt();
+    void showGeneralMidiHint (juce::ValueTree offeredMapping, const juce::String& buttonText);
+
     void setAuxiliaryGridVisible (bool show);
     void saveSplitRatio();
     juce::ValueTree getViewState();
@@ -137,12 +157,13 @@ public:
     void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     bool isFileDragHovering() const { return fileDragHover; }
-    // The kit-file opening of the kit commands; until they exist a drop loads the kit.
+    // Replaces the kit-file opening of the kit commands for a drop (tests).
     std::function<void (const juce::File&)> onKitFileDropped;
 
     static bool isStandalone();
 
 private:
+    friend class KitCommands;
     class ResizeCornerMouseListener;
     class KeyNavigation;
 
@@ -160,7 +181,7 @@ private:
     std::shared_ptr<AssignmentDispatcher> assignmentDispatcher;
     juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
     std::unique_ptr<ResizeCornerMouseListener> resizeCornerListener;
-    Label kitChooser;
+    KitComboBox kitChooser { processor };
     OptionsMenuButton optionsButton;
     std::unique_ptr<ReviewController> reviewController;
     std::unique_ptr<juce::Component> samplePanel;
@@ -181,6 +202,7 @@ private:
     bool externalTrigSelectsPad = false;
     juce::String kitTitle;
     std::unique_ptr<OptionsMenu> optionsMenu;
+    std::unique_ptr<KitCommands> kitCommands;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorEditor)
 };
