@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/AudioProcessor.h"
+#include "platform/filechooser/FileChooserService.h"
 #include "ui/editor/AudioProcessorEditor.h"
 
 #include "../../toolkit/ToolkitFixtures.h"
@@ -14,10 +15,27 @@
 namespace vantor::test
 {
 
+// Kit commands that the menu runs may ask for a file: the test answers as cancelled, never
+// with a real dialog.
+struct CancellingFileChooser : FileChooserService
+{
+    void chooseFileToSave (const SaveRequest&, Answer answer) override { cancel (std::move (answer)); }
+    void chooseFileToOpen (const OpenRequest&, Answer answer) override { cancel (std::move (answer)); }
+    void chooseFolder (const FolderRequest&, Answer answer) override { cancel (std::move (answer)); }
+
+    static void cancel (Answer answer)
+    {
+        juce::MessageManager::callAsync ([answer = std::move (answer)] { answer (juce::File()); });
+    }
+
+    ScopedOverride installed { *this };
+};
+
 // A processor with its editor, and a look at the options menu.
 struct OptionsFixture : ::testing::Test
 {
     ScopedFakeDesktop desktop { true };
+    CancellingFileChooser chooser;
     std::unique_ptr<AudioProcessor> processor = std::make_unique<AudioProcessor> (false, false);
     std::unique_ptr<AudioProcessorEditor> editor;
 
