@@ -9,6 +9,7 @@
 #include "engine/voices/SampledVoice.h"
 #include "host/ApplicationCommandTarget.h"
 #include "mapping/AssignmentDispatcher.h"
+#include "mapping/KeyTrigger.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/IntervalGate.h"
 #include "ui/editor/PadGridPlaceholder.h"
@@ -25,6 +26,7 @@ class Kit;
 class LoadStatus;
 class OverlayAlert;
 class ExtendedMessageBoxOptions;
+class MissingFilesAlert;
 
 // The program's editor: the component a host or the standalone window shows for one processor.
 // It owns every view, lays them out once at the layout size and scales them to its own size,
@@ -84,6 +86,7 @@ public:
     OverlayAlert* getOverlayAlert() const { return bannerSlot.get(); }
     static void dismissOverlayAlertOf (AudioProcessorEditor* editor);
     void showMissingFilesAlert();
+    MissingFilesAlert* getMissingFilesAlert() const { return missingFilesAlert.get(); }
 
     // Reactions to the state, the views and the processor.
     void refreshFromState();
@@ -122,12 +125,30 @@ public:
     bool isFileDragHovering() const { return fileDragHover; }
     // The kit-file opening of the kit commands; until they exist a drop loads the kit.
     std::function<void (const juce::File&)> onKitFileDropped;
+    // Opens a kit file dropped on the editor or named on the command line.
+    void openKitFile (const juce::File& file);
 
     static bool isStandalone();
 
+    // The computer keyboard: its listener and the editor's reactions. The constructor attaches it
+    // in the standalone program only.
+    KeyTrigger& getKeyTrigger() { return keyTrigger; }
+    void attachKeyTrigger();
+
+    // MIDI learn on or off; the event mapper learns through this editor's dispatcher while on.
+    void toggleMidiLearn();
+
+    // The standalone program's audio and MIDI device settings; nothing in a plug-in.
+    void showAudioMidiSettings();
+
 private:
     class ResizeCornerMouseListener;
-    class KeyNavigation;
+    // Holds the process-wide pool of the views' work while this editor lives.
+    struct UIPoolHold
+    {
+        UIPoolHold();
+        ~UIPoolHold();
+    };
 
     void registerCommands();
     void newKitFlow();
@@ -135,13 +156,15 @@ private:
     void afterModalSlotChange();
     void placeModeBarAndGrids();
     bool qualifyingKitFile (const juce::ValueTree& kitRecord, juce::String& path) const;
-    void attachKeyTrigger();
+    void connectKeyTrigger();
+    void onSelectedPad (const std::function<void (int)>& action);
 
     AudioProcessor& processor;
     juce::Component contentComponent;
     EditorLayout layout;
     std::shared_ptr<AssignmentDispatcher> assignmentDispatcher;
     juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
+    UIPoolHold uiPool;
     std::unique_ptr<ResizeCornerMouseListener> resizeCornerListener;
     Label kitChooser;
     juce::Component optionsButton;
@@ -154,11 +177,13 @@ private:
     std::unique_ptr<PadGridPlaceholder> auxiliaryGrid;
     SplitViewLayout splitLayout { 100, 0.5 };
     SplitViewComponent splitView { splitLayout };
-    std::unique_ptr<KeyNavigation> keyNavigation;
+    KeyTrigger keyTrigger { this };
+    bool keyTriggerAttached = false;
     ModalSlot modalSlot;
     juce::String currentKitFile;
     std::shared_ptr<Kit> currentKit;
     std::shared_ptr<LoadStatus> loadStatus;
+    std::unique_ptr<MissingFilesAlert> missingFilesAlert;
     std::unique_ptr<OverlayAlert> bannerSlot;
     bool fileDragHover = false;
     bool externalTrigSelectsPad = false;
