@@ -12,6 +12,7 @@
 #include "state/files/ApplicationFolders.h"
 #include "ui/editor/AudioProcessorEditor.h"
 
+#include <clocale>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,6 +40,12 @@ constexpr juce::int64 maximumMappingFileSize = 16 * 1024 * 1024;
 StandaloneApplication::StandaloneApplication()
 {
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+
+    // The window system converts titles through the character type of the locale: under the
+    // plain C locale the en dash of "Vantor – <kit>" is lost. Only the character type is set.
+    const char* chosen = std::setlocale (LC_CTYPE, "");
+    if (chosen == nullptr || ! juce::String (chosen).containsIgnoreCase ("UTF"))
+        std::setlocale (LC_CTYPE, "C.UTF-8");
 }
 
 StandaloneApplication::~StandaloneApplication()
@@ -67,7 +74,9 @@ void StandaloneApplication::initialise (const juce::String& commandLineText)
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     settings.setStorageParameters (options);
 
-    const StandaloneWindow::Channels channels { { 0, 2 } };
+    // One configuration: no inputs, two outputs. (Braces alone would make two entries of it.)
+    StandaloneWindow::Channels channels;
+    channels.add ({ 0, 2 });
 
     if (commandLine.has ("--crash-handler"))
         CrashReport::install();
@@ -87,7 +96,10 @@ void StandaloneApplication::initialise (const juce::String& commandLineText)
     juce::StringArray notices;
     if (! mainWindow->hasAudioDevice())
     {
-        VANTOR_LOG (1) << "No audio device available";
+        juce::StringArray found;
+        for (auto* type : mainWindow->getPluginHolder().deviceManager.getAvailableDeviceTypes())
+            found.add (type->getTypeName() + ": " + type->getDeviceNames (false).joinIntoString (", "));
+        VANTOR_LOG (1) << "No audio device available;" << found.joinIntoString ("; ");
         notices.add (TRANS ("No audio device is available: choose one in Audio/MIDI Settings to hear the pads."));
     }
 
@@ -117,7 +129,11 @@ void StandaloneApplication::initialise (const juce::String& commandLineText)
         VANTOR_LOG (2) << "Missing mappings path";
 
     if (auto* editor = getActiveEditor(); editor != nullptr && ! notices.isEmpty())
-        editor->showOverlayAlert (notices.joinIntoString (" "));
+    {
+        const auto text = notices.joinIntoString (" ");
+        VANTOR_LOG (1) << "Notice:" << text;
+        editor->showOverlayAlert (text);
+    }
 }
 
 void StandaloneApplication::startConversion (const StandaloneCommandLine& commandLine)
