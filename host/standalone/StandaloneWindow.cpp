@@ -110,11 +110,17 @@ void StandaloneWindow::enterFullScreen()
     desktop.setKioskModeComponent (this);
 }
 
-// The interface scale of 2 alone doubles the window on the screen; doubling its bounds as well
-// would make it four times as large.
 void StandaloneWindow::setDoubleSized()
 {
+    const auto before = getBounds();
+    setBounds (before.getX(), before.getY(), before.getWidth() * 2, before.getHeight() * 2);
+
     auto& desktop = juce::Desktop::getInstance();
     if (desktop.getGlobalScaleFactor() != 2.0f)
+    {
         desktop.setGlobalScaleFactor (2.0f);
+        // At scale 2 the old size in points is the doubled size on the screen: without this the
+        // window would keep its doubled points and show a quarter of a four-times-larger editor.
+        setBounds (before);
+    }
 }

@@ -107,8 +107,10 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
         if (isStandalone() && samplePanel != nullptr)
         {
             auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            // The chain ends here, except for the window's own commands (Enter Fullscreen),
+            // which would otherwise be out of reach whenever a pad is selected.
             if (focused == nullptr || ! (focused == samplePanel.get() || samplePanel->isParentOf (focused)))
-                return nullptr;
+                return findParentComponentOfClass<StandaloneWindow>();
         }
         return findFirstTargetParentComponent();
     });

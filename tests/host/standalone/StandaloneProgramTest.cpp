@@ -121,10 +121,10 @@ bool haveTool (const char* name)
     return run ({ "sh", "-c", juce::String ("command -v ") + name }).isNotEmpty();
 }
 
-// A window of the program on the test's display: its id, or empty.
+// The program's visible window on the test's display (the newest when several match), or empty.
 juce::String findWindow (const juce::String& display)
 {
-    return run ({ "env", "DISPLAY=" + display, "xdotool", "search", "--name", "^Vantor" }).trim().upToFirstOccurrenceOf ("\n", false, false);
+    return run ({ "env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible", "--name", "^Vantor" }).trim().fromLastOccurrenceOf ("\n", false, false);
 }
 
 juce::String windowTitle (const juce::String& display, const juce::String& window)
@@ -174,7 +174,9 @@ struct StandaloneProgram : ::testing::Test
         juce::String title;
         for (int i = 0; i < 50 && title != expected; ++i)
         {
-            title = windowTitle (display, window);
+            // A window found early may be one the framework replaced: look it up again.
+            const auto current = i == 0 ? window : findWindow (display);
+            title = windowTitle (display, current);
             juce::Thread::sleep (100);
         }
         return title;
@@ -237,6 +239,8 @@ TEST_F (StandaloneProgram, SavedStateAcrossRunsAndItsQuarantine)
         const auto window = waitForWindow();
         ASSERT_TRUE (window.isNotEmpty()) << log.loadFileAsString();
         EXPECT_EQ (waitForTitle (window, "Vantor " + enDash + " Verir 808"), "Vantor " + enDash + " Verir 808");
+        // The kit's samples load and are analysed first, so the state is a settled one.
+        juce::Thread::sleep (3000);
         EXPECT_EQ (quit (*p), 0);
     }
     ASSERT_TRUE (savedState.existsAsFile());
@@ -311,13 +315,23 @@ TEST_F (StandaloneProgram, KeyZPlaysPadZero)
     const auto recording = home / "out.wav";
     Process recorder ({ "/usr/bin/jack_rec", "-f", recording.getFullPathName(), "-d", "4", "Vantor:out_1", "Vantor:out_2" },
                       jackEnv, home / "rec.log");
-    juce::Thread::sleep (1500);
+    juce::Thread::sleep (2000);
     run ({ "env", "DISPLAY=" + display, "xdotool", "windowfocus", "--sync", window });
     // Real key events (XTEST) to the focused window; events sent to a window are not key state.
     run ({ "env", "DISPLAY=" + display, "xdotool", "keydown", "z" });
     juce::Thread::sleep (200);
     run ({ "env", "DISPLAY=" + display, "xdotool", "keyup", "z" });
     EXPECT_EQ (recorder.waitForExit (15000), 0) << (home / "rec.log").loadFileAsString();
+
+    // Ctrl+Y fills the screen with the window, a pad being selected or not.
+    run ({ "env", "DISPLAY=" + display, "xdotool", "key", "ctrl+y" });
+    juce::String geometry;
+    for (int i = 0; i < 30 && ! geometry.contains ("Position: 0,0"); ++i)
+    {
+        juce::Thread::sleep (100);
+        geometry = run ({ "env", "DISPLAY=" + display, "xdotool", "getwindowgeometry", findWindow (display) });
+    }
+    EXPECT_TRUE (geometry.contains ("Position: 0,0")) << geometry;
     EXPECT_EQ (quit (*p), 0);
     jackd.signal (SIGTERM);
     jackd.waitForExit (5000);
@@ -328,8 +342,8 @@ TEST_F (StandaloneProgram, KeyZPlaysPadZero)
     ASSERT_NE (reader, nullptr);
     juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    // Silence before the key, the kick after it.
-    const int keyAt = juce::roundToInt (1.4 * reader->sampleRate);
+    // Silence at first (the recorder's start lags, so only its first half second counts), the kick later.
+    const int keyAt = juce::roundToInt (0.5 * reader->sampleRate);
     EXPECT_LT (audio.getMagnitude (0, 0, keyAt), 0.001f);
     EXPECT_GT (audio.getMagnitude (0, keyAt, audio.getNumSamples() - keyAt), 0.05f);
 }
