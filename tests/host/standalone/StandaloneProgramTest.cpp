@@ -132,19 +132,48 @@ juce::String windowTitle (const juce::String& display, const juce::String& windo
     return juce::String::fromUTF8 (run ({ "env", "DISPLAY=" + display, "xdotool", "getwindowname", window }).toRawUTF8()).trim();
 }
 
-// The standalone program started with a home of its own under the test's display.
+// The standalone program started with a home of its own on a screen of its own, so that its
+// windows (full screen among them) never cover another test's.
 struct StandaloneProgram : ::testing::Test
 {
     vantor::test::ScopedTempFolder home;
-    juce::String display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    juce::String display;
+    std::unique_ptr<Process> screen;
     juce::File log = home / "program.log";
     juce::File appData = home / ".config/Vantor";
     juce::StringPairArray extraEnvironment;
 
     void SetUp() override
     {
-        if (display.isEmpty() || ! haveTool ("xdotool"))
-            GTEST_SKIP() << "needs a display and xdotool";
+        if (! haveTool ("xdotool") || ! haveTool ("Xvfb"))
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+
+        for (int number = 200 + (int) (::getpid() % 500); screen == nullptr && number < 1000; number += 7)
+        {
+            if (juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+                continue;
+            juce::StringPairArray env;
+            auto candidate = std::make_unique<Process> (juce::StringArray { "/usr/bin/Xvfb", ":" + juce::String (number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp" },
+                                                        env, home / "xvfb.log");
+            for (int i = 0; i < 50 && ! juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists(); ++i)
+                juce::Thread::sleep (100);
+            if (candidate->waitForExit (0) == -1 && juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists())
+            {
+                screen = std::move (candidate);
+                display = ":" + juce::String (number);
+            }
+        }
+        ASSERT_NE (screen, nullptr) << "no screen of its own";
+        extraEnvironment.set ("DISPLAY", display);
+    }
+
+    void TearDown() override
+    {
+        if (screen != nullptr)
+        {
+            screen->signal (SIGTERM);
+            screen->waitForExit (5000);
+        }
     }
 
     std::unique_ptr<Process> start (juce::StringArray arguments = {})
@@ -289,6 +318,27 @@ TEST_F (StandaloneProgram, SavedStateAcrossRunsAndItsQuarantine)
         EXPECT_EQ (quit (*p), 0);
     }
     EXPECT_TRUE (juce::parseXML (appData.getChildFile ("SavedState.quarantine"))->toString().contains ("Restored Kit"));
+
+    // Mappings on the command line come after the restored state, which would otherwise replace
+    // them, and they are no longer the named preset's.
+    const auto mappingFile = home / "mine.xml";
+    mappingFile.replaceWithText ("<vantorMappingPreset version=\"0\" name=\"Mine\"><mapping>"
+                                 "<triggerMap><item midiNote=\"60\" slot=\"3\"/></triggerMap></mapping></vantorMappingPreset>");
+    ASSERT_TRUE (savedState.existsAsFile());
+    {
+        auto p = start ({ "--mapping", mappingFile.getFullPathName(), "--mapping" });
+        ASSERT_TRUE (waitForWindow().isNotEmpty());
+        juce::Thread::sleep (1000);
+        EXPECT_EQ (quit (*p), 0);
+    }
+    EXPECT_TRUE (log.loadFileAsString().contains ("Missing mappings path"));
+    const auto state = juce::parseXML (savedState);
+    ASSERT_NE (state, nullptr);
+    auto* mapping = state->getChildByName ("state") != nullptr ? state->getChildByName ("state")->getChildByName ("mapping") : nullptr;
+    ASSERT_NE (mapping, nullptr);
+    EXPECT_FALSE (mapping->hasAttribute ("preset"));
+    ASSERT_NE (mapping->getChildByName ("triggerMap"), nullptr);
+    EXPECT_EQ (mapping->getChildByName ("triggerMap")->getNumChildElements(), 1);
 }
 
 // The z key in the running program plays pad 0: the sound is recorded from a dummy JACK server.

@@ -464,6 +464,37 @@ TEST_F (EditorTest, KitTitleAndKitFile)
     close (editor);
 }
 
+// A host restore reaches the editor: a record of another kit file leaves nothing to save over.
+TEST_F (EditorTest, HostRestoreQualifiesTheKitRecord)
+{
+    auto editor = open();
+    vantor::test::ScopedTempFolder folder;
+    const auto kitFile = folder / "Mine.vantor";
+    kitFile.replaceWithText ("kit bytes");
+    const auto later = juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1);
+
+    const auto restoreWith = [&] (const juce::String& md5) {
+        juce::MemoryBlock data;
+        processor->getStateInformation (data);
+        auto xml = juce::parseXML (data.toString());
+        ASSERT_NE (xml, nullptr);
+        auto* kit = xml->getChildByName ("state") != nullptr ? xml->getChildByName ("state")->getChildByName ("kit") : nullptr;
+        ASSERT_NE (kit, nullptr);
+        kit->setAttribute ("ref", juce::URL (kitFile).toString (true));
+        kit->setAttribute ("date", later.toISO8601 (true));
+        kit->setAttribute ("md5", md5);
+        const auto text = xml->toString();
+        editor->setCurrentKitFile ("/somewhere/Else.vantor");
+        processor->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    };
+
+    restoreWith (juce::MD5 (kitFile).toHexString());
+    EXPECT_EQ (editor->getCurrentKitFile(), kitFile.getFullPathName());
+    restoreWith ("00000000000000000000000000000000");
+    EXPECT_EQ (editor->getCurrentKitFile(), juce::String());
+    close (editor);
+}
+
 TEST_F (EditorTest, AuxiliaryGridSharesThePadArea)
 {
     vantor::test::MouseWindow window (800, 500);
