@@ -23,6 +23,8 @@ juce_add_plugin(Vantor
 target_compile_definitions(Vantor
     PUBLIC
         JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_JACK=1
+        JUCE_ALSA=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_VST3_CAN_REPLACE_VST2=0

@@ -1416,6 +1416,13 @@ void AudioProcessor::locateMissingFiles()
     missingFilesController->run();
 }
 
+void AudioProcessor::showMissingFilesInEditor()
+{
+    setMissingFilesPending (true);
+    if (auto* editor = dynamic_cast<::AudioProcessorEditor*> (getActiveEditor()))
+        editor->showMissingFilesAlert();
+}
+
 void AudioProcessor::showMissingFilesAlert()
 {
     if (missingFilesController == nullptr)

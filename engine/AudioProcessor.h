@@ -160,7 +160,8 @@ public:
     void locateMissingFiles();
     // The check has ended: asks about what it found, natively or through the editor.
     void showMissingFilesAlert();
-    void showMissingFilesInEditor() { setMissingFilesPending (true); }
+    // Marks the questions pending and asks an open editor to show them.
+    void showMissingFilesInEditor();
     // Loads the missing pads again and checks once they have loaded or failed.
     void reloadMissingSamples();
     MissingFilesController* getMissingFilesController() const { return missingFilesController.get(); }

@@ -34,6 +34,8 @@ bool StandaloneConverter::run()
     auto kit = std::make_shared<Kit> (source);
     processor->getKitManager().addKit (kit);
 
+    // Every early failure is one of loading: the kit never became the processor's.
+    outcome = Outcome::loadFailed;
     if (! kit->load (nullptr, true))
     {
         VANTOR_LOG (2) << "Error loading kit";
@@ -58,6 +60,7 @@ bool StandaloneConverter::run()
     if (creator.isNotEmpty())
         state.getOrCreateChildWithName (ids::meta, nullptr).setProperty (ids::creator, creator, nullptr);
 
+    outcome = Outcome::running;
     // A kit whose pads are all empty or already loaded reports at once.
     loadStatus->checkPadsLoaded();
     return true;
@@ -68,6 +71,7 @@ void StandaloneConverter::failedLoading()
     if (finished)
         return;
     VANTOR_LOG (2) << "Error loading kit";
+    outcome = Outcome::loadFailed;
     finish();
 }
 
@@ -77,8 +81,13 @@ void StandaloneConverter::finishedLoading()
         return;
 
     // Written through a temporary file, so converting a kit onto itself cannot lose it.
-    if (! processor->saveToKit (destination))
+    if (processor->saveToKit (destination))
+        outcome = Outcome::converted;
+    else
+    {
         VANTOR_LOG (2) << "Error saving kit";
+        outcome = Outcome::saveFailed;
+    }
     finish();
 }
 

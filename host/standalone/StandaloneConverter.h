@@ -27,6 +27,10 @@ public:
 
     AudioProcessor& getProcessor() { return *processor; }
 
+    enum class Outcome { running, converted, loadFailed, saveFailed };
+    // How the conversion ended, or running while it has not.
+    Outcome getOutcome() const { return outcome; }
+
 private:
     void failedLoading();
     void finishedLoading();
@@ -37,4 +41,5 @@ private:
     std::unique_ptr<AudioProcessor> processor;
     std::shared_ptr<LoadStatus> loadStatus;
     bool finished = false;
+    Outcome outcome = Outcome::running;
 };

@@ -4,7 +4,12 @@
 #include "engine/core/LogLine.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "host/ApplicationCommands.h"
+#include "host/standalone/StandaloneApplication.h"
+#include "host/standalone/StandaloneWindow.h"
 #include "platform/messagebox/ExtendedMessageBoxOptions.h"
+#include "samples/MissingFilesAlert.h"
+#include "samples/UIProcessingThreadPool.h"
+#include "state/editing/SampleEditTarget.h"
 #include "state/kits/Kit.h"
 #include "state/document/StateIdentifiers.h"
 #include "ui/editor/kits/KitCommands.h"
@@ -49,32 +54,15 @@ private:
     AudioProcessorEditor* editor;
 };
 
-// The arrow keys of the computer keyboard, which move the selection in the standalone program.
-class AudioProcessorEditor::KeyNavigation : public juce::KeyListener
+AudioProcessorEditor::UIPoolHold::UIPoolHold()
 {
-public:
-    explicit KeyNavigation (AudioProcessorEditor& e) : editor (e) {}
+    UIProcessingThreadPool::getInstance();
+}
 
-    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
-    {
-        if (key == juce::KeyPress::leftKey)
-            editor.moveSelection (Move::previous);
-        else if (key == juce::KeyPress::rightKey)
-            editor.moveSelection (Move::next);
-        else if (key == juce::KeyPress::upKey)
-            editor.moveSelection (Move::up);
-        else if (key == juce::KeyPress::downKey)
-            editor.moveSelection (Move::down);
-        else if (key == juce::KeyPress::spaceKey)
-            editor.triggerSelectedPad();
-        else
-            return false;
-        return true;
-    }
-
-private:
-    AudioProcessorEditor& editor;
-};
+AudioProcessorEditor::UIPoolHold::~UIPoolHold()
+{
+    UIProcessingThreadPool::release();
+}
 
 AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -125,8 +113,10 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
         if (isStandalone() && samplePanel != nullptr)
         {
             auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            // The chain ends here, except for the window's own commands (Enter Fullscreen),
+            // which would otherwise be out of reach whenever a pad is selected.
             if (focused == nullptr || ! (focused == samplePanel.get() || samplePanel->isParentOf (focused)))
-                return nullptr;
+                return findParentComponentOfClass<StandaloneWindow>();
         }
         return findFirstTargetParentComponent();
     });
@@ -152,18 +142,16 @@ AudioProcessorEditor::~AudioProcessorEditor()
     if (lookAndFeel.getReferenceCount() == 1)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
-    if (keyNavigation != nullptr)
-    {
-        removeKeyListener (keyNavigation.get());
-        if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
-            top->removeKeyListener (keyNavigation.get());
-    }
+    removeKeyListener (&keyTrigger);
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->removeKeyListener (&keyTrigger);
 
     processor.getCommandManager().setFirstCommandTarget (nullptr);
     if (auto* corner = resizableCorner.get())
         corner->removeMouseListener (resizeCornerListener.get());
 
     bannerSlot.reset();
+    missingFilesAlert.reset();
     modalSlot.dismiss (true);
     samplePanel.reset();
     auxiliaryGrid.reset();
@@ -359,7 +347,15 @@ void AudioProcessorEditor::registerCommands()
     add (C::addToUserKits, [this] { addToUserKits(); });
     add (C::exportKitForDistribution, [this] { showExportKitDialog(); });
     if (juce::JUCEApplicationBase::getInstance() != nullptr)
-        add (C::showAudioSettings, [] {});
+        add (C::showAudioSettings, [this] { showAudioMidiSettings(); });
+}
+
+void AudioProcessorEditor::showAudioMidiSettings()
+{
+    if (dynamic_cast<StandaloneApplication*> (juce::JUCEApplicationBase::getInstance()) == nullptr)
+        return;
+    if (auto* window = findParentComponentOfClass<StandaloneWindow>())
+        window->getPluginHolder().showAudioSettingsDialog();
 }
 
 void AudioProcessorEditor::newKitFlow()
@@ -452,11 +448,28 @@ void AudioProcessorEditor::dismissOverlayAlertOf (AudioProcessorEditor* editor)
 
 void AudioProcessorEditor::showMissingFilesAlert()
 {
+    // The processor keeps its pending flag: the questions come when the modal slot is free.
     if (modalSlot.get() != nullptr)
         return;
-    // The questions themselves come with the missing-sample presenter; the processor keeps its
-    // pending flag until one asks them.
-    VANTOR_LOG (1) << "Missing samples are waiting to be located";
+
+    missingFilesAlert = std::make_unique<MissingFilesAlert> (processor);
+    missingFilesAlert->setMessageBoxFunction ([this] (const ExtendedMessageBoxOptions& options, MessageBoxAnswer answer) {
+        showMessageBox (options, std::move (answer));
+    });
+    Editor self (this);
+    missingFilesAlert->setStatusFunction ([self] (const juce::String& text) {
+        if (auto* e = self.getComponent())
+            e->showOverlayAlert (text);
+    });
+
+    auto* presenter = missingFilesAlert.get();
+    juce::MessageManager::callAsync ([self, presenter] {
+        auto* e = self.getComponent();
+        if (e == nullptr || e->missingFilesAlert.get() != presenter)
+            return;
+        e->processor.setMissingFilesPending (false);
+        presenter->start();
+    });
 }
 
 void AudioProcessorEditor::postLoadReport()
@@ -643,17 +656,46 @@ void AudioProcessorEditor::moveSelection (Move move)
 
 void AudioProcessorEditor::attachKeyTrigger()
 {
-    keyNavigation = std::make_unique<KeyNavigation> (*this);
+    if (keyTriggerAttached)
+        return;
+    keyTriggerAttached = true;
+
     Editor self (this);
     juce::Timer::callAfterDelay (500, [self] {
         if (auto* e = self.getComponent())
         {
             if (auto* top = e->getTopLevelComponent(); top != nullptr && top != e)
-                top->addKeyListener (e->keyNavigation.get());
-            e->addKeyListener (e->keyNavigation.get());
+                top->addKeyListener (&e->keyTrigger);
+            e->addKeyListener (&e->keyTrigger);
         }
     });
     setWantsKeyboardFocus (true);
+    connectKeyTrigger();
+}
+
+void AudioProcessorEditor::connectKeyTrigger()
+{
+    keyTrigger.padKeyPressed.connect (this, [this] (int pad) {
+        processor.getVoiceDispatcher().hitPad (pad, 0.8f, SampledVoice::TriggerData::midi);
+    });
+    keyTrigger.spacePressed.connect (this, [this] { triggerSelectedPad(); });
+    keyTrigger.leftPressed.connect (this, [this] { moveSelection (Move::previous); });
+    keyTrigger.rightPressed.connect (this, [this] { moveSelection (Move::next); });
+    keyTrigger.upPressed.connect (this, [this] { moveSelection (Move::up); });
+    keyTrigger.downPressed.connect (this, [this] { moveSelection (Move::down); });
+    keyTrigger.learnTogglePressed.connect (this, [this] { toggleMidiLearn(); });
+
+    // Copy, paste and clear act on the selected pad through its edit commands.
+    const auto onSelected = [this] (void (SampleEditTarget::*action)()) {
+        const int slot = padGrid.getSelectedIndex();
+        if (slot < 0)
+            return;
+        SampleEditTarget target (processor, slot);
+        (target.*action)();
+    };
+    keyTrigger.copyPressed.connect (this, [onSelected] { onSelected (&SampleEditTarget::copyToClipboard); });
+    keyTrigger.pastePressed.connect (this, [onSelected] { onSelected (&SampleEditTarget::paste); });
+    keyTrigger.deletePressed.connect (this, [onSelected] { onSelected (&SampleEditTarget::clearPad); });
 }
 
 //==============================================================================
@@ -740,3 +782,4 @@ void AudioProcessorEditor::filesDropped (const juce::StringArray& files, int, in
         return;
     }
 }
+

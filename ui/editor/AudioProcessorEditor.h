@@ -9,6 +9,7 @@
 #include "engine/voices/SampledVoice.h"
 #include "host/ApplicationCommandTarget.h"
 #include "mapping/AssignmentDispatcher.h"
+#include "mapping/KeyTrigger.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/IntervalGate.h"
 #include "ui/editor/PadGridPlaceholder.h"
@@ -29,6 +30,7 @@ class LoadStatus;
 class OverlayAlert;
 class ExtendedMessageBoxOptions;
 class KitCommands;
+class MissingFilesAlert;
 
 // The program's editor: the component a host or the standalone window shows for one processor.
 // It owns every view, lays them out once at the layout size and scales them to its own size,
@@ -103,6 +105,7 @@ public:
     OverlayAlert* getOverlayAlert() const { return bannerSlot.get(); }
     static void dismissOverlayAlertOf (AudioProcessorEditor* editor);
     void showMissingFilesAlert();
+    MissingFilesAlert* getMissingFilesAlert() const { return missingFilesAlert.get(); }
 
     // Reactions to the state, the views and the processor.
     void refreshFromState();
@@ -162,10 +165,23 @@ public:
 
     static bool isStandalone();
 
+    // The computer keyboard: its listener and the editor's reactions. The constructor attaches it
+    // in the standalone program only.
+    KeyTrigger& getKeyTrigger() { return keyTrigger; }
+    void attachKeyTrigger();
+
+    // The standalone program's audio and MIDI device settings; nothing in a plug-in.
+    void showAudioMidiSettings();
+
 private:
     friend class KitCommands;
     class ResizeCornerMouseListener;
-    class KeyNavigation;
+    // Holds the process-wide pool of the views' work while this editor lives.
+    struct UIPoolHold
+    {
+        UIPoolHold();
+        ~UIPoolHold();
+    };
 
     void registerCommands();
     void newKitFlow();
@@ -173,13 +189,15 @@ private:
     void afterModalSlotChange();
     void placeModeBarAndGrids();
     bool qualifyingKitFile (const juce::ValueTree& kitRecord, juce::String& path) const;
-    void attachKeyTrigger();
+    void connectKeyTrigger();
+    void onSelectedPad (const std::function<void (int)>& action);
 
     AudioProcessor& processor;
     juce::Component contentComponent;
     EditorLayout layout;
     std::shared_ptr<AssignmentDispatcher> assignmentDispatcher;
     juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
+    UIPoolHold uiPool;
     std::unique_ptr<ResizeCornerMouseListener> resizeCornerListener;
     KitComboBox kitChooser { processor };
     OptionsMenuButton optionsButton;
@@ -192,11 +210,13 @@ private:
     std::unique_ptr<PadGridPlaceholder> auxiliaryGrid;
     SplitViewLayout splitLayout { 100, 0.5 };
     SplitViewComponent splitView { splitLayout };
-    std::unique_ptr<KeyNavigation> keyNavigation;
+    KeyTrigger keyTrigger { this };
+    bool keyTriggerAttached = false;
     ModalSlot modalSlot;
     juce::String currentKitFile;
     std::shared_ptr<Kit> currentKit;
     std::shared_ptr<LoadStatus> loadStatus;
+    std::unique_ptr<MissingFilesAlert> missingFilesAlert;
     std::unique_ptr<OverlayAlert> bannerSlot;
     bool fileDragHover = false;
     bool externalTrigSelectsPad = false;

@@ -9,6 +9,7 @@
 #include "ui/toolkit/OverlayModalDialog.h"
 
 #include "../toolkit/ToolkitFixtures.h"
+#include "samples/MissingSamplesFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,19 @@ bool showsText (juce::Component& c, const juce::String& text)
         return true;
     for (auto* child : c.getChildren())
         if (showsText (*child, text))
+            return true;
+    return false;
+}
+
+// Whether any label or text in the tree shows the text somewhere in it.
+bool containsTextIn (juce::Component& c, const juce::String& text)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->getText().contains (text))
+        return true;
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (&c); editor != nullptr && editor->getText().contains (text))
+        return true;
+    for (auto* child : c.getChildren())
+        if (containsTextIn (*child, text))
             return true;
     return false;
 }
@@ -218,19 +232,49 @@ TEST_F (EditorTest, ModalSlot)
 
 TEST_F (EditorTest, MissingSampleQuestionsWaitForTheModalSlot)
 {
+    // A pad whose sample the search found elsewhere: the presenter asks about it.
+    vantor::test::ScopedTempFolder temp;
+    const auto found = temp / "found/Kick.wav";
+    found.getParentDirectory().createDirectory();
+    ASSERT_TRUE (vantor::test::WavFixtures::write (found, vantor::test::WavFixtures::sine (1, 4410, 440.0, 44100.0)));
+    vantor::test::addMissingPad (*processor, 3, temp / "old/Kick.wav", found);
+    juce::ValueTree substitutes (ids::substituteLocations);
+    juce::ValueTree match (ids::locationMatch);
+    match.setProperty (ids::location, vantor::test::urlOf (found), nullptr);
+    substitutes.appendChild (match, nullptr);
+    vantor::test::soundTree (*processor, 3).appendChild (substitutes, nullptr);
+    ASSERT_TRUE (vantor::test::waitForPads (*processor));
+
     auto editor = open();
     pumpFor (20);
-    LogLine::Capture log;
-    processor->setMissingFilesPending (true);
+    const auto asksAboutKick = [&] {
+        auto* dialog = editor->getModalDialog();
+        return dialog != nullptr && containsTextIn (*dialog, "Kick.wav");
+    };
+
     editor->showMessage ("Busy", "");
-    editor->showMissingFilesAlert();
+    processor->showMissingFilesInEditor();
     pumpFor (20);
-    EXPECT_TRUE (log.linesContaining ("Missing samples").empty());
+    EXPECT_EQ (editor->getMissingFilesAlert(), nullptr);
     EXPECT_TRUE (processor->isMissingFilesPending());
 
+    // The busy dialog goes: the questions follow in the modal slot, and the flag is cleared.
     editor->dismissModalDialog (false);
-    EXPECT_TRUE (pumpUntil ([&] { return ! log.linesContaining ("Missing samples").empty(); }, 1000));
+    ASSERT_TRUE (pumpUntil (asksAboutKick, 2000));
+    EXPECT_FALSE (processor->isMissingFilesPending());
+    ASSERT_NE (editor->getMissingFilesAlert(), nullptr);
     close (editor);
+}
+
+TEST_F (EditorTest, AClosedEditorLeavesTheMissingSampleQuestionsPending)
+{
+    auto editor = open();
+    pumpFor (20);
+    processor->setMissingFilesPending (true);
+    editor->showMissingFilesAlert();
+    close (editor);
+    pumpFor (50);
+    EXPECT_TRUE (processor->isMissingFilesPending());
 }
 
 TEST_F (EditorTest, BannersReplaceEachOther)
@@ -417,6 +461,37 @@ TEST_F (EditorTest, KitTitleAndKitFile)
         editor->refreshFromState();
         EXPECT_EQ (editor->getCurrentKitFile(), juce::String()) << c.file.getFullPathName();
     }
+    close (editor);
+}
+
+// A host restore reaches the editor: a record of another kit file leaves nothing to save over.
+TEST_F (EditorTest, HostRestoreQualifiesTheKitRecord)
+{
+    auto editor = open();
+    vantor::test::ScopedTempFolder folder;
+    const auto kitFile = folder / "Mine.vantor";
+    kitFile.replaceWithText ("kit bytes");
+    const auto later = juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1);
+
+    const auto restoreWith = [&] (const juce::String& md5) {
+        juce::MemoryBlock data;
+        processor->getStateInformation (data);
+        auto xml = juce::parseXML (data.toString());
+        ASSERT_NE (xml, nullptr);
+        auto* kit = xml->getChildByName ("state") != nullptr ? xml->getChildByName ("state")->getChildByName ("kit") : nullptr;
+        ASSERT_NE (kit, nullptr);
+        kit->setAttribute ("ref", juce::URL (kitFile).toString (true));
+        kit->setAttribute ("date", later.toISO8601 (true));
+        kit->setAttribute ("md5", md5);
+        const auto text = xml->toString();
+        editor->setCurrentKitFile ("/somewhere/Else.vantor");
+        processor->setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    };
+
+    restoreWith (juce::MD5 (kitFile).toHexString());
+    EXPECT_EQ (editor->getCurrentKitFile(), kitFile.getFullPathName());
+    restoreWith ("00000000000000000000000000000000");
+    EXPECT_EQ (editor->getCurrentKitFile(), juce::String());
     close (editor);
 }
 
