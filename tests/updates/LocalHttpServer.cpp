@@ -1,5 +1,6 @@
 #include "LocalHttpServer.h"
 
+#include <csignal>
 #include <cstdlib>
 
 namespace vantor::test
@@ -10,6 +11,8 @@ LocalHttpServer::LocalHttpServer() : juce::Thread ("LocalHttpServer")
     // No proxy may carry a test request off the machine.
     ::setenv ("no_proxy", "127.0.0.1,localhost", 1);
     ::setenv ("NO_PROXY", "127.0.0.1,localhost", 1);
+    // A client that hangs up early must not end the test process.
+    std::signal (SIGPIPE, SIG_IGN);
 
     if (listener.createListener (0, "127.0.0.1"))
         port = listener.getBoundPort();
