@@ -6,6 +6,39 @@
 UpdateMessageViewer::SimpleWebBrowserComponent::SimpleWebBrowserComponent (juce::StringArray allowedPatterns)
     : juce::WebBrowserComponent (juce::WebBrowserComponent::Options()), patterns (std::move (allowedPatterns))
 {
+    settle.timeout.connect (this, [this] {
+        settle.stopTimer();
+        if (pendingUrl.isEmpty() || ! isShowing())
+            return;
+        const auto url = std::exchange (pendingUrl, {});
+        goToURL (url, &pendingHeaders);
+    });
+}
+
+void UpdateMessageViewer::SimpleWebBrowserComponent::loadWhenShown (const juce::String& url, const juce::StringArray& headers)
+{
+    pendingUrl = url;
+    pendingHeaders = headers;
+    loadIfShowing();
+}
+
+void UpdateMessageViewer::SimpleWebBrowserComponent::loadIfShowing()
+{
+    // Each move to another window embeds the view again: the wait starts over.
+    if (pendingUrl.isNotEmpty() && isShowing())
+        settle.startTimer (embedSettleMs);
+}
+
+void UpdateMessageViewer::SimpleWebBrowserComponent::visibilityChanged()
+{
+    juce::WebBrowserComponent::visibilityChanged();
+    loadIfShowing();
+}
+
+void UpdateMessageViewer::SimpleWebBrowserComponent::parentHierarchyChanged()
+{
+    juce::WebBrowserComponent::parentHierarchyChanged();
+    loadIfShowing();
 }
 
 UpdateMessageViewer::SimpleWebBrowserComponent::~SimpleWebBrowserComponent() = default;

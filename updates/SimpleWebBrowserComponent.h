@@ -2,6 +2,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "engine/core/Timer.h"
 #include "updates/UpdateMessageViewer.h"
 
 // The viewer's web view: follows only links that match one of its patterns (the whole URL, "*"
@@ -14,6 +15,10 @@ public:
     ~SimpleWebBrowserComponent() override;
 
     juce::String getTypeName() const override { return "SimpleWebBrowserComponent"; }
+
+    // Loads the page once the view is on screen and its window has been embedded: a page that
+    // starts loading before that can take the web view's process down.
+    void loadWhenShown (const juce::String& url, const juce::StringArray& headers);
 
     bool pageAboutToLoad (const juce::String& newURL) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
@@ -28,9 +33,19 @@ public:
 
     const juce::StringArray& getPatterns() const noexcept { return patterns; }
 
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    static constexpr int embedSettleMs = 250;
+
     // Emitted when a page has finished loading in the view.
     Nano::Signal<void (juce::String)> pageLoaded;
 
 private:
+    void loadIfShowing();
+
     juce::StringArray patterns;
+    juce::String pendingUrl;
+    juce::StringArray pendingHeaders;
+    Timer settle;
 };

@@ -28,7 +28,7 @@ std::unique_ptr<juce::Component> makePageView (const juce::String& url, const ju
 
     auto view = std::make_unique<UpdateMessageViewer::SimpleWebBrowserComponent> (patterns);
     const juce::StringArray headers ("Accept: text/html");
-    view->goToURL (url, &headers);
+    view->loadWhenShown (url, headers);
     return view;
 }
 } // namespace

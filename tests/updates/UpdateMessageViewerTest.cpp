@@ -246,3 +246,52 @@ TEST_F (ViewerFixture, Screenshots)
 }
 
 } // namespace
+
+namespace
+{
+// The real web view under Xvfb: the page comes from the local server, asked for as HTML, and a
+// link away from the allowed pages goes to the system browser instead of loading in the panel.
+TEST (UpdateMessageViewerWebView, ShowsALocalPageInTheRealWebView)
+{
+    vantor::test::tolerateXErrors();
+    LocalHttpServer server;
+    auto page = LocalHttpServer::text ("<html><body><h1>Vantor 2.1.2</h1>"
+                                       "<script>setTimeout(function(){location.href='" + server.url ("/outside") + "';},300);</script>"
+                                       "</body></html>");
+    page.contentType = "text/html";
+    server.route ("/notes", page);
+
+    vantor::test::RecordingLauncher launcher;
+    const SystemLauncher::ScopedOverride scope (launcher);
+
+    vantor::test::TestOverlayHost host;
+    // The overlay keeps its host on top; set before the window exists, it makes no new window
+    // under the embedded web view.
+    host.setAlwaysOnTop (true);
+    host.addToDesktop (0);
+    host.setVisible (true);
+
+    auto viewer = std::make_unique<UpdateMessageViewer> (server.url ("/notes"), juce::StringArray());
+    auto* view = dynamic_cast<Browser*> (viewer->getPageView());
+    ASSERT_NE (view, nullptr);
+    juce::StringArray loaded;
+    view->pageLoaded.connect ([&] (juce::String url) { loaded.add (url); });
+    viewer->resized();
+    host.showModalDialog (std::make_unique<OverlayModalDialog> (std::move (viewer)));
+
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return loaded.contains (server.url ("/notes")); }, 20000))
+        << server.requests().size() << " requests, loaded " << loaded.joinIntoString (" ");
+    const auto requests = server.requests();
+    ASSERT_FALSE (requests.empty());
+    EXPECT_EQ (requests[0].path, "/notes");
+    EXPECT_TRUE (requests[0].headers["Accept"].contains ("text/html"));
+
+    EXPECT_TRUE (vantor::test::pumpUntil ([&] { return launcher.opened.contains (server.url ("/outside")); }, 10000));
+    vantor::test::pumpFor (300);
+    EXPECT_EQ (server.countRequests ("/outside"), 0) << "the panel keeps its page";
+
+    host.dismissModalDialog (true);
+    vantor::test::pumpFor (50);
+    host.removeFromDesktop();
+}
+} // namespace
