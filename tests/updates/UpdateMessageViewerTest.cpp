@@ -243,6 +243,19 @@ TEST_F (ViewerFixture, Screenshots)
     EXPECT_EQ (shown.getHeight(), 50);
     EXPECT_EQ (shown.getLabel().getBounds(), juce::Rectangle<int> (0, 0, 400, 15));
     EXPECT_EQ (shown.getCloseButton().getBounds(), juce::Rectangle<int> (0, 25, 400, 25));
+
+    // The programs to close, as the helper's answer 1 shows them.
+    (folder / "Vantor.desktop").create();
+    (folder / "Vantor Standalone.desktop").create();
+    (folder / "Vantor.settings").deleteFile();
+    shown.getInstanceList().setFolder (folder.get());
+    shown.getInstanceList().setVisible (true);
+    shown.getLabel().setText ("Please close the following applications to complete the installation", juce::dontSendNotification);
+    shown.getCloseButton().setButtonText ("Ok");
+    shown.setSize (400, 15 + 40 + 25 + shown.getInstanceList().getPreferredHeight());
+    shown.resized();
+    shoot ("programs-to-close");
+    EXPECT_EQ (shown.getInstanceList().getNumRows(), 2);
 }
 
 } // namespace
