@@ -152,7 +152,9 @@ TEST_F (UpdateQueryFixture, ReadsOnlySignedRepliesForThisInstallation)
         EXPECT_EQ (run.query.hasResult(), c.version > 0 || c.messages > 0);
         EXPECT_EQ (run.signals, run.query.hasResult() ? 1 : 0);
         if (c.logged != nullptr)
+        {
             EXPECT_EQ (log.linesContaining (c.logged).size(), 1u);
+        }
         EXPECT_TRUE (log.linesContaining ("signature verification failed").empty() || c.logged != nullptr);
     }
 }
@@ -265,7 +267,9 @@ TEST_F (UpdateQueryFixture, CapsTheBodyAtTwoMebibytes)
 
         EXPECT_EQ (thread.succeeded(), size == 2097152) << size;
         if (thread.succeeded())
+        {
             EXPECT_EQ (thread.getBody().getSize(), size);
+        }
     }
 }
 
