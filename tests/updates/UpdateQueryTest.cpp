@@ -263,7 +263,8 @@ TEST_F (UpdateQueryFixture, CapsTheBodyAtTwoMebibytes)
         bool finished = false;
         thread.finished.connect ([&] { finished = true; });
         thread.startThread();
-        ASSERT_TRUE (vantor::test::pumpUntil ([&] { return finished; }, 10000));
+        // 4096 reads of 512 bytes: slow under a sanitizer.
+        ASSERT_TRUE (vantor::test::pumpUntil ([&] { return finished; }, 30000));
 
         EXPECT_EQ (thread.succeeded(), size == 2097152) << size;
         if (thread.succeeded())
