@@ -223,7 +223,7 @@ void AudioProcessor::readSettings()
 
 void AudioProcessor::checkForUpdates()
 {
-    // The update query joins with the updates subsystem.
+    updateQuery.execute (&getSettings());
 }
 
 juce::PropertiesFile& AudioProcessor::getSettings()

@@ -24,6 +24,7 @@
 #include "state/locations/LocationContextUpdater.h"
 #include "state/locations/SampleResourceRegistry.h"
 #include "ui/toolkit/IconLoader.h"
+#include "updates/UpdateQuery.h"
 
 // The plug-in processor: the one object a host, the standalone program or the kit converter
 // creates, owning the whole engine of one instance.
@@ -118,6 +119,7 @@ public:
     std::shared_ptr<Host::Interface> getHostInterface() const;
     void setHostInterface (std::shared_ptr<Host::Interface> host);
     Timer& getUpdateTimer() { return updateTimer; }
+    UpdateQuery& getUpdateQuery() { return updateQuery; }
     ValueTreeSignaler& getStateSignaler() { return stateSignaler; }
     UnsavedChangesListener& getUnsavedChangesListener() { return unsavedChanges; }
 
@@ -286,6 +288,7 @@ private:
     juce::SharedResourcePointer<juce::AudioFormatManager> formatManager;
     juce::SharedResourcePointer<IconLoader> iconCache;
     UnsavedChangesListener unsavedChanges { kitTree };
+    UpdateQuery updateQuery;
     Timer updateTimer;
     juce::ApplicationCommandManager commandManager;
     LoadError lastLoadError;
