@@ -7,3 +7,9 @@ FileChooserService& FileChooserService::current()
     static NativeFileChooserService native;
     return ScopedOverride::currentOr (native);
 }
+
+void FileChooserService::chooseFilesToOpen (const OpenRequest&, FilesAnswer answer)
+{
+    if (answer)
+        answer ({});
+}
