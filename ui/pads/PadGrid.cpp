@@ -58,6 +58,32 @@ juce::String folderOf (const juce::String& path)
     return path.substring (0, separator);
 }
 
+// The auxiliary cells that show the slot: replacing the slot's sound keeps them (the engine
+// forgets the cells of a removed sound).
+std::vector<juce::ValueTree> cellsShowing (const juce::ValueTree& state, int slot)
+{
+    std::vector<juce::ValueTree> cells;
+    for (const auto& item : state.getChildWithName (ids::auxiliaryPadMap))
+        if (item.hasType (ids::item) && (int) item.getProperty (ids::slot, -1) == slot)
+            cells.push_back (item.createCopy());
+    return cells;
+}
+
+void restoreCells (juce::ValueTree state, const std::vector<juce::ValueTree>& cells)
+{
+    if (cells.empty())
+        return;
+    auto map = state.getOrCreateChildWithName (ids::auxiliaryPadMap, nullptr);
+    for (const auto& cell : cells)
+    {
+        bool present = false;
+        for (const auto& item : map)
+            present = present || (int) item.getProperty (ids::auxiliaryPadSlot, -1) == (int) cell.getProperty (ids::auxiliaryPadSlot, -1);
+        if (! present)
+            map.appendChild (cell.createCopy(), nullptr);
+    }
+}
+
 void renumberChokeSelfReference (juce::ValueTree sound, int from, int to)
 {
     auto choke = sound.getChildWithName (ids::chokeGroup);
@@ -737,6 +763,7 @@ void PadGrid::assignSampleToPad (PadComponent* pad, const SampleSource& source, 
     }
 
     auto newName = name;
+    const auto cells = cellsShowing (processor.getState(), slot);
     if (current != nullptr)
     {
         if (! updateNames)
@@ -751,6 +778,7 @@ void PadGrid::assignSampleToPad (PadComponent* pad, const SampleSource& source, 
     tree.setProperty (ids::name, newName, nullptr);
     tree.setProperty (ids::newSample, true, nullptr);
     sounds.appendChild (tree, nullptr);
+    restoreCells (processor.getState(), cells);
     processor.resetPadParameters (slot);
 
     if (offerSlicingOnLoad)
@@ -843,8 +871,10 @@ void PadGrid::offerSlicing()
             const int slot = copy.getProperty (ids::slot);
             if (slot >= getNumPads() || ! PadParameters::isValidPad (slot))
                 break;
+            const auto cells = cellsShowing (processor.getState(), slot);
             sounds.removeChild (findSoundWithSlot (sounds, slot), nullptr);
             sounds.appendChild (copy, nullptr);
+            restoreCells (processor.getState(), cells);
             processor.resetPadParameters (slot);
         }
         // The banner is inside its own button's handler: it goes on the next turn.
