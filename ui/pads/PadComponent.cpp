@@ -565,6 +565,7 @@ void PadComponent::paint (juce::Graphics& g)
 {
     const float W = juce::jmax ((float) getWidth() - 4.0f, 0.0f), H = juce::jmax ((float) getHeight() - 4.0f, 0.0f);
     const double elapsed = now() - hitTime;
+    ++paintCount;
     g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 
     if (sound != nullptr)

@@ -108,6 +108,9 @@ public:
     double getHitTime() const noexcept { return hitTime; }
     bool isFlashActive() const noexcept { return flashActive; }
 
+    // Paints so far; the figures watch which pads a flash repaints.
+    int getPaintCount() const noexcept { return paintCount; }
+
     void trigger (float velocity);
     int getPressCount() const noexcept { return pressCount; }
 
@@ -203,5 +206,6 @@ private:
     int lastToggledSlot = -1;
     std::array<bool, numMouseSources> pressedSources {};
     int pressCount = 0;
+    int paintCount = 0;
     std::shared_ptr<void> browserPresenter;
 };
