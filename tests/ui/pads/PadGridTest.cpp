@@ -1,3 +1,4 @@
+#include "host/ApplicationCommands.h"
 #include "samples/SliceHints.h"
 #include "platform/filechooser/FileChooserService.h"
 #include "ui/toolkit/OverlayAlert.h"
@@ -192,7 +193,8 @@ TEST_F (PadGridTest, ChooserAnswersAfterTheGridIsGoneDoNothing)
 {
     HeldFileChooser chooser;
     const auto files = writeFiles (3);
-    grid().chooseSampleForPad (grid().getPad (2));
+    // "Load Sample..." on a pad reaches the grid's chooser through the editor.
+    grid().getPad (2)->invoke (juce::ApplicationCommandTarget::InvocationInfo (ApplicationCommands::loadSample), false);
     ASSERT_EQ (chooser.answers.size(), 1u);
     EXPECT_EQ (chooser.requests[0].title, "Select sample");
     EXPECT_TRUE (chooser.requests[0].multiple);
