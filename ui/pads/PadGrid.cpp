@@ -84,6 +84,38 @@ void restoreCells (juce::ValueTree state, const std::vector<juce::ValueTree>& ce
     }
 }
 
+// An arrow with a plus: the framework's own copying cursor decodes an embedded GIF with an
+// out-of-bounds read, so the grid draws its own.
+const juce::MouseCursor& copyingCursor()
+{
+    static const juce::MouseCursor cursor = [] {
+        juce::Image image (juce::Image::ARGB, 24, 24, true);
+        juce::Graphics g (image);
+        juce::Path arrow;
+        arrow.startNewSubPath (1.0f, 1.0f);
+        arrow.lineTo (1.0f, 17.0f);
+        arrow.lineTo (5.0f, 13.0f);
+        arrow.lineTo (8.0f, 19.0f);
+        arrow.lineTo (10.5f, 18.0f);
+        arrow.lineTo (7.5f, 12.0f);
+        arrow.lineTo (12.5f, 12.0f);
+        arrow.closeSubPath();
+        g.setColour (juce::Colours::white);
+        g.fillPath (arrow);
+        g.setColour (juce::Colours::black);
+        g.strokePath (arrow, juce::PathStrokeType (1.0f));
+        const juce::Rectangle<float> badge (13.0f, 13.0f, 10.0f, 10.0f);
+        g.setColour (juce::Colours::white);
+        g.fillRect (badge);
+        g.setColour (juce::Colours::black);
+        g.drawRect (badge, 1.0f);
+        g.fillRect (15.0f, 17.5f, 6.0f, 1.0f);
+        g.fillRect (17.5f, 15.0f, 1.0f, 6.0f);
+        return juce::MouseCursor (image, 1, 1);
+    }();
+    return cursor;
+}
+
 void renumberChokeSelfReference (juce::ValueTree sound, int from, int to)
 {
     auto choke = sound.getChildWithName (ids::chokeGroup);
@@ -940,7 +972,7 @@ void PadGrid::dragMove (PadComponent* pad, juce::Point<float> position)
     const bool copy = juce::ModifierKeys::getCurrentModifiers().isCtrlDown();
     if (copy)
     {
-        pad->setMouseCursor (juce::MouseCursor::CopyingCursor);
+        pad->setMouseCursor (copyingCursor());
         lastTarget = -1;
         layOutPadsInCells();
     }
