@@ -12,3 +12,9 @@ void FileChooserService::chooseFileToOpen (const OpenRequest&, Answer answer)
 {
     juce::MessageManager::callAsync ([answer = std::move (answer)] { answer (juce::File()); });
 }
+
+void FileChooserService::chooseFilesToOpen (const OpenRequest&, FilesAnswer answer)
+{
+    if (answer)
+        answer ({});
+}

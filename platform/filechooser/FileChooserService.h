@@ -19,21 +19,24 @@ public:
         bool warnAboutOverwriting = true;
     };
 
-    struct OpenRequest
-    {
-        juce::String title;
-        juce::File initialFolder;
-        juce::String pattern;
-    };
-
     struct FolderRequest
     {
         juce::String title;
         juce::File initialFolder;
     };
 
+    struct OpenRequest
+    {
+        juce::String title;
+        juce::File initialFolder;
+        juce::String pattern;
+        bool multiple = false;
+    };
+
     // The chosen file, or juce::File() when the user cancelled.
     using Answer = std::function<void (const juce::File&)>;
+    // The chosen files in the chooser's order; empty when the user cancelled.
+    using FilesAnswer = std::function<void (const juce::Array<juce::File>&)>;
 
     virtual ~FileChooserService() = default;
 
@@ -46,6 +49,10 @@ public:
 
     // Shows an asynchronous chooser of one existing folder; the answer is delivered exactly once.
     virtual void chooseFolder (const FolderRequest& request, Answer answer) = 0;
+
+    // Shows an asynchronous chooser of existing files; the answer is delivered exactly once. A
+    // service without one answers at once with no files.
+    virtual void chooseFilesToOpen (const OpenRequest& request, FilesAnswer answer);
 
     // The override a test installed, else the framework's native chooser.
     static FileChooserService& current();

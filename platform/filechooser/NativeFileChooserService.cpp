@@ -21,6 +21,26 @@ void NativeFileChooserService::chooseFolder (const FolderRequest& request, Answe
             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories, std::move (answer));
 }
 
+void NativeFileChooserService::chooseFilesToOpen (const OpenRequest& request, FilesAnswer answer)
+{
+    auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    if (request.multiple)
+        flags |= juce::FileBrowserComponent::canSelectMultipleItems;
+
+    auto chooser = std::make_shared<juce::FileChooser> (request.title, request.initialFolder, request.pattern);
+    open.insert (chooser);
+    std::weak_ptr<juce::FileChooser> weak = chooser;
+    chooser->launchAsync (flags, [this, weak, answer = std::move (answer)] (const juce::FileChooser& finished)
+    {
+        answer (finished.getResults());
+        juce::MessageManager::callAsync ([this, weak]
+        {
+            if (auto done = weak.lock())
+                open.erase (done);
+        });
+    });
+}
+
 void NativeFileChooserService::launch (std::shared_ptr<juce::FileChooser> chooser, int flags, Answer answer)
 {
     open.insert (chooser);

@@ -14,6 +14,7 @@ public:
     void chooseFileToSave (const SaveRequest& request, Answer answer) override;
     void chooseFileToOpen (const OpenRequest& request, Answer answer) override;
     void chooseFolder (const FolderRequest& request, Answer answer) override;
+    void chooseFilesToOpen (const OpenRequest& request, FilesAnswer answer) override;
 
 private:
     void launch (std::shared_ptr<juce::FileChooser> chooser, int flags, Answer answer);

@@ -479,8 +479,10 @@ void SampleEditTarget::addGroupMenu (juce::PopupMenu& menu, const juce::Identifi
     if (sound == nullptr)
         return;
 
-    // A missing group reads as empty and cannot be changed.
-    auto group = sound->getState().getChildWithName (groupType);
+    // A missing group reads as empty; the first choice creates it, so every entry does what it shows.
+    auto soundTree = sound->getState();
+    auto group = soundTree.getChildWithName (groupType);
+    const auto groupOf = [soundTree, groupType] { auto tree = soundTree; return tree.getOrCreateChildWithName (groupType, nullptr); };
     const bool isTrigger = groupType == ids::triggerGroup;
     const int own = slot;
 
@@ -506,10 +508,9 @@ void SampleEditTarget::addGroupMenu (juce::PopupMenu& menu, const juce::Identifi
 
     if (members != fullCount)
     {
-        sub.addItem (makeMenuItem ("All", true, false, [group, nonMembers]() mutable
+        sub.addItem (makeMenuItem ("All", true, false, [groupOf, nonMembers]() mutable
         {
-            if (! group.isValid())
-                return;
+            auto group = groupOf();
             for (const int padSlot : nonMembers)
                 group.appendChild (makeItem ({ { ids::index, padSlot } }), nullptr);
         }));
@@ -538,11 +539,9 @@ void SampleEditTarget::addGroupMenu (juce::PopupMenu& menu, const juce::Identifi
         const auto text = juce::String (padSlot + 1) + ": " + s.getProperty (ids::name).toString();
         const bool member = findItem (group, ids::index, padSlot).isValid();
 
-        sub.addItem (makeMenuItem (text, true, member, [group, padSlot, member]() mutable
+        sub.addItem (makeMenuItem (text, true, member, [groupOf, padSlot, member]() mutable
         {
-            if (! group.isValid())
-                return;
-
+            auto group = groupOf();
             if (member)
                 group.removeChild (findItem (group, ids::index, padSlot), nullptr);
             else

@@ -105,7 +105,10 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
     contentComponent.addAndMakeVisible (padMenu);
     splitLayout.setFirst (&padGrid);
 
-    padGrid.padSelected.connect (this, [this] (int slot) { handlePadSelected (slot); });
+    padGrid.padSelected.connect (this, [this] (PadComponent* pad) { handlePadSelected (pad != nullptr ? pad->getSlot() : -1); });
+    padMenu.setRightAligned (true);
+    padMenu.modeChanged.connect (this, [this] (int mode) { setPadMode (mode); });
+    padGrid.setVelocityMode (velocityModeFromSetting (processor.getSettings().getValue ("PadVelocitySensitivity")));
 
     // The editor answers its commands first, so its menus work in a plug-in with nothing focused.
     processor.getCommandManager().setFirstCommandTarget (this);
@@ -705,7 +708,7 @@ void AudioProcessorEditor::setAuxiliaryGridVisible (bool show)
 {
     if (show)
     {
-        auxiliaryGrid = std::make_unique<PadGridPlaceholder> (4);
+        auxiliaryGrid = std::make_unique<AuxiliaryPadGrid> (processor, assignmentDispatcher);
         auxiliaryGrid->deselect();
         auxiliaryGrid->setShowsSelection (false);
         auxiliaryGrid->setGridSize (2, 2);
@@ -728,6 +731,15 @@ void AudioProcessorEditor::setAuxiliaryGridVisible (bool show)
     padGrid.setShowsSelection (! show);
     resized();
     repaint();
+}
+
+int AudioProcessorEditor::velocityModeFromSetting (const juce::String& value)
+{
+    if (value == "Radial")
+        return 1;
+    if (value == "Linear")
+        return 2;
+    return 0;
 }
 
 void AudioProcessorEditor::saveSplitRatio()

@@ -10,14 +10,17 @@
 #include "host/ApplicationCommandTarget.h"
 #include "mapping/AssignmentDispatcher.h"
 #include "mapping/KeyTrigger.h"
+#include "state/editing/PadGridHost.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/IntervalGate.h"
-#include "ui/editor/PadGridPlaceholder.h"
 #include "ui/editor/SplitViewComponent.h"
 #include "ui/editor/SplitViewLayout.h"
 #include "ui/editor/kits/KitComboBox.h"
 #include "ui/editor/options/OptionsMenu.h"
 #include "ui/editor/options/OptionsMenuButton.h"
+#include "ui/pads/AuxiliaryPadGrid.h"
+#include "ui/pads/PadGrid.h"
+#include "ui/pads/PadMenu.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/ModalSlot.h"
@@ -39,7 +42,8 @@ class AudioProcessorEditor : public juce::AudioProcessorEditor,
                              public ApplicationCommandTarget,
                              public juce::FileDragAndDropTarget,
                              public Object,
-                             public OverlayHost
+                             public OverlayHost,
+                             public PadGridHost
 {
 public:
     explicit AudioProcessorEditor (AudioProcessor& processor);
@@ -52,13 +56,13 @@ public:
     EditorLayout& getLayout() { return layout; }
     SplitViewLayout& getSplitLayout() { return splitLayout; }
     SplitViewComponent& getSplitView() { return splitView; }
-    PadGridPlaceholder& getPadGrid() { return padGrid; }
-    PadGridPlaceholder* getAuxiliaryGrid() { return auxiliaryGrid.get(); }
+    PadGrid& getPadGrid() { return padGrid; }
+    AuxiliaryPadGrid* getAuxiliaryGrid() { return auxiliaryGrid.get(); }
     bool hasAuxiliaryGrid() const { return auxiliaryGrid != nullptr; }
     AudioProcessor& getProcessor() { return processor; }
     const std::shared_ptr<AssignmentDispatcher>& getAssignmentDispatcher() const { return assignmentDispatcher; }
     juce::Component* getSamplePanel() { return samplePanel.get(); }
-    juce::Component& getModeBar() { return padMenu; }
+    PadMenu& getModeBar() { return padMenu; }
     juce::Component& getKitChooser() { return kitChooser; }
     IntervalGate& getPadSelectGate() { return padSelectGate; }
     const juce::String& getCurrentKitFile() const { return currentKitFile; }
@@ -140,6 +144,13 @@ public:
     void showGeneralMidiHint (juce::ValueTree offeredMapping, const juce::String& buttonText);
 
     void setAuxiliaryGridVisible (bool show);
+    // "PadVelocitySensitivity": "Radial" 1, "Linear" 2, anything else 0.
+    static int velocityModeFromSetting (const juce::String& value);
+
+    // PadGridHost: the pad commands reach the main grid.
+    bool hasMainGridPad (int slot) const override { return slot >= 0 && slot < padGrid.getNumPads(); }
+    void chooseSampleForPad (int slot) override { padGrid.chooseSampleForPad (padGrid.getPad (slot)); }
+    void pasteFromClipboard (int firstSlot) override { padGrid.pasteFromClipboard (firstSlot); }
     void saveSplitRatio();
     juce::ValueTree getViewState();
 
@@ -205,9 +216,9 @@ private:
     std::unique_ptr<juce::Component> samplePanel;
     juce::TooltipWindow tooltipWindow { this, 700 };
     IntervalGate padSelectGate { 500 };
-    juce::Component padMenu;
-    PadGridPlaceholder padGrid { 16 };
-    std::unique_ptr<PadGridPlaceholder> auxiliaryGrid;
+    PadMenu padMenu { processor };
+    PadGrid padGrid { processor, assignmentDispatcher, PadGrid::mainGrid, 16 };
+    std::unique_ptr<AuxiliaryPadGrid> auxiliaryGrid;
     SplitViewLayout splitLayout { 100, 0.5 };
     SplitViewComponent splitView { splitLayout };
     KeyTrigger keyTrigger { this };

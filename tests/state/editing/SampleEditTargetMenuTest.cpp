@@ -138,13 +138,17 @@ TEST_F (SampleEditTargetMenuTest, LonePadAndMissingGroups)
     EXPECT_FALSE (entries[0].enabled);
     EXPECT_FALSE (entries[0].ticked);
 
-    // No trigger group on this pad: choices change nothing.
+    // No trigger group on this pad: the first choice creates it, so the entry does what it shows.
     addPad (1, "Other");
     entries = triggerMenu (target);
     ASSERT_EQ (entries.size(), 3u);
-    entries[0].action();
-    entries[2].action();
     EXPECT_FALSE (groupOf (4, ids::triggerGroup).isValid());
+    entries[2].action();
+    EXPECT_EQ (indicesOf (groupOf (4, ids::triggerGroup)), std::vector<int> { 1 });
+    groupOf (4, ids::triggerGroup).getParent().removeChild (groupOf (4, ids::triggerGroup), nullptr);
+    entries = triggerMenu (target);
+    entries[0].action(); // "All"
+    EXPECT_EQ (indicesOf (groupOf (4, ids::triggerGroup)), std::vector<int> { 1 });
 
     // Empty pads get no group or mode menus.
     SampleEditTarget empty (processor, 9);
