@@ -6,6 +6,7 @@
 #include "engine/pads/SampledSound.h"
 #include "platform/filechooser/FileChooserService.h"
 #include "platform/folders/UserFolders.h"
+#include "samples/UIProcessingThreadPool.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLoader.h"
 #include "state/files/PersistentRecentFilesList.h"
@@ -41,7 +42,8 @@ void DirectoryBrowser::ListBox::setRowHeightAndSteps (int height)
 
 //==============================================================================
 DirectoryBrowser::DirectoryBrowser (const juce::String& folder, AudioProcessor* owner, std::shared_ptr<SampledSound> padSound)
-    : startFolder (folder), processor (owner), sound (std::move (padSound)), currentList (std::make_unique<ListBox>())
+    : startFolder (folder), processor (owner), sound (std::move (padSound)), currentList (std::make_unique<ListBox>()),
+      pool (UIProcessingThreadPool::getInstance())
 {
     addAndMakeVisible (backButton);
     addAndMakeVisible (titleLabel);
@@ -93,6 +95,8 @@ DirectoryBrowser::~DirectoryBrowser()
     // The list boxes go before the models they show.
     incomingList.reset();
     currentList.reset();
+    // A listing still running finds the browser gone and drops its rows.
+    UIProcessingThreadPool::release();
 }
 
 bool DirectoryBrowser::startFolderExists() const
@@ -249,11 +253,15 @@ std::unique_ptr<DirectoryBrowserListModel> DirectoryBrowser::createFolderModel (
 
     if (folder.isDirectory() || ! path.endsWithIgnoreCase (kitFileExtension))
     {
-        const auto wildcard = getAudioFileWildcard() + ";*" + juce::String (kitFileExtension);
-        const auto entries = listFilesForBrowsing (folder, juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, wildcard);
+        const auto entries = listFolder (path);
         rows.reserve (entries.size());
         for (const auto& entry : entries)
-            Model::addLocationItem (rows, entry.path);
+        {
+            Model::Item row;
+            row.path = FilePath (entry.path);
+            row.icon = Model::getSystemIcon (entry.folder);
+            rows.push_back (std::move (row));
+        }
     }
     else if (processor != nullptr && folder.getFile() != juce::File())
     {
@@ -294,6 +302,80 @@ std::unique_ptr<DirectoryBrowserListModel> DirectoryBrowser::createFolderModel (
     }
 
     return std::make_unique<Model> (std::move (rows), processor);
+}
+
+std::vector<DirectoryBrowser::FolderEntry> DirectoryBrowser::listFolder (const juce::String& path)
+{
+    const auto wildcard = getAudioFileWildcard() + ";*" + juce::String (kitFileExtension);
+    std::vector<FolderEntry> entries;
+    for (const auto& entry : listFilesForBrowsing (FilePath (path), juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, wildcard))
+        entries.push_back ({ entry.path, entry.isDirectory() });
+    return entries;
+}
+
+void DirectoryBrowser::showFolder (const juce::String& path, bool fromLeft, int scrollY)
+{
+    const FilePath folder (path);
+    if (! folder.isDirectory() || pool == nullptr)
+    {
+        showModel (createFolderModel (path), fromLeft, scrollY);
+        return;
+    }
+
+    // Large folders take a while to list: the level opens at once and its rows follow.
+    showModel (std::make_unique<DirectoryBrowserListModel> (std::vector<DirectoryBrowserListModel::Item>(), processor), fromLeft, 0);
+    listingModel = incomingModel.get();
+    const int generation = levelGeneration;
+    const auto alive = getLivenessToken();
+    pool->pool.addJob ([this, alive, path, generation, scrollY]
+    {
+        auto entries = std::make_shared<std::vector<FolderEntry>> (listFolder (path));
+        juce::MessageManager::callAsync ([this, alive, entries, generation, scrollY]
+        {
+            if (alive->load())
+                listingArrived (generation, *entries, scrollY);
+        });
+    });
+}
+
+void DirectoryBrowser::listingArrived (int generation, const std::vector<FolderEntry>& entries, int scrollY)
+{
+    // A level left before its rows came keeps nothing of them.
+    if (generation != levelGeneration || listingModel == nullptr)
+        return;
+    auto* model = listingModel;
+    listingModel = nullptr;
+
+    std::vector<DirectoryBrowserListModel::Item> rows;
+    rows.reserve (entries.size());
+    for (const auto& entry : entries)
+    {
+        DirectoryBrowserListModel::Item row;
+        row.path = FilePath (entry.path);
+        row.icon = DirectoryBrowserListModel::getSystemIcon (entry.folder);
+        rows.push_back (std::move (row));
+    }
+    model->setItems (std::move (rows));
+    model->notifyContentChanged();
+
+    for (auto* box : { currentList.get(), incomingList.get() })
+        if (box != nullptr && box->getModel() == model)
+            scrollListTo (*box, model->getNumRows(), scrollY);
+}
+
+void DirectoryBrowser::scrollListTo (ListBox& box, int rows, int scrollY)
+{
+    if (rows <= 1)
+        return;
+    auto* viewport = box.getViewport();
+    const int rowHeight = box.getRowHeight();
+    int row = 0;
+    if (box.getWidth() > 0 && rowHeight > 0)
+        row = (scrollY + viewport->getViewPositionY() - viewport->getY()) / rowHeight;
+    if (row < 0 || row >= rows)
+        row = 0;
+    box.scrollToEnsureRowIsOnscreen (row);
+    viewport->setViewPosition (viewport->getViewPositionX(), scrollY);
 }
 
 std::unique_ptr<DirectoryBrowserListModel> DirectoryBrowser::createIdenticalSamplesModel()
@@ -349,7 +431,7 @@ void DirectoryBrowser::pushFolder (const juce::String& path)
     scrollHistory.push_back (currentList->getViewport()->getViewPositionY());
     folderHistory.push_back (path);
     setLevelTitle (levelName (path), false);
-    showModel (createFolderModel (path), false, 0);
+    showFolder (path, false, 0);
 }
 
 void DirectoryBrowser::goBack()
@@ -366,7 +448,7 @@ void DirectoryBrowser::goBack()
     {
         const auto path = folderHistory.back();
         setLevelTitle (levelName (path), false);
-        showModel (createFolderModel (path), true, scrollY);
+        showFolder (path, true, scrollY);
     }
     else
     {
@@ -379,6 +461,8 @@ void DirectoryBrowser::showModel (std::unique_ptr<DirectoryBrowserListModel> mod
 {
     // A slide still running ends where it was going, so the list it brings becomes the one we leave.
     finishSlide();
+    ++levelGeneration;
+    listingModel = nullptr;
 
     const bool hasHistory = ! folderHistory.empty();
     backButton.setEnabled (hasHistory);
@@ -399,18 +483,7 @@ void DirectoryBrowser::showModel (std::unique_ptr<DirectoryBrowserListModel> mod
     incomingList->updateContent();
     addAndMakeVisible (*incomingList);
 
-    if (incomingModel->getNumRows() > 1)
-    {
-        auto* viewport = incomingList->getViewport();
-        const int rowHeight = incomingList->getRowHeight();
-        int row = 0;
-        if (incomingList->getWidth() > 0 && rowHeight > 0)
-            row = (scrollY + viewport->getViewPositionY() - viewport->getY()) / rowHeight;
-        if (row < 0 || row >= incomingModel->getNumRows())
-            row = 0;
-        incomingList->scrollToEnsureRowIsOnscreen (row);
-        viewport->setViewPosition (viewport->getViewPositionX(), scrollY);
-    }
+    scrollListTo (*incomingList, incomingModel->getNumRows(), scrollY);
 
     juce::Desktop::getInstance().getAnimator().animateComponent (currentList.get(), target.translated (d, 0), 1.0f, slideMs, false, 1.0, 1.0);
     slideAnimator.animateComponent (incomingList.get(), target, 1.0f, slideMs, false, 1.0, 1.0);

@@ -14,6 +14,7 @@
 
 class AudioProcessor;
 class SampledSound;
+class UIProcessingThreadPool;
 
 // The sample browser panel: one list at a time (locations, a folder, a kit's pads, or the
 // candidates for a missing sample), sliding between levels, with a history that keeps each
@@ -51,6 +52,18 @@ public:
     std::unique_ptr<DirectoryBrowserListModel> createFolderModel (const juce::String& path);
     std::unique_ptr<DirectoryBrowserListModel> createIdenticalSamplesModel();
 
+    // A folder's rows, listed on the UI pool; a kit file's pads, read at once.
+    void showFolder (const juce::String& path, bool fromLeft, int scrollY);
+    bool isListing() const noexcept { return listingModel != nullptr; }
+
+    struct FolderEntry
+    {
+        juce::String path;
+        bool folder = false;
+    };
+    // The entries a folder level lists: sub-folders, audio files and kit files, hidden ones left out.
+    static std::vector<FolderEntry> listFolder (const juce::String& path);
+
     // At most 5 existing folders of the recent sample folders list, newest first.
     static std::vector<juce::String> getRecentSampleFolders();
     // The file-system root and the mounted volumes, by name.
@@ -74,6 +87,8 @@ private:
     void connectModel (DirectoryBrowserListModel& model);
     void modelContentChanged (DirectoryBrowserListModel& model);
     void finishSlide();
+    void listingArrived (int generation, const std::vector<FolderEntry>& entries, int scrollY);
+    static void scrollListTo (ListBox& box, int rows, int scrollY);
     void setLevelTitle (const juce::String& text, bool bold);
     bool startFolderExists() const;
     juce::Image makeAddLocationIcon() const;
@@ -92,6 +107,10 @@ private:
     std::unique_ptr<ListBox> incomingList;
     std::unique_ptr<DirectoryBrowserListModel> currentModel;
     std::unique_ptr<DirectoryBrowserListModel> incomingModel;
+
+    UIProcessingThreadPool* pool = nullptr;
+    DirectoryBrowserListModel* listingModel = nullptr;
+    int levelGeneration = 0;
 
     std::deque<juce::String> folderHistory;
     std::deque<int> scrollHistory;

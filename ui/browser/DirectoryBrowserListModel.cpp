@@ -190,8 +190,12 @@ void DirectoryBrowserListModel::paintListBoxItem (int row, juce::Graphics& g, in
     }
 
     if (! isPreviewing (item) && item.icon.isValid())
+    {
+        // Images take the context's opacity: the colours set above must not dim the icon.
+        g.setOpacity (1.0f);
         g.drawImageWithin (item.icon, layout.previewArea.getX(), layout.previewArea.getY(), layout.previewArea.getWidth(),
                            layout.previewArea.getHeight(), juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    }
 
     g.setFont (font);
     if (item.kind == actionKind)

@@ -225,7 +225,7 @@ TEST_F (BrowserRows, FavouritesAreStoredAsXmlAndRemovedFromTheirSquare)
     }
 }
 
-TEST_F (BrowserRows, HeaderRowsPaintOnlyTheBackground)
+TEST_F (BrowserRows, HeaderRowsPaintOnlyTheBackgroundAndIconsKeepTheirOpacity)
 {
     auto model = makeModel();
     juce::Image image (juce::Image::ARGB, 300, 26, true);
@@ -248,6 +248,25 @@ TEST_F (BrowserRows, HeaderRowsPaintOnlyTheBackground)
     for (int x = 30; x < 120 && ! drawn; ++x)
         drawn = row.getPixelAt (x, 13) != background;
     EXPECT_TRUE (drawn);
+
+    // A favourite's remove button is drawn before the icon; the icon stays as bright as elsewhere.
+    auto rows = model->getItems();
+    rows[2] = rows[1];
+    rows[1].favourite = true;
+    model->setItems (rows);
+    juce::Image plain (juce::Image::ARGB, 300, 26, true), favourite (juce::Image::ARGB, 300, 26, true);
+    {
+        juce::Graphics g (plain);
+        model->paintListBoxItem (2, g, 300, 26, false);
+    }
+    {
+        juce::Graphics g (favourite);
+        model->paintListBoxItem (1, g, 300, 26, false);
+    }
+    const auto preview = Model::getRowLayout (300, 26).previewArea;
+    for (int y = preview.getY(); y < preview.getBottom(); y += 3)
+        for (int x = preview.getX(); x < preview.getRight(); x += 3)
+            ASSERT_EQ (favourite.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << ", " << y;
 }
 
 } // namespace

@@ -57,7 +57,7 @@ protected:
 
     static void settle (DirectoryBrowser& browser)
     {
-        ASSERT_TRUE (pumpUntil ([&] { return ! browser.isSliding(); }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! browser.isSliding() && ! browser.isListing(); }));
     }
 
     vantor::test::ScopedBrowserLook look;
@@ -273,7 +273,7 @@ TEST_F (BrowserLevels, AddingAFavouriteTwiceListsItTwice)
     EXPECT_EQ (browser->getCurrentModel().getNumRows(), (int) rows.size());
 }
 
-TEST_F (BrowserLevels, ListingTenThousandFilesStaysWithinAFrameBudget)
+TEST_F (BrowserLevels, TenThousandFilesAreListedOffTheMessageThread)
 {
     const auto big = folder / "big";
     big.createDirectory();
@@ -281,16 +281,47 @@ TEST_F (BrowserLevels, ListingTenThousandFilesStaysWithinAFrameBudget)
         ASSERT_TRUE (big.getChildFile ("s" + juce::String (i) + ".wav").replaceWithText ("x"));
 
     auto browser = open (folder.get().getFullPathName());
-    double best = 1.0e9;
+    double listing = 1.0e9, opening = 1.0e9, filling = 1.0e9;
+    for (int run = 0; run < 3; ++run)
+    {
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_EQ (browser->createFolderModel (big.getFullPathName())->getNumRows(), 10000);
+        listing = juce::jmin (listing, juce::Time::getMillisecondCounterHiRes() - start);
+
+        start = juce::Time::getMillisecondCounterHiRes();
+        browser->pushFolder (big.getFullPathName());
+        opening = juce::jmin (opening, juce::Time::getMillisecondCounterHiRes() - start);
+        EXPECT_TRUE (browser->isListing());
+
+        settle (*browser);
+        EXPECT_EQ (browser->getCurrentModel().getNumRows(), 10000);
+        browser->goBack();
+        settle (*browser);
+    }
+
+    // Filling the level with its rows is the other share of the message thread.
+    auto model = std::make_unique<Model> (std::vector<Model::Item>(), &processor);
+    const auto entries = DirectoryBrowser::listFolder (big.getFullPathName());
     for (int run = 0; run < 3; ++run)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto model = browser->createFolderModel (big.getFullPathName());
-        best = juce::jmin (best, juce::Time::getMillisecondCounterHiRes() - start);
-        ASSERT_EQ (model->getNumRows(), 10000);
+        std::vector<Model::Item> rows;
+        rows.reserve (entries.size());
+        for (const auto& entry : entries)
+        {
+            Model::Item row;
+            row.path = FilePath (entry.path);
+            row.icon = Model::getSystemIcon (entry.folder);
+            rows.push_back (std::move (row));
+        }
+        model->setItems (std::move (rows));
+        filling = juce::jmin (filling, juce::Time::getMillisecondCounterHiRes() - start);
     }
-    std::cout << "10,000-file folder model: " << best << " ms" << std::endl;
-    RecordProperty ("folderModelMs", juce::String (best, 1).toStdString());
+
+    std::cout << "10,000-file folder: listed in " << listing << " ms; opening the level takes " << opening
+              << " ms and filling it " << filling << " ms of the message thread" << std::endl;
+    EXPECT_LT (opening, 100.0);
+    EXPECT_LT (filling, 100.0);
 }
 
 TEST_F (BrowserLevels, ScreenshotsOfTheLocationsAndAFolderAtBothScales)
@@ -299,10 +330,10 @@ TEST_F (BrowserLevels, ScreenshotsOfTheLocationsAndAFolderAtBothScales)
                                             "Drums/snare.wav", "Drums/Kit.vantor", "Drums/hat open.wav" });
     processor.getSettings().setValue ("favoriteLocations", Model::favoritesToText ({ folder / "Drums/Kicks" }));
     auto browser = open ((folder / "Drums").getFullPathName());
-    // The overlay that holds the browser paints its background.
+    // Behind the browser: the editor's background.
     struct Backdrop : juce::Component
     {
-        void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::TabbedComponent::backgroundColourId)); }
+        void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::ResizableWindow::backgroundColourId)); }
     } backdrop;
     backdrop.setBounds (browser->getBounds());
     backdrop.addAndMakeVisible (*browser);
