@@ -14,6 +14,11 @@ void OSDPopupMenuButton::setText (const juce::String& newText)
     repaint();
 }
 
+juce::Colour OSDPopupMenuButton::getTextColour() const
+{
+    return text.getNumAttributes() > 0 ? text.getAttribute (0).colour : findColour (juce::Label::textColourId);
+}
+
 void OSDPopupMenuButton::setFont (const juce::Font& newFont)
 {
     font = newFont;

@@ -30,6 +30,7 @@ public:
     void setHighlighted();
     void setJustification (juce::Justification newJustification) { justification = newJustification; }
     int getStyle() const noexcept { return style; }
+    juce::Colour getTextColour() const;
 
     juce::Rectangle<float> getContentBounds() const;
     juce::Rectangle<float> getBackgroundBounds() const { return getContentBounds().translated (5.0f, 0.0f); }
