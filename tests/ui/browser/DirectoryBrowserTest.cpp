@@ -1,4 +1,6 @@
 #include "engine/AudioProcessor.h"
+#include "engine/pads/SampledSound.h"
+#include "engine/voices/VoiceDispatcher.h"
 #include "platform/filechooser/FileChooserService.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/files/ApplicationFolders.h"
@@ -248,6 +250,41 @@ TEST_F (BrowserLevels, ChosenRowsAndTheCloseButtonReportThroughTheBrowser)
     browser->getCloseButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return reported.size() == 2; }));
     EXPECT_FALSE (reported[1].isValid());
+}
+
+TEST_F (BrowserLevels, AMissingSampleOpensOnItsCandidatesWithTheirFolders)
+{
+    namespace ids = StateIdentifiers;
+    vantor::test::makeTree (folder.get(), { "Found/kick.wav" });
+    auto pad = SampledSound::makeSoundTree (0, SampleSource (FilePath (folder / "gone/kick.wav")).toURLText());
+    processor.getState().getChildWithName (ids::sounds).appendChild (pad, nullptr);
+    auto sound = processor.getVoiceDispatcher().getSound (0);
+    ASSERT_NE (sound, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return sound->isMissing(); }));
+
+    juce::ValueTree candidates ("substituteLocations");
+    for (const juce::String location : { juce::String(), SampleSource (FilePath (folder / "Found/kick.wav")).toURLText() })
+        candidates.appendChild (juce::ValueTree ("item", { { ids::location, location } }), nullptr);
+    sound->getState().appendChild (candidates, nullptr);
+    ASSERT_TRUE (sound->hasSubstituteLocations());
+
+    DirectoryBrowser browser ((folder / "gone").getFullPathName(), &processor, sound);
+    browser.setBounds (0, 0, 320, 300);
+    EXPECT_EQ (browser.getTitleLabel().getText(), "Identical Samples");
+    EXPECT_EQ (browser.getBackButton().getIconName(), "MagnifyingGlass.svg");
+    EXPECT_EQ (browser.getCurrentListBox().getRowHeight(), 35);
+    EXPECT_TRUE (browser.getCurrentModel().isShowingLocationPaths());
+    const auto rows = browser.getCurrentModel().getItems();
+    ASSERT_EQ (rows.size(), 2u); // the empty location is skipped
+    EXPECT_EQ (rows[0].source, SampleSource (FilePath (folder / "Found/kick.wav")));
+    EXPECT_EQ (rows[1].text, "Open Sample Browser...");
+
+    // Its action slides the locations in, with ordinary rows and the locations title.
+    rows[1].action();
+    settle (browser);
+    EXPECT_EQ (browser.getCurrentListBox().getRowHeight(), 26);
+    EXPECT_EQ (browser.getTitleLabel().getText(), "Browse Sample");
+    EXPECT_TRUE (texts (browser.getCurrentModel()).contains ("[FAVORITES]"));
 }
 
 TEST_F (BrowserLevels, AddingAFavouriteTwiceListsItTwice)
