@@ -182,7 +182,9 @@ void DirectoryBrowserListModel::paintListBoxItem (int row, juce::Graphics& g, in
         pathText.setWordWrap (juce::AttributedString::none);
         pathText.setJustification (juce::Justification::centredLeft);
         juce::AttributedString text;
-        text.append (folder.replace (juce::File::getSeparatorString(), juce::String::fromUTF8 (" \xe2\x9f\xa9 ")), font,
+        // The root's separator leads every absolute path here: the chain starts at its first folder.
+        const auto chain = folder.startsWith (juce::File::getSeparatorString()) ? folder.substring (1) : folder;
+        text.append (chain.replace (juce::File::getSeparatorString(), juce::String::fromUTF8 (" \xe2\x9f\xa9 ")), font,
                      lf.findColour (DirectoryBrowserPathColourId));
         pathText.setText (text);
         pathText.setFont (font);

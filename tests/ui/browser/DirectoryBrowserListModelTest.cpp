@@ -109,6 +109,34 @@ TEST_F (BrowserRows, ClicksChooseLocationsAndSamplesOrPreview)
     EXPECT_EQ (chosen.size(), 2u);
 }
 
+TEST_F (BrowserRows, MousePressesOnRowsReachTheModelAtTheirPlace)
+{
+    auto model = makeModel();
+    vantor::test::MouseWindow window (300, 200);
+    window.add (box, { 0, 0, 300, 200 });
+    box.updateContent();
+    std::vector<SampleSource> chosen;
+    model->sampleChosen.connect ([&] (const SampleSource& s) { chosen.push_back (s); });
+
+    // Row 3 lies at y 78 to 104: its text chooses, its preview square plays.
+    window.click ({ 150, 3 * 26 + 13 });
+    ASSERT_EQ (chosen.size(), 1u);
+    EXPECT_EQ (chosen[0], SampleSource (FilePath (folder / "a.wav")));
+    EXPECT_TRUE (box.isRowSelected (3));
+
+    window.click ({ 10, 4 * 26 + 13 });
+    EXPECT_EQ (chosen.size(), 1u);
+    ASSERT_NE (model->getCurrentPreview(), nullptr);
+    EXPECT_EQ (model->getCurrentPreview()->getSource(), SampleSource (FilePath (folder / "b.wav")));
+
+    // The playing row shows its ring; a press on the ring stops the preview.
+    auto* previewRow = dynamic_cast<BrowserPreviewComponent*> (box.getComponentForRowNumber (4));
+    ASSERT_NE (previewRow, nullptr);
+    window.click ({ 10, 4 * 26 + 13 });
+    EXPECT_TRUE (vantor::test::pumpUntil ([&] { render (512); return ! model->getCurrentPreview()->isPlaying(); }));
+    EXPECT_EQ (chosen.size(), 1u);
+}
+
 TEST_F (BrowserRows, APreviewPlaysAtPreviewGainAndTheNextFadesIt)
 {
     const auto loud = folder / "loud.wav", quiet = folder / "quiet.wav";

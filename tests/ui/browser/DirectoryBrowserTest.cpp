@@ -278,6 +278,9 @@ TEST_F (BrowserLevels, AMissingSampleOpensOnItsCandidatesWithTheirFolders)
     ASSERT_EQ (rows.size(), 2u); // the empty location is skipped
     EXPECT_EQ (rows[0].source, SampleSource (FilePath (folder / "Found/kick.wav")));
     EXPECT_EQ (rows[1].text, "Open Sample Browser...");
+    for (float scale : { 1.0f, 2.0f })
+        vantor::test::writeScreenshot (browser.createComponentSnapshot (browser.getLocalBounds(), true, scale),
+                                       "browser-identical@" + juce::String ((int) scale) + "x.png");
 
     // Its action slides the locations in, with ordinary rows and the locations title.
     rows[1].action();
