@@ -326,13 +326,13 @@ void DirectoryBrowser::showFolder (const juce::String& path, bool fromLeft, int 
     showModel (std::make_unique<DirectoryBrowserListModel> (std::vector<DirectoryBrowserListModel::Item>(), processor), fromLeft, 0);
     listingModel = incomingModel.get();
     const int generation = levelGeneration;
-    const auto alive = getLivenessToken();
-    pool->pool.addJob ([this, alive, path, generation, scrollY]
+    const auto token = getLivenessToken();
+    pool->pool.addJob ([this, token, path, generation, scrollY]
     {
         auto entries = std::make_shared<std::vector<FolderEntry>> (listFolder (path));
-        juce::MessageManager::callAsync ([this, alive, entries, generation, scrollY]
+        juce::MessageManager::callAsync ([this, token, entries, generation, scrollY]
         {
-            if (alive->load())
+            if (token->load())
                 listingArrived (generation, *entries, scrollY);
         });
     });

@@ -263,7 +263,7 @@ TEST_F (BrowserLevels, AMissingSampleOpensOnItsCandidatesWithTheirFolders)
     ASSERT_TRUE (pumpUntil ([&] { return sound->isMissing(); }));
 
     juce::ValueTree candidates ("substituteLocations");
-    for (const juce::String location : { juce::String(), SampleSource (FilePath (folder / "Found/kick.wav")).toURLText() })
+    for (const auto& location : { juce::String(), SampleSource (FilePath (folder / "Found/kick.wav")).toURLText() })
         candidates.appendChild (juce::ValueTree ("item", { { ids::location, location } }), nullptr);
     sound->getState().appendChild (candidates, nullptr);
     ASSERT_TRUE (sound->hasSubstituteLocations());
