@@ -179,6 +179,7 @@ void CarouselComponent::endDrag (const juce::MouseEvent&)
             desktop.animateComponent (next.get(), { w + gap, 0, w, h }, 1.0f, snapMs, false, 1.0, 1.0);
     }
 
+    animating = true;
     offset = 0;
     dragging = false;
 }
@@ -200,6 +201,7 @@ void CarouselComponent::pushPage (Page page, int direction, std::function<void()
         juce::Desktop::getInstance().getAnimator().animateComponent (current.get(), { (-w - gap) * direction, 0, w, h }, 1.0f, snapMs,
                                                                      false, 1.0, 1.0);
     animator.animateComponent (page.get(), { 0, 0, w, h }, 1.0f, slideMs, false, 1.0, 1.0);
+    animating = true;
 }
 
 void CarouselComponent::notifyScrollPosition()
@@ -215,6 +217,8 @@ void CarouselComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void CarouselComponent::watchAnimation()
 {
+    if (! animating)
+        return;
     if (animator.isAnimating())
     {
         if (! watchTimer.isTimerRunning())
@@ -222,6 +226,7 @@ void CarouselComponent::watchAnimation()
         return;
     }
     watchTimer.stopTimer();
+    animating = false;
 
     if (pendingDirection != 0)
     {

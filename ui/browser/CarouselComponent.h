@@ -92,6 +92,8 @@ private:
     Timer watchTimer;
     juce::ComponentAnimator animator;
     Page current, previous, next;
+    // Set while an animation of ours runs: a late change notice after its end means nothing.
+    bool animating = false;
     int pendingDirection = 0;
     int swipedDirection = 0;
     std::function<Page (Direction)> pageFactory;
