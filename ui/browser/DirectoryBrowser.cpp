@@ -304,9 +304,18 @@ std::unique_ptr<DirectoryBrowserListModel> DirectoryBrowser::createFolderModel (
     return std::make_unique<Model> (std::move (rows), processor);
 }
 
+juce::String DirectoryBrowser::getFolderWildcard()
+{
+    return getAudioFileWildcard() + ";*" + juce::String (kitFileExtension);
+}
+
 std::vector<DirectoryBrowser::FolderEntry> DirectoryBrowser::listFolder (const juce::String& path)
 {
-    const auto wildcard = getAudioFileWildcard() + ";*" + juce::String (kitFileExtension);
+    return listFolder (path, getFolderWildcard());
+}
+
+std::vector<DirectoryBrowser::FolderEntry> DirectoryBrowser::listFolder (const juce::String& path, const juce::String& wildcard)
+{
     std::vector<FolderEntry> entries;
     for (const auto& entry : listFilesForBrowsing (FilePath (path), juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, wildcard))
         entries.push_back ({ entry.path, entry.isDirectory() });
@@ -327,9 +336,11 @@ void DirectoryBrowser::showFolder (const juce::String& path, bool fromLeft, int 
     listingModel = incomingModel.get();
     const int generation = levelGeneration;
     const auto token = getLivenessToken();
-    pool->pool.addJob ([this, token, path, generation, scrollY]
+    // The formats are read here; the job only lists.
+    const auto wildcard = getFolderWildcard();
+    pool->pool.addJob ([this, token, path, wildcard, generation, scrollY]
     {
-        auto entries = std::make_shared<std::vector<FolderEntry>> (listFolder (path));
+        auto entries = std::make_shared<std::vector<FolderEntry>> (listFolder (path, wildcard));
         juce::MessageManager::callAsync ([this, token, entries, generation, scrollY]
         {
             if (token->load())

@@ -63,6 +63,8 @@ public:
     };
     // The entries a folder level lists: sub-folders, audio files and kit files, hidden ones left out.
     static std::vector<FolderEntry> listFolder (const juce::String& path);
+    static std::vector<FolderEntry> listFolder (const juce::String& path, const juce::String& wildcard);
+    static juce::String getFolderWildcard();
 
     // At most 5 existing folders of the recent sample folders list, newest first.
     static std::vector<juce::String> getRecentSampleFolders();
