@@ -1,3 +1,4 @@
+#include "ui/browser/CarouselIndicator.h"
 #include "ui/browser/OSDPopupMenuButton.h"
 #include "ui/browser/SampleLabel.h"
 #include "ui/toolkit/ColourIds.h"
@@ -100,6 +101,47 @@ TEST_F (DisplayButtons, TheSampleLabelLaysOutItsTextAndReportsPresses)
     label.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &label,
                                        &label, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
     EXPECT_EQ (clicks, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F (DisplayButtons, ScreenshotsOfTheButtonsLabelAndPageDotsAtBothScales)
+{
+    struct Display : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff020202)); }
+    } display;
+    display.setSize (240, 90);
+    display.setColour (OverviewBackgroundColourId, juce::Colour (0xff020202));
+
+    OSDPopupMenuButton sample, folder;
+    sample.setBounds (120, 4, 116, 22);
+    sample.setText ("Sample");
+    folder.setJustification (juce::Justification::centredLeft);
+    folder.setDisclosureStyle();
+    folder.setHighlighted();
+    folder.setBounds (4, 4, 116, 22);
+    folder.setText ("Kicks");
+    SampleLabel name;
+    name.setBounds (8, 32, 200, 20);
+    name.setText ("kick 1.wav");
+    CarouselIndicator dots;
+    dots.setBounds (20, 60, 200, 10);
+    dots.setPageCount (12);
+    dots.setPageIndex (6);
+    for (juce::Component* c : { (juce::Component*) &sample, (juce::Component*) &folder, (juce::Component*) &name, (juce::Component*) &dots })
+        display.addAndMakeVisible (c);
+    dots.setColour (CarouselIndicatorPillColourId, juce::Colour (0x80020202));
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto image = display.createComponentSnapshot (display.getLocalBounds(), true, scale);
+        EXPECT_EQ (image.getWidth(), juce::roundToInt (240 * scale));
+        vantor::test::writeScreenshot (image, "browser-display-widgets@" + juce::String ((int) scale) + "x.png");
+    }
 }
 
 } // namespace
