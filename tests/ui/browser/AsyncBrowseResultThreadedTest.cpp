@@ -106,7 +106,8 @@ TEST_F (NeighbourSearch, AStalledSearchReportsNothingOnceAtTheTimeLimit)
 
     ASSERT_TRUE (pumpUntil ([&] { return ! calls.empty(); }, 8000));
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
-    EXPECT_GE (elapsed, AsyncBrowseResult::timeoutMs - 50);
+    // The message-thread timer may fire a little early; it is the 5 s limit, not a quick give-up.
+    EXPECT_GE (elapsed, AsyncBrowseResult::timeoutMs * 0.9);
     EXPECT_LT (elapsed, AsyncBrowseResult::timeoutMs + 1500);
     EXPECT_FALSE (calls[0].isValid());
 
