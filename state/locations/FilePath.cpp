@@ -24,3 +24,8 @@ juce::String FilePath::getFileName() const
 {
     return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 }
+
+bool FilePath::isFolderOrKitFile() const
+{
+    return isDirectory() || path.endsWithIgnoreCase (".vantor");
+}

@@ -24,6 +24,8 @@ public:
     // Not empty, and something (file or folder) exists there.
     bool exists() const;
     bool isDirectory() const;
+    // An existing folder, or a path with the kit extension (ignoring case, existence not tested).
+    bool isFolderOrKitFile() const;
 
     // Text after the last separator (all of it when there is none).
     juce::String getFileName() const;
