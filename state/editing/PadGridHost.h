@@ -13,4 +13,8 @@ public:
     virtual void chooseSampleForPad (int slot) = 0;
     // Loads the clipboard's audio files into consecutive pads from the slot on.
     virtual void pasteFromClipboard (int firstSlot) = 0;
+    // Marks count main-grid pads from the slot on (the pads a slicing would write), and clears
+    // the marks again. Editors without pads to mark keep these.
+    virtual void highlightPads (int firstSlot, int count) { (void) firstSlot; (void) count; }
+    virtual void clearHighlights() {}
 };
