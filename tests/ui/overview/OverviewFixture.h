@@ -34,11 +34,12 @@ protected:
         return v;
     }
 
-    // Writes the buffer as a 32-bit float-free WAV (24 bit) and loads it onto the pad.
-    std::shared_ptr<SampledSound> loadPad (int pad, const juce::AudioBuffer<float>& audio, int start = 0, int end = -1)
+    // Writes the buffer as a 24-bit WAV and loads it onto the pad.
+    std::shared_ptr<SampledSound> loadPad (int pad, const juce::AudioBuffer<float>& audio, int start = 0, int end = -1,
+                                          double fileRate = rate)
     {
         auto file = folder / ("pad" + juce::String (pad) + "-" + juce::String (++written) + ".wav");
-        EXPECT_TRUE (WavFixtures::write (file, audio, rate, 24));
+        EXPECT_TRUE (WavFixtures::write (file, audio, fileRate, 24));
         auto element = SampledSound::makeSoundTree (pad, juce::URL (file).toString (false));
         element.setProperty (StateIdentifiers::sampleStart, start, nullptr);
         element.setProperty (StateIdentifiers::sampleEnd, end < 0 ? audio.getNumSamples() : end, nullptr);
