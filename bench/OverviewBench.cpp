@@ -5,7 +5,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "ui/overview/OverviewSpectralComponent.h"
+#include "ui/overview/viewers/OverviewSpectralComponent.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include "state/editing/PadGridHost.h"
 #include "state/locations/PathHelpers.h"
 #include "ui/editor/AudioProcessorEditor.h"
-#include "ui/overview/SampleEditMenu.h"
-#include "ui/overview/SampledSoundThumbnail.h"
+#include "ui/overview/menu/SampleEditMenu.h"
+#include "ui/overview/thumbnails/SampledSoundThumbnail.h"
 #include "ui/toolkit/ColourIds.h"
 #include "ui/toolkit/OverlayAlert.h"
 

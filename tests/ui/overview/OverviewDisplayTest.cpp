@@ -1,4 +1,4 @@
-#include "OverviewFixture.h"
+#include "ui/overview/OverviewFixture.h"
 
 #include "engine/pads/PadParameters.h"
 #include "ui/overview/OverviewDisplay.h"

@@ -1,4 +1,4 @@
-#include "OverviewFixture.h"
+#include "ui/overview/OverviewFixture.h"
 
 #include "ui/overview/SampledSoundEditor.h"
 #include "ui/toolkit/LookAndFeel.h"
