@@ -186,9 +186,12 @@ int SampleResource::getSamplesRead() const noexcept
 
 int SampleResource::getExpectedLength() const noexcept
 {
-    if (const auto result = jobResult; result != nullptr && ! result->loaded)
+    if (isLoaded())
+        return (int) details.length;
+    // Only the atomic: the job's other fields are its own until it posts.
+    if (const auto result = jobResult; result != nullptr)
         return result->expectedLength.load (std::memory_order_acquire);
-    return isLoaded() ? (int) details.length : 0;
+    return 0;
 }
 
 int SampleResource::copyPublishedFrames (int channel, int start, int count, float* dest) const
