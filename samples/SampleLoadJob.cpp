@@ -44,9 +44,17 @@ enum class Decoding { done, stopped, failed };
 // Decodes block by block into a buffer that grows with what really decodes, so a length claimed by a
 // compressed stream costs memory only for the audio that is there. Such a stream ends where its input
 // is used up and only digital silence still comes out: the decoders pad with zeros for ever.
-Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& samplesRead, juce::AudioFormatReader& reader,
-                 juce::InputStream& input, int length, const std::function<bool()>& shouldStop, const std::function<bool()>& damaged)
+Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& samplesRead, std::mutex& bufferLock,
+                 juce::AudioFormatReader& reader, juce::InputStream& input, int length,
+                 const std::function<bool()>& shouldStop, const std::function<bool()>& damaged)
 {
+    // Views copy published frames while this runs; every change of the allocation is under the lock.
+    auto resize = [&] (int numChannels, int frames, bool keep)
+    {
+        const std::lock_guard<std::mutex> guard (bufferLock);
+        buffer.setSize (numChannels, frames, keep, false, false);
+    };
+
     constexpr int block = 512;
     const auto channels = (int) reader.numChannels;
     const bool pcm = isPcmFormat (reader);
@@ -56,11 +64,11 @@ Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& sam
     int capacity = pcm ? length : std::min (length, 1 << 18);
     try
     {
-        buffer.setSize (channels, capacity, false, false, false);
+        resize (channels, capacity, false);
     }
     catch (const std::bad_alloc&)
     {
-        buffer.setSize (0, 0);
+        resize (0, 0, false);
         return Decoding::failed;
     }
 
@@ -78,11 +86,11 @@ Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& sam
             capacity = (int) std::min<juce::int64> (length, (juce::int64) capacity * 2);
             try
             {
-                buffer.setSize (channels, capacity, true, false, false);
+                resize (channels, capacity, true);
             }
             catch (const std::bad_alloc&)
             {
-                buffer.setSize (0, 0);
+                resize (0, 0, false);
                 return Decoding::failed;
             }
         }
@@ -92,7 +100,7 @@ Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& sam
 
         if (damaged())
         {
-            buffer.setSize (0, 0);
+            resize (0, 0, false);
             return Decoding::failed;
         }
 
@@ -117,12 +125,12 @@ Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& sam
 
     if (end < 1)
     {
-        buffer.setSize (0, 0);
+        resize (0, 0, false);
         return Decoding::failed;
     }
 
     if (end != buffer.getNumSamples())
-        buffer.setSize (channels, end, true, false, false);
+        resize (channels, end, true);
 
     return Decoding::done;
 }
@@ -206,7 +214,8 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
     if (! length.has_value() || *length < 1 || *length > std::numeric_limits<int>::max())
         return fail (SampleSource::LoadErrorType::entryUnreadable);
 
-    switch (decode (r.buffer, r.samplesRead, *reader, *input, (int) *length, shouldStop, damaged))
+    r.expectedLength.store ((int) *length, std::memory_order_release);
+    switch (decode (r.buffer, r.samplesRead, r.bufferLock, *reader, *input, (int) *length, shouldStop, damaged))
     {
         case Decoding::stopped: return false;
         case Decoding::failed:  return fail (SampleSource::LoadErrorType::entryUnreadable);
@@ -225,6 +234,7 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
         digest = juce::MD5 (*again);
         if (const auto* entry = dynamic_cast<SampleInputStream*> (again.get()); entry != nullptr && entry->isDamaged())
         {
+            const std::lock_guard<std::mutex> guard (r.bufferLock);
             r.buffer.setSize (0, 0);
             return fail (SampleSource::LoadErrorType::entryUnreadable);
         }

@@ -44,6 +44,11 @@ public:
         std::optional<int> leadingSilence;
         std::optional<LocationContext> locationContext;
         std::atomic<juce::int64> samplesRead { 0 };
+        // While loading: the frames expected (0 until known), and the lock the loader holds
+        // whenever it (re)allocates or frees the buffer, so a view may copy the frames below
+        // samplesRead under it.
+        std::atomic<int> expectedLength { 0 };
+        mutable std::mutex bufferLock;
 
         // The resource to notify; cleared by the resource's destructor.
         std::mutex ownerLock;

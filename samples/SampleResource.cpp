@@ -184,6 +184,32 @@ int SampleResource::getSamplesRead() const noexcept
     return isLoaded() ? (int) details.length : 0;
 }
 
+int SampleResource::getExpectedLength() const noexcept
+{
+    if (isLoaded())
+        return (int) details.length;
+    // Only the atomic: the job's other fields are its own until it posts.
+    if (const auto result = jobResult; result != nullptr)
+        return result->expectedLength.load (std::memory_order_acquire);
+    return 0;
+}
+
+int SampleResource::copyPublishedFrames (int channel, int start, int count, float* dest) const
+{
+    const auto result = jobResult;
+    if (result == nullptr || dest == nullptr || start < 0 || count <= 0)
+        return 0;
+
+    const auto published = (int) result->samplesRead.load (std::memory_order_acquire);
+    const std::lock_guard<std::mutex> guard (result->bufferLock);
+    const auto& b = result->buffer;
+    const int n = juce::jmin (count, published - start, b.getNumSamples() - start);
+    if (channel < 0 || channel >= b.getNumChannels() || n <= 0)
+        return 0;
+    juce::FloatVectorOperations::copy (dest, b.getReadPointer (channel, start), n);
+    return n;
+}
+
 double SampleResource::getLengthInSeconds() const noexcept
 {
     const auto m = std::abs (details.sampleRate);

@@ -63,6 +63,11 @@ public:
     int getNumChannels() const noexcept { return buffer.getNumChannels(); }
     int getBitsPerSample() const noexcept { return details.bitsPerSample; }
     int getSamplesRead() const noexcept;
+    // While a load runs (message thread): the frames the loader expects, 0 when unknown; and a
+    // copy of frames [start, start + count) of a channel, only of those it has published.
+    // Returns the number of frames copied.
+    int getExpectedLength() const noexcept;
+    int copyPublishedFrames (int channel, int start, int count, float* dest) const;
     double getLengthInSeconds() const noexcept;
     juce::MD5 getMD5() const { return details.md5; }
     juce::int64 getFileSize() const noexcept { return details.fileSize; }

@@ -17,6 +17,8 @@
 #include "ui/toolkit/ColourIds.h"
 #include "ui/toolkit/OverlayAlert.h"
 #include "ui/toolkit/OverlayModalDialog.h"
+#include "ui/overview/ParameterSlider.h"
+#include "ui/overview/SampledSoundEditor.h"
 
 #include <climits>
 
@@ -325,9 +327,11 @@ void AudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRect (5, 5, juce::jmax (0, getWidth() - 10), juce::jmax (0, getHeight() - 10));
 }
 
-int AudioProcessorEditor::getControlParameterIndex (juce::Component&)
+int AudioProcessorEditor::getControlParameterIndex (juce::Component& c)
 {
-    // Only the sample panel's parameter sliders name a parameter, and the panel comes later.
+    // Only the sample panel's parameter sliders name a parameter.
+    if (auto* slider = dynamic_cast<ParameterSlider*> (&c); slider != nullptr && slider->getParameter() != nullptr)
+        return slider->getParameter()->getParameterIndex();
     return -1;
 }
 
@@ -593,8 +597,8 @@ void AudioProcessorEditor::handlePadSelected (int slot)
 
     getViewState().setProperty (ids::selectedSlot, slot, nullptr);
 
-    // The sample editor panel comes later; its place is already the editor's.
-    samplePanel = std::make_unique<juce::Component>();
+    samplePanel = std::make_unique<SampledSoundEditor> (processor, processor.getVoiceDispatcher().getSound (slot), slot,
+                                                        assignmentDispatcher, &layout);
     samplePanel->setComponentID ("samplePanel" + juce::String (slot));
     const auto transform = contentComponent.getTransform();
     contentComponent.setTransform ({});
