@@ -10,21 +10,15 @@
 
 #include "../../ui/toolkit/ToolkitFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ScreenshotFile.h"
+
+using vantor::test::writePng;
 
 using namespace vantor::test;
 using Event = AssignmentDispatcher::Event;
 
 namespace
 {
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (VANTOR_BUILD_DIR).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
 // Where the overview display will stand: its dark plate.
 struct StandInOverviewDisplay : juce::Component, Object
 {

@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
+#include "support/ScreenshotFile.h"
+
+using vantor::test::writePng;
 
 namespace
 {
@@ -41,15 +44,6 @@ struct ProbedEditor final : AudioProcessorEditor
     double firstPaint = 0.0;
     juce::Rectangle<int> lastClip;
 };
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (VANTOR_BUILD_DIR).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
 
 struct EditorWindow : ::testing::Test
 {

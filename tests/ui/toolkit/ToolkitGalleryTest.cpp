@@ -226,18 +226,12 @@ TEST (ToolkitGallery, RendersEveryWidgetInBothSchemes)
 #include "ui/toolkit/OverlayModalDialog.h"
 
 #include "TestOverlayHost.h"
+#include "support/ScreenshotFile.h"
+
+using vantor::test::writePng;
 
 namespace
 {
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (VANTOR_BUILD_DIR).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
 
 // A banner over an alert, and the about box, in a host the size of the editor's grid layout.
 TEST (ToolkitGallery, RendersBannerAlertAndAboutBoxInBothSchemes)

@@ -3,21 +3,15 @@
 #include "state/document/StateIdentifiers.h"
 
 #include "KitEditorFixture.h"
+#include "support/ScreenshotFile.h"
+
+using vantor::test::writePng;
 
 using namespace vantor::test;
 namespace ids = StateIdentifiers;
 
 namespace
 {
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (VANTOR_BUILD_DIR).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
 juce::Component* openPopupWindow (juce::Component& editor)
 {
     auto& desktop = juce::Desktop::getInstance();

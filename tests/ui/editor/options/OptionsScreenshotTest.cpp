@@ -3,19 +3,13 @@
 #include "mapping/BuiltInMappings.h"
 #include "mapping/presets/CustomMappingPresetManagerDialog.h"
 #include "ui/toolkit/OverlayModalDialog.h"
+#include "support/ScreenshotFile.h"
+
+using vantor::test::writePng;
 
 namespace
 {
 using namespace vantor::test;
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (VANTOR_BUILD_DIR).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
 
 struct OptionsScreenshots : OptionsFixture
 {
