@@ -13,23 +13,13 @@
 #include "state/kits/KitManager.h"
 #include "state/locations/PathHelpers.h"
 #include "ui/editor/AudioProcessorEditor.h"
+#include "ui/editor/EditorLayout.h"
 
 namespace ids = StateIdentifiers;
 
 namespace
 {
 using Track = juce::Grid::TrackInfo;
-
-juce::Grid makeStretchGrid()
-{
-    juce::Grid grid;
-    grid.justifyItems = juce::Grid::JustifyItems::stretch;
-    grid.alignItems = juce::Grid::AlignItems::stretch;
-    grid.justifyContent = juce::Grid::JustifyContent::stretch;
-    grid.alignContent = juce::Grid::AlignContent::stretch;
-    grid.autoFlow = juce::Grid::AutoFlow::row;
-    return grid;
-}
 
 // The layout cells the six kit slots sit over, slot by slot: the top row of slider cells, then
 // the bottom one.
@@ -184,7 +174,7 @@ void OverviewAssignmentViewer::resized()
     const int columnLimit = editor != nullptr ? editor->getLayout().getArea (EditorLayout::padGridArea).getWidth() - 14 : 380;
 
     {
-        auto grid = makeStretchGrid();
+        auto grid = EditorLayout::makeStretchGrid();
         grid.templateColumns = { Track (juce::Grid::Fr (1)) };
         grid.templateRows = { Track (juce::Grid::Px (row)), Track (juce::Grid::Fr (1)), Track (juce::Grid::Px (20)),
                               Track (juce::Grid::Px (20)), Track (juce::Grid::Fr (1)) };
@@ -193,7 +183,7 @@ void OverviewAssignmentViewer::resized()
     }
 
     {
-        auto grid = makeStretchGrid();
+        auto grid = EditorLayout::makeStretchGrid();
         grid.templateColumns = { Track (juce::Grid::Fr (1)), Track (juce::Grid::Px (row)), Track (juce::Grid::Px (row)), Track (juce::Grid::Fr (1)) };
         grid.columnGap = juce::Grid::Px (10);
 

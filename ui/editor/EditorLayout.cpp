@@ -4,16 +4,7 @@ namespace
 {
 using Track = juce::Grid::TrackInfo;
 
-juce::Grid makeGrid()
-{
-    juce::Grid grid;
-    grid.justifyItems = juce::Grid::JustifyItems::stretch;
-    grid.alignItems = juce::Grid::AlignItems::stretch;
-    grid.justifyContent = juce::Grid::JustifyContent::stretch;
-    grid.alignContent = juce::Grid::AlignContent::stretch;
-    grid.autoFlow = juce::Grid::AutoFlow::row;
-    return grid;
-}
+juce::Grid makeGrid() { return EditorLayout::makeStretchGrid(); }
 
 juce::GridItem at (int rowStart, int rowEnd, int columnStart, int columnEnd)
 {
@@ -147,4 +138,15 @@ juce::Rectangle<int> EditorLayout::getArea (int area, const juce::Component* rel
     if (relativeTo == nullptr)
         return found->second;
     return relativeTo->getLocalArea (owner, found->second);
+}
+
+juce::Grid EditorLayout::makeStretchGrid()
+{
+    juce::Grid grid;
+    grid.justifyItems = juce::Grid::JustifyItems::stretch;
+    grid.alignItems = juce::Grid::AlignItems::stretch;
+    grid.justifyContent = juce::Grid::JustifyContent::stretch;
+    grid.alignContent = juce::Grid::AlignContent::stretch;
+    grid.autoFlow = juce::Grid::AutoFlow::row;
+    return grid;
 }

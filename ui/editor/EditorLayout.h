@@ -49,6 +49,8 @@ public:
     juce::Rectangle<int> getArea (int area, const juce::Component* relativeTo = nullptr) const;
 
     static const char* modeSettingKey() { return "desktopLayout"; }
+    // The grid every layout table is made of: cells stretch, rows flow.
+    static juce::Grid makeStretchGrid();
     static const char* widthSettingKey() { return "width"; }
 
 private:
