@@ -131,6 +131,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
     refreshFromState();
 
     optionsMenu = std::make_unique<OptionsMenu> (*this);
+    optionsMenu->getActions().padLearnTarget = [this] (int pad) -> AssignmentConsumer* { return padGrid.getPad (pad); };
     optionsMenu->start();
 
     if (isStandalone())

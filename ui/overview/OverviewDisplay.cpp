@@ -8,6 +8,7 @@
 #include "engine/voices/VoiceDispatcher.h"
 #include "host/ApplicationCommands.h"
 #include "mapping/AssignmentDispatcher.h"
+#include "mapping/learn/OverviewAssignmentViewer.h"
 #include "mapping/EventMapper.h"
 #include "samples/SampleResource.h"
 #include "state/document/StateIdentifiers.h"
@@ -121,6 +122,8 @@ OverviewDisplay::OverviewDisplay (AudioProcessor& p, std::shared_ptr<SampledSoun
 
     if (dispatcher != nullptr)
     {
+        assignmentViewer = std::make_unique<OverviewAssignmentViewer> (dispatcher, slot);
+        addChildComponent (*assignmentViewer);
         dispatcher->learnModeChanged.connect (this, [this] (bool on) { setMappingMode (on); });
         if (dispatcher->isLearnModeEnabled())
             setMappingMode (true);
@@ -397,8 +400,13 @@ void OverviewDisplay::setMappingMode (bool on)
     if (currentViewer != nullptr)
         currentViewer->setAlpha (0.0f);
     actionArea.setVisible (! on && sound == nullptr);
-    // The learn page of the mapping room takes this place; until it exists the display is empty.
     waveformEditor.setVisible (! on);
+    if (assignmentViewer != nullptr)
+    {
+        assignmentViewer->setVisible (on);
+        if (on)
+            assignmentViewer->toFront (false);
+    }
 }
 
 void OverviewDisplay::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -465,6 +473,8 @@ void OverviewDisplay::resized()
 {
     refreshThumbnail();
     waveformEditor.setBounds (getLocalBounds());
+    if (assignmentViewer != nullptr)
+        assignmentViewer->setBounds (getLocalBounds());
     const auto content = getContentArea();
     for (juce::Component* v : { (juce::Component*) &shapeViewer, (juce::Component*) &panViewer, (juce::Component*) &volumeViewer,
                                 (juce::Component*) &compressionViewer, (juce::Component*) &tuningViewer, (juce::Component*) &toneViewer,

@@ -26,6 +26,7 @@
 #include "ui/toolkit/TextButton.h"
 
 class AssignmentDispatcher;
+class OverviewAssignmentViewer;
 class AudioProcessor;
 class OverlayAlert;
 class SampledSound;
@@ -82,6 +83,8 @@ public:
     juce::Component* getCurrentViewer() const noexcept { return currentViewer; }
     juce::Component* getPendingViewer() const noexcept { return pendingViewer; }
     WaveformEditor& getWaveformEditor() noexcept { return waveformEditor; }
+    // The learn page, made when the display has a dispatcher.
+    OverviewAssignmentViewer* getAssignmentViewer() const noexcept { return assignmentViewer.get(); }
     OverviewShapeViewer& getShapeViewer() noexcept { return shapeViewer; }
     OverviewPanViewer& getPanViewer() noexcept { return panViewer; }
     OverviewVolumeViewer& getVolumeViewer() noexcept { return volumeViewer; }
@@ -153,4 +156,6 @@ private:
     std::unique_ptr<OverlayAlert> pasteHint;
     std::unique_ptr<Object> soundReceiver;
     bool learning = false;
+    // The learn page; last, so it goes first and lies over the other children.
+    std::unique_ptr<OverviewAssignmentViewer> assignmentViewer;
 };

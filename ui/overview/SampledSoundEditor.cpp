@@ -54,7 +54,7 @@ SampledSoundEditor::SampledSoundEditor (AudioProcessor& p, std::shared_ptr<Sampl
     sliders[tone]->setBipolarPoint (0.5);
     sliders[pan]->setBipolarPoint (0.0);
     for (int i = 0; i < numSliders; ++i)
-        bindSlider (i);
+        bindSlider (i, dispatcher);
 
     display.setDescription (juce::translate ("Sample Editor"));
     const std::pair<int, juce::Component*> registrations[] {
@@ -98,13 +98,15 @@ juce::String SampledSoundEditor::getParameterId (int index) const
     return makePadParameterId (slot, identifiers[(size_t) index]);
 }
 
-void SampledSoundEditor::bindSlider (int index)
+void SampledSoundEditor::bindSlider (int index, const std::shared_ptr<AssignmentDispatcher>& dispatcher)
 {
     auto& slider = *sliders[(size_t) index];
     sliderArea.addAndMakeVisible (slider);
     auto* parameter = processor.getParameterState().getParameter (getParameterId (index));
     slider.setParameter (parameter, parameter != nullptr ? parameter->getNormalisableRange() : juce::NormalisableRange<float> (0.0f, 1.0f));
-    // MIDI learn targets ("parameterMap", key "id" and "selected") are set by the learn room.
+    if (dispatcher != nullptr)
+        learnTargets[(size_t) index] = std::make_unique<ParameterSliderAssignment> (dispatcher, slider, getParameterId (index),
+                                                                                   identifiers[(size_t) index]);
 }
 
 void SampledSoundEditor::updateEnablement()

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/core/Object.h"
+#include "mapping/learn/ParameterSliderAssignment.h"
 #include "ui/overview/OverviewDisplay.h"
 #include "ui/overview/ParameterSlider.h"
 
@@ -49,7 +50,7 @@ public:
     static juce::String monoPanTooltip();
 
 private:
-    void bindSlider (int index);
+    void bindSlider (int index, const std::shared_ptr<AssignmentDispatcher>& dispatcher);
 
     AudioProcessor& processor;
     std::shared_ptr<SampledSound> sound;
@@ -59,5 +60,7 @@ private:
     juce::Component sliderArea;
     std::array<std::unique_ptr<ParameterSlider>, numSliders> sliders;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numSliders> attachments;
+    // After the knobs: they go first and unplug from them.
+    std::array<std::unique_ptr<ParameterSliderAssignment>, numSliders> learnTargets;
     std::unique_ptr<Object> soundReceiver;
 };

@@ -626,10 +626,9 @@ void PadComponent::paint (juce::Graphics& g)
     }
 }
 
-void PadComponent::paintAssignmentOverlay (juce::Graphics&, juce::Rectangle<int>)
+void PadComponent::paintAssignmentOverlay (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    // The learn-mode overlay (highlight, corner brackets, mapping text) is drawn here by the
-    // MIDI-learn painting; outside learn mode there is nothing to draw.
+    AssignmentConsumer::paintAssignmentOverlay (g, *this, area);
 }
 
 void PadComponent::paintOverChildren (juce::Graphics& g)
