@@ -180,6 +180,8 @@ void UpdateQuery::handleFinished()
         downloadThread->stop (stopTimeoutMs);
         downloadThread.reset();
     }
+    ended = true;
+    checkFinished();
 }
 
 bool UpdateQuery::isSignatureValid (const juce::MemoryBlock& body, const juce::String& signature) const
@@ -206,8 +208,14 @@ void UpdateQuery::parse (const juce::String& body)
         return;
     }
 
+    replied = true;
+
     if (hasKey (reply, "status"))
     {
+        // A later reply replaces what an earlier one offered instead of adding to it.
+        info = {};
+        messages.clear();
+
         const int version = (int) reply["version_available"];
         const auto releaseNotes = reply["release_notes"].toString();
 

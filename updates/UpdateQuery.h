@@ -66,8 +66,13 @@ public:
 
     juce::String getTypeName() const override { return "UpdateQuery"; }
 
+    // Points the next request elsewhere (tests use a local server). Message thread.
+    void setEndpoint (Endpoint newEndpoint) { endpoint = std::move (newEndpoint); }
+
     // Emitted when a verified reply produced a result.
     Nano::Signal<void()> resultAvailable;
+    // Emitted when a transfer has ended, whatever it brought; after resultAvailable.
+    Nano::Signal<void()> checkFinished;
 
     // Sends the request, unless this build has no endpoint or no key. Message thread.
     void execute (juce::PropertiesFile* settings);
@@ -83,6 +88,10 @@ public:
     // The install id sent with the request; empty before the first request.
     juce::String getUuid() const { return uuid; }
     bool isRunning() const noexcept { return downloadThread != nullptr; }
+    // True once a verified reply for this install was read.
+    bool hasReply() const noexcept { return replied; }
+    // True once a transfer has ended, with or without a reply.
+    bool hasEnded() const noexcept { return ended; }
 
     bool isSignatureValid (const juce::MemoryBlock& body, const juce::String& signature) const;
 
@@ -100,6 +109,8 @@ private:
     std::unique_ptr<DownloadThread> downloadThread;
     juce::String uuid;
     bool resultFlag = false;
+    bool replied = false;
+    bool ended = false;
     UpdateInfo info;
     std::vector<Message> messages;
 };

@@ -19,6 +19,7 @@
 #include "ui/toolkit/OverlayModalDialog.h"
 #include "ui/overview/ParameterSlider.h"
 #include "ui/overview/SampledSoundEditor.h"
+#include "ui/editor/options/UpdateQueryViewers.h"
 
 #include <climits>
 
@@ -133,6 +134,8 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
     optionsMenu = std::make_unique<OptionsMenu> (*this);
     optionsMenu->getActions().padLearnTarget = [this] (int pad) -> AssignmentConsumer* { return padGrid.getPad (pad); };
     optionsMenu->start();
+    updateService = std::make_unique<UpdateQueryService> (processor);
+    optionsMenu->setUpdateService (updateService.get(), std::make_shared<UpdateQueryViewers> (*this, processor.getSettings()));
 
     if (isStandalone())
         attachKeyTrigger();

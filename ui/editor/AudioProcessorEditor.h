@@ -18,6 +18,7 @@
 #include "ui/editor/kits/KitComboBox.h"
 #include "ui/editor/options/OptionsMenu.h"
 #include "ui/editor/options/OptionsMenuButton.h"
+#include "ui/editor/options/UpdateQueryService.h"
 #include "ui/pads/AuxiliaryPadGrid.h"
 #include "ui/pads/PadGrid.h"
 #include "ui/pads/PadMenu.h"
@@ -232,6 +233,8 @@ private:
     bool fileDragHover = false;
     bool externalTrigSelectsPad = false;
     juce::String kitTitle;
+    // Before the options menu, which keeps a pointer to it.
+    std::unique_ptr<UpdateQueryService> updateService;
     std::unique_ptr<OptionsMenu> optionsMenu;
     std::unique_ptr<KitCommands> kitCommands;
 

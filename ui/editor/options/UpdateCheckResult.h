@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "engine/core/Object.h"
+#include "updates/UpdateQuery.h"
 
 // What the editor needs of the update check: its last result, a way to run it again, and the
 // viewers that show an offered update or a server message.
@@ -13,21 +14,9 @@ struct UpdateCheckResult
 {
     enum class Status { notChecked, checking, failed, succeeded };
 
-    struct UpdateInfo
-    {
-        int version = 0; // 1 or more when an update is offered
-        juce::String releaseNotesUrl;
-        juce::StringArray whitelist;
-        juce::String download;
-    };
-
-    struct Message
-    {
-        int id = 0;
-        juce::String pageUrl;
-        juce::StringArray whitelist;
-        juce::String download;
-    };
+    // As the processor's update query reads them from a verified reply.
+    using UpdateInfo = UpdateQuery::UpdateInfo;
+    using Message = UpdateQuery::Message;
 
     Status status = Status::notChecked;
     // Set when a finished check offers an update or messages that were not shown yet.
