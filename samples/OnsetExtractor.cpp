@@ -1,5 +1,7 @@
 #include "samples/OnsetExtractor.h"
 
+#include "samples/UIProcessingThreadPool.h"
+
 #include <algorithm>
 #include <complex>
 #include <cmath>
@@ -96,6 +98,7 @@ OnsetExtractor::OnsetExtractor (juce::ThreadPool* poolToUse, std::shared_ptr<Sam
                                 const juce::AudioBuffer<float>& samples, double sampleRate, juce::int64 sampleLength)
     : pool (poolToUse), resource (std::move (sample)), buffer (samples), rate (sampleRate), length (sampleLength)
 {
+    holdsUiPool = UIProcessingThreadPool::retainIfThis (pool);
     job = std::make_unique<ProcessJob> (this);
     job->jobFinished.connect<&OnsetExtractor::handleJobFinished> (this);
 }
@@ -106,6 +109,8 @@ OnsetExtractor::~OnsetExtractor()
         pool->removeJob (job.get(), true, -1);
     if (job != nullptr)
         job->cancelPendingUpdate();
+    if (holdsUiPool)
+        UIProcessingThreadPool::release();
 }
 
 bool OnsetExtractor::start (int waitMs)

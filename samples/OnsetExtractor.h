@@ -45,6 +45,8 @@ private:
     void handleJobFinished();
 
     juce::ThreadPool* pool;
+    // The views' pool goes when its last holder goes; a cached extractor can outlive every view.
+    bool holdsUiPool = false;
     std::shared_ptr<SampleResource> resource;
     const juce::AudioBuffer<float>& buffer;
     const double rate;

@@ -59,6 +59,15 @@ void UIProcessingThreadPool::release()
     delete doomed;
 }
 
+bool UIProcessingThreadPool::retainIfThis (const juce::ThreadPool* candidate)
+{
+    const SpinLock lock;
+    if (candidate == nullptr || instance == nullptr || &instance->pool != candidate)
+        return false;
+    ++users;
+    return true;
+}
+
 int UIProcessingThreadPool::getUserCount()
 {
     const SpinLock lock;

@@ -12,6 +12,9 @@ class UIProcessingThreadPool : public Object
 public:
     static UIProcessingThreadPool* getInstance();
     static void release();
+    // Becomes one more holder when the given pool is this pool (a job's owner keeps the pool it
+    // runs on alive); true when it did, and then release() must follow.
+    static bool retainIfThis (const juce::ThreadPool* candidate);
 
     // For tests: the number of holders.
     static int getUserCount();

@@ -129,3 +129,24 @@ TEST (OnsetExtractor, DeliversOnTheMessageThreadOrAtOnceWhenWaited)
     }
     UIProcessingThreadPool::release();
 }
+
+// A cached extractor can outlive every view: it keeps the views' pool its job runs on.
+TEST (OnsetExtractor, KeepsTheViewsPoolItRunsOnAfterItsLastViewWent)
+{
+    const double rate = 44100.0;
+    const auto samples = hits (1, rate, 1.0, { 4410, 22050 });
+
+    auto* shared = UIProcessingThreadPool::getInstance();
+    auto extractor = std::make_unique<OnsetExtractor> (&shared->pool, nullptr, samples, rate, samples.getNumSamples());
+    extractor->start (0);
+    UIProcessingThreadPool::release(); // the last view goes while the job may still run
+    EXPECT_EQ (UIProcessingThreadPool::getUserCount(), 1);
+
+    vantor::test::pumpFor (50);
+    extractor.reset(); // removes its job from a pool that still exists
+    EXPECT_EQ (UIProcessingThreadPool::getUserCount(), 0);
+
+    juce::ThreadPool own (1);
+    OnsetExtractor elsewhere (&own, nullptr, samples, rate, samples.getNumSamples());
+    EXPECT_EQ (UIProcessingThreadPool::getUserCount(), 0) << "another pool is not held";
+}

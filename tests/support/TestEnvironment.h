@@ -7,6 +7,13 @@
 namespace vantor::test
 {
 
+// Sanitized builds run several times slower: the time bounds of tests scale by this.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr double slowBuildFactor = 10.0;
+#else
+inline constexpr double slowBuildFactor = 1.0;
+#endif
+
 // Each test process gets its own HOME and XDG folders, so tests never touch the user's files.
 struct TestEnvironment
 {

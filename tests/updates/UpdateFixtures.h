@@ -5,29 +5,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "platform/launcher/SystemLauncher.h"
+#include "support/RecordingLauncher.h"
 #include "updates/UpdateMessageViewer.h"
 
 namespace vantor::test
 {
-
-// Records what would have gone to the desktop.
-class RecordingLauncher final : public SystemLauncher
-{
-public:
-    bool openInSystem (const juce::String& target) override
-    {
-        opened.add (target);
-        return true;
-    }
-    bool revealFile (const juce::File& file) override
-    {
-        revealed.push_back (file);
-        return true;
-    }
-
-    juce::StringArray opened;
-    std::vector<juce::File> revealed;
-};
 
 // Stands in for the web view: remembers its page and patterns and paints a light page.
 class FakePageView final : public juce::Component

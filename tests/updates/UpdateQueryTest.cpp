@@ -82,7 +82,7 @@ struct QueryRun
     {
         query.resultAvailable.connect ([this] { ++signals; });
         query.execute (&settings);
-        EXPECT_TRUE (vantor::test::pumpUntil ([this] { return ! query.isRunning(); }, 10000));
+        EXPECT_TRUE (vantor::test::pumpUntil ([this] { return ! query.isRunning(); }, (int) (10000 * vantor::test::slowBuildFactor)));
     }
 
     UpdateQuery query;

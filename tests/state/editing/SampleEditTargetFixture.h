@@ -18,33 +18,12 @@
 #include "state/editing/PadGridHost.h"
 #include "state/editing/SampleEditTarget.h"
 #include "support/InMemoryClipboard.h"
+#include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
 
 namespace vantor::test
 {
-// Records what would have been shown in the file manager.
-class RecordingLauncher : public SystemLauncher
-{
-public:
-    bool openInSystem (const juce::String& target) override
-    {
-        opened.add (target);
-        return true;
-    }
-
-    bool revealFile (const juce::File& file) override
-    {
-        revealed.push_back (file);
-        return true;
-    }
-
-    juce::StringArray opened;
-    std::vector<juce::File> revealed;
-
-private:
-    ScopedOverride installed { *this };
-};
 
 // Keeps each save request and its answer for the test to give.
 class ScriptedFileChooser : public FileChooserService

@@ -45,9 +45,12 @@ TEST_F (OverviewDisplayTest, HoverShowsThePictureAfter150MsAndLeavingReturnsAtOn
 
     juce::Component slider;
     display.addSliderViewer (slider, parameter (3, "shape"), display.getShapeViewer());
+    const auto entered = juce::Time::getMillisecondCounterHiRes();
     display.onSliderEnter (&display.getShapeViewer());
     vantor::test::pumpFor (80);
-    EXPECT_EQ (display.getCurrentViewer(), nullptr) << "not yet";
+    // A loaded machine may pump past the delay; only an early look can see "not yet".
+    if (juce::Time::getMillisecondCounterHiRes() - entered < 140.0)
+        EXPECT_EQ (display.getCurrentViewer(), nullptr) << "not yet";
     ASSERT_TRUE (vantor::test::pumpUntil ([&] { return display.getCurrentViewer() == &display.getShapeViewer(); }, 1000));
 
     display.hideViewer();

@@ -111,7 +111,7 @@ TEST_F (SampledSoundEditorTest, ScreenshotAndPaintTimeAtBothScales)
             image = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale);
         const double each = (juce::Time::getMillisecondCounterHiRes() - start) / runs;
         std::printf ("sample editor panel paint at scale %.0f: %.2f ms\n", scale, each);
-        EXPECT_LT (each, 100.0);
+        EXPECT_LT (each, 100.0 * vantor::test::slowBuildFactor);
         const auto file = juce::File (VANTOR_BUILD_DIR).getChildFile (scale > 1.0f ? "sample-panel@2x.png" : "sample-panel.png");
         file.deleteFile();
         juce::FileOutputStream out (file);
