@@ -282,7 +282,7 @@ TEST_F (UpdateQueryFixture, StopsAReplyThatNeverComesWithoutWaitingForIt)
 
     auto query = std::make_unique<UpdateQuery> (UpdateQuery::Endpoint { server.address(), keys.publicKeyText() });
     query->execute (&settings);
-    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return server.countRequests (UpdateQuery::path) == 1; }, 10000));
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return server.countRequests (UpdateQuery::path) == 1; }, (int) (10000 * vantor::test::slowBuildFactor)));
 
     const auto start = juce::Time::getMillisecondCounter();
     query.reset();
