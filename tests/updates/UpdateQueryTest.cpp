@@ -264,7 +264,7 @@ TEST_F (UpdateQueryFixture, CapsTheBodyAtTwoMebibytes)
         thread.finished.connect ([&] { finished = true; });
         thread.startThread();
         // 4096 reads of 512 bytes: slow under a sanitizer.
-        ASSERT_TRUE (vantor::test::pumpUntil ([&] { return finished; }, 30000));
+        ASSERT_TRUE (vantor::test::pumpUntil ([&] { return finished; }, (int) (30000 * vantor::test::slowBuildFactor)));
 
         EXPECT_EQ (thread.succeeded(), size == 2097152) << size;
         if (thread.succeeded())
