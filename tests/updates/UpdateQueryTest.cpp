@@ -91,7 +91,12 @@ struct QueryRun
 
 struct UpdateQueryFixture : ::testing::Test
 {
-    UpdateQueryFixture() { settings.setValue ("UUID", uuid); }
+    UpdateQueryFixture()
+    {
+        settings.setValue ("UUID", uuid);
+        // Hashing the test binary is slow in sanitized builds: do it before any wait starts.
+        UpdateQuery::getModuleDigest();
+    }
 
     // Answers the next query with this body, signed unless told otherwise.
     void reply (const juce::String& body, juce::String signature = "sign", const juce::String& header = "X-Updater-Signature")

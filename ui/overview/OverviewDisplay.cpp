@@ -57,6 +57,13 @@ OverviewDisplay::OverviewDisplay (AudioProcessor& p, std::shared_ptr<SampledSoun
 
     hoverTimer.timeout.connect (this, [this]
     {
+        // JUCE's timer counts the wait it was already in, so it can fire early.
+        const auto remaining = hoverDelayMs - (juce::Time::getMillisecondCounterHiRes() - hoverStartedMs);
+        if (remaining >= 1.0)
+        {
+            hoverTimer.startTimer ((int) std::ceil (remaining));
+            return;
+        }
         hideViewer();
         hoverTimer.stopTimer();
         currentViewer = pendingViewer;
@@ -320,7 +327,8 @@ void OverviewDisplay::onSliderEnter (juce::Component* viewer)
     if (sound == nullptr || sound->isLoaded())
     {
         pendingViewer = viewer;
-        hoverTimer.startTimer (150);
+        hoverStartedMs = juce::Time::getMillisecondCounterHiRes();
+        hoverTimer.startTimer ((int) hoverDelayMs);
     }
 }
 

@@ -150,6 +150,8 @@ private:
     Timer playheadTimer;
     bool fileDragOver = false;
     double lastMidiSwitchMs = -1.0e9;
+    static constexpr double hoverDelayMs = 150.0;
+    double hoverStartedMs = 0.0;
     bool auditionAfterLoad = false;
     juce::Value reversedValue;
     ValueTreeSignaler soundSignaler;

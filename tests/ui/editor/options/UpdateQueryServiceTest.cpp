@@ -20,7 +20,11 @@ struct UpdateQueryServiceTest : OptionsFixture
         settings().setValue ("UUID", uuid);
         server.route ("/notes", LocalHttpServer::text ("<html>notes</html>"));
         server.route ("/message", LocalHttpServer::text ("<html>message</html>"));
+        // Hashing the test binary is slow in sanitized builds: do it before any wait starts.
+        UpdateQuery::getModuleDigest();
     }
+
+    static constexpr int waitMs = (int) (10000 * slowBuildFactor);
 
     void useServer() { processor->getUpdateQuery().setEndpoint ({ server.address(), keys.publicKeyText() }); }
 
@@ -68,7 +72,7 @@ TEST_F (UpdateQueryServiceTest, AnOfferedUpdateAppearsWhenTheCheckFinishesOrWhen
     // The check ends while the editor is open.
     open();
     processor->getUpdateQuery().execute (&settings());
-    ASSERT_TRUE (pumpUntil ([this] { return viewer() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return viewer() != nullptr; }, waitMs));
     EXPECT_EQ (server.countRequests ("/notes"), 1);
     EXPECT_FALSE (processor->getUpdateQuery().hasResult());
     EXPECT_NE (onDisk (UpdateResultPresenter::lastShownKey()), "<absent>");
@@ -78,10 +82,10 @@ TEST_F (UpdateQueryServiceTest, AnOfferedUpdateAppearsWhenTheCheckFinishesOrWhen
     settings().removeValue (UpdateResultPresenter::lastShownKey());
     reply (",\"messages\":[{\"id\":7,\"url\":\"" + server.url ("/message") + "\"}]");
     processor->getUpdateQuery().execute (&settings());
-    ASSERT_TRUE (pumpUntil ([this] { return ! processor->getUpdateQuery().isRunning(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! processor->getUpdateQuery().isRunning(); }, waitMs));
     ASSERT_TRUE (processor->getUpdateQuery().hasResult());
     open();
-    ASSERT_TRUE (pumpUntil ([this] { return viewer() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return viewer() != nullptr; }, waitMs));
     EXPECT_EQ (server.countRequests ("/message"), 1);
     EXPECT_EQ (settings().getValue ("viewedMessages"), "7");
     EXPECT_EQ (processor->getUpdateQuery().getMessages().size(), 1u) << "a later reply replaces the earlier one";
@@ -107,7 +111,7 @@ TEST_F (UpdateQueryServiceTest, CheckForUpdatesNowAsksTheServerUntilAVerifiedRep
     {
         reply (c.fields, c.sign);
         checkNow();
-        EXPECT_TRUE (pumpUntil ([this] { return alertText().isNotEmpty(); }, 10000)) << c.what;
+        EXPECT_TRUE (pumpUntil ([this] { return alertText().isNotEmpty(); }, waitMs)) << c.what;
         EXPECT_EQ (server.countRequests (UpdateQuery::path), c.requests) << c.what;
         EXPECT_TRUE (alertText().startsWith (c.said)) << c.what << ": " << alertText();
         editor->dismissModalDialog (true);
@@ -122,7 +126,7 @@ TEST_F (UpdateQueryServiceTest, CheckForUpdatesNowShowsTheUpdateItFinds)
     open();
     reply (offer());
     checkNow();
-    ASSERT_TRUE (pumpUntil ([this] { return viewer() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return viewer() != nullptr; }, waitMs));
     EXPECT_EQ (server.countRequests (UpdateQuery::path), 1);
 }
 
