@@ -10,6 +10,8 @@ struct KeyParts final : juce::RSAKey
     const juce::BigInteger& modulus() const noexcept { return part2; }
 };
 
+constexpr int minimumPublicExponent = 65537;
+
 bool isHexDigits (const juce::String& text)
 {
     return text.isNotEmpty() && text.containsOnly ("0123456789abcdefABCDEF");
@@ -22,6 +24,9 @@ bool verifyReplySignature (const juce::MemoryBlock& body, const juce::String& si
     const auto& exponent = parts.exponent();
     const auto& modulus = parts.modulus();
     if (exponent.isZero() || modulus.isZero() || exponent.isNegative() || modulus.isNegative())
+        return false;
+    // Only the low 32 bytes are compared: with a tiny exponent a cube root mod 2^256 forges them.
+    if (exponent.compareAbsolute (juce::BigInteger (minimumPublicExponent)) < 0)
         return false;
 
     // Anything but a number that fits the modulus is refused before any arithmetic: the

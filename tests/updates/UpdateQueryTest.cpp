@@ -74,6 +74,38 @@ TEST (UpdateSignature, AcceptsOnlyTheKeyAppliedOnceToANumberBelowTheModulus)
     EXPECT_FALSE (UpdateQuery ({ "http://127.0.0.1:9", "" }).isSignatureValid (body, good));
 }
 
+// With exponent 3, the cube root of the digest modulo 2^256 is a signature nobody signed: its
+// cube stays below the modulus and ends in the digest's 32 bytes.
+TEST (UpdateSignature, ATinyPublicExponentIsRefused)
+{
+    TestKeyPair keys;
+    juce::MemoryBlock body;
+    juce::BigInteger digest;
+    for (int n = 0;; ++n)
+    {
+        const auto text = "{\"status\":\"ok\",\"n\":" + juce::String (n) + "}";
+        body = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        digest = TestKeyPair::digestValue (body);
+        if (digest[0])
+            break; // an odd digest has a cube root modulo 2^256
+    }
+    juce::BigInteger root (1);
+    for (int bit = 1; bit < 256; ++bit)
+    {
+        auto cube = root * root * root;
+        cube -= digest;
+        if (cube[bit])
+            root.setBit (bit);
+    }
+    auto cube = root * root * root;
+    ASSERT_EQ (cube.getBitRange (0, 256), digest) << "the forgery ends in the digest";
+    ASSERT_LT (cube.compareAbsolute (keys.modulus), 0);
+
+    EXPECT_FALSE (verifyReplySignature (body, root.toString (16), juce::RSAKey ("3," + keys.modulus.toString (16))));
+    EXPECT_FALSE (verifyReplySignature (body, root.toString (16), juce::RSAKey ("10000," + keys.modulus.toString (16))));
+    EXPECT_TRUE (verifyReplySignature (body, keys.sign (body), keys.publicKey())) << "65537 stays accepted";
+}
+
 // One query against the local server, run until its transfer has ended.
 struct QueryRun
 {
