@@ -12,6 +12,7 @@
 #include "engine/voices/SampledVoice.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "state/document/StateIdentifiers.h"
+#include "support/GroupTrees.h"
 
 namespace vantor::test
 {
@@ -59,14 +60,7 @@ protected:
 
     static void addGroup (juce::ValueTree& element, const juce::Identifier& type, std::initializer_list<int> pads)
     {
-        juce::ValueTree group (type);
-        for (int p : pads)
-        {
-            juce::ValueTree item (StateIdentifiers::item);
-            item.setProperty (StateIdentifiers::index, p, nullptr);
-            group.appendChild (item, nullptr);
-        }
-        element.appendChild (group, nullptr);
+        element.appendChild (makeGroup (type, pads), nullptr);
     }
 
     void setParameter (int pad, const juce::String& identifier, float value)

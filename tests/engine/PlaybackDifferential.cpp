@@ -14,6 +14,7 @@
 #include "engine/voices/SampledVoice.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "state/document/StateIdentifiers.h"
+#include "support/GroupTrees.h"
 
 namespace vantor::test
 {
@@ -67,18 +68,6 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
     return true;
 }
 
-juce::ValueTree group (const juce::Identifier& type, const std::vector<int>& pads)
-{
-    juce::ValueTree g (type);
-    for (int p : pads)
-    {
-        juce::ValueTree item (ids::item);
-        item.setProperty (ids::index, p, nullptr);
-        g.appendChild (item, nullptr);
-    }
-    return g;
-}
-
 std::shared_ptr<juce::AudioBuffer<float>> makeSample (const PlaybackScenario::Pad& pad)
 {
     // Noise under a decaying envelope, as a drum hit: loud at the start, never exactly silent.
@@ -124,9 +113,9 @@ struct Player
         auto element = SampledSound::makeSoundTree (pad.pad, {});
         element.removeChild (element.getChildWithName (ids::chokeGroup), nullptr);
         if (! pad.chokes.empty())
-            element.appendChild (group (ids::chokeGroup, pad.chokes), nullptr);
+            element.appendChild (makeGroup (ids::chokeGroup, pad.chokes), nullptr);
         if (! pad.triggers.empty())
-            element.appendChild (group (ids::triggerGroup, pad.triggers), nullptr);
+            element.appendChild (makeGroup (ids::triggerGroup, pad.triggers), nullptr);
         if (pad.gated)
             element.setProperty (ids::playbackMode, "gated", nullptr);
         if (pad.reversed)

@@ -10,15 +10,15 @@
 #include "engine/AudioProcessor.h"
 #include "engine/core/LogLine.h"
 #include "engine/pads/SampledSound.h"
-#include "engine/voices/SampledVoice.h"
 #include "engine/voices/VoiceDispatcher.h"
-#include "engine/voices/VoiceScratchBuffer.h"
 #include "samples/SampleExporter.h"
 #include "state/document/StateIdentifiers.h"
 #include "support/TestEnvironment.h"
+#include "support/VoiceRender.h"
 #include "support/WavFixtures.h"
 
 using vantor::test::ScopedTempFolder;
+using vantor::test::VoiceRender;
 using vantor::test::WavFixtures;
 
 namespace
@@ -336,23 +336,7 @@ TEST (SampleExporterThreaded, PadExportIsTheVoiceRenderedDirectly)
     element.setProperty (StateIdentifiers::sampleStart, 1000, nullptr);
 
     // The voice rendered directly, in the exporter's blocks.
-    juce::AudioBuffer<float> direct (2, 0);
-    {
-        SampledVoice voice (2);
-        VoiceScratchBuffer scratch;
-        scratch.prepare (256, 2);
-        voice.prepareToPlay (44100.0, 256);
-        voice.startNote (sound, 1.0f, {});
-        juce::AudioBuffer<float> block (2, 256);
-        while (voice.isActive())
-        {
-            block.clear();
-            voice.renderNextBlock (block, scratch, 0, 256);
-            direct.setSize (2, direct.getNumSamples() + 256, true);
-            for (int c = 0; c < 2; ++c)
-                direct.copyFrom (c, direct.getNumSamples() - 256, block, c, 0, 256);
-        }
-    }
+    const auto direct = VoiceRender { .rate = 44100.0, .block = 256 }.play (sound);
     ASSERT_GT (direct.getNumSamples(), 0);
     ASSERT_GT (direct.getMagnitude (0, direct.getNumSamples()), 0.01f);
 
@@ -392,24 +376,7 @@ TEST (SampleExporterThreaded, ExportsOfEveryLengthAreTheVoiceThroughItsChain)
     constexpr int block = SampleExporter::blockSize;
 
     const auto play = [&] (bool inStep) {
-        juce::AudioBuffer<float> played (2, 0);
-        SampledVoice voice (2);
-        voice.setMixesInStep (inStep);
-        VoiceScratchBuffer scratch;
-        scratch.prepare (block, 2);
-        voice.setRendersOffline (true);
-        voice.prepareToPlay (48000.0, block);
-        voice.startNote (sound, 1.0f, {});
-        juce::AudioBuffer<float> out (2, block);
-        while (voice.isActive() && played.getNumSamples() < 48000)
-        {
-            out.clear();
-            voice.renderNextBlock (out, scratch, 0, block);
-            played.setSize (2, played.getNumSamples() + block, true);
-            for (int c = 0; c < 2; ++c)
-                played.copyFrom (c, played.getNumSamples() - block, out, c, 0, block);
-        }
-        return played;
+        return VoiceRender { .rate = 48000.0, .block = block, .offline = true, .mixesInStep = inStep, .maxFrames = 48000 }.play (sound);
     };
 
     for (int length = 4096; length < 4096 + block; ++length)

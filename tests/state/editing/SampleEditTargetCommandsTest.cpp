@@ -28,23 +28,23 @@ public:
     juce::StringArray names;
 };
 
-// A pad cell stand-in: a component that is the pad's command target, inside an editor that shows pads.
-struct TestPad : public juce::Component, public SampleEditTarget
+// The target names the file and reveals it; once the file is gone it reveals nothing, even with
+// the flags set before, and its command shows disabled.
+void expectRevealsWhileItExists (SampleEditTarget& target, RecordingLauncher& launcher, juce::File file)
 {
-    TestPad (AudioProcessor& p, int slot) : SampleEditTarget (p, slot) {}
-};
+    EXPECT_EQ (target.getSampleFile(), file.getFullPathName());
+    EXPECT_TRUE (flagsOf (target, Commands::showFile).enabled);
 
-struct TestEditor : public juce::AudioProcessorEditor, public PadGridHost
-{
-    explicit TestEditor (AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
+    target.showFile();
+    ASSERT_EQ (launcher.revealed.size(), 1u);
+    EXPECT_EQ (launcher.revealed[0], file);
 
-    bool hasMainGridPad (int slot) const override { return slot < pads; }
-    void chooseSampleForPad (int slot) override { chosen.push_back (slot); }
-    void pasteFromClipboard (int slot) override { pasted.push_back (slot); }
-
-    int pads = 16;
-    std::vector<int> chosen, pasted;
-};
+    ASSERT_TRUE (file.deleteFile());
+    target.showFile();
+    EXPECT_EQ (launcher.revealed.size(), 1u);
+    target.updateCommandStates();
+    EXPECT_FALSE (flagsOf (target, Commands::showFile).enabled);
+}
 } // namespace
 
 TEST_F (SampleEditTargetTest, CommandsFollowThePadsSound)
@@ -219,19 +219,8 @@ TEST_F (SampleEditTargetTest, ShowFileRevealsAnExistingSampleOnly)
     target.showFile();
     EXPECT_TRUE (launcher.revealed.empty());
 
-    auto sound = addPad (3, "Clap");
-    const auto file = folder / "pad3.wav";
-    EXPECT_EQ (target.getSampleFile(), file.getFullPathName());
-    EXPECT_TRUE (flagsOf (target, Commands::showFile).enabled);
-
-    target.showFile();
-    ASSERT_EQ (launcher.revealed.size(), 1u);
-    EXPECT_EQ (launcher.revealed[0], file);
-
-    // Gone since the flags were set: the action looks again.
-    ASSERT_TRUE (file.deleteFile());
-    target.showFile();
-    EXPECT_EQ (launcher.revealed.size(), 1u);
+    addPad (3, "Clap");
+    expectRevealsWhileItExists (target, launcher, folder / "pad3.wav");
 }
 
 TEST_F (SampleEditTargetTest, ShowFileOfAKitEntryRevealsTheFileItCameFrom)
@@ -249,15 +238,7 @@ TEST_F (SampleEditTargetTest, ShowFileOfAKitEntryRevealsTheFileItCameFrom)
     ASSERT_TRUE (sound->getSource().isKitEntry());
 
     SampleEditTarget target (processor, 0);
-    EXPECT_EQ (target.getSampleFile(), origin.getFullPathName());
-    EXPECT_TRUE (flagsOf (target, Commands::showFile).enabled);
-    target.showFile();
-    ASSERT_EQ (launcher.revealed.size(), 1u);
-    EXPECT_EQ (launcher.revealed[0], origin);
-
-    ASSERT_TRUE (origin.deleteFile());
-    target.updateCommandStates();
-    EXPECT_FALSE (flagsOf (target, Commands::showFile).enabled);
+    expectRevealsWhileItExists (target, launcher, origin);
 }
 
 TEST_F (SampleEditTargetTest, LoadAndFilePasteGoToTheEnclosingEditor)

@@ -8,18 +8,18 @@
 #include "engine/AudioProcessor.h"
 #include "engine/pads/PadParameters.h"
 #include "engine/pads/SampledSound.h"
-#include "engine/voices/SampledVoice.h"
 #include "engine/voices/VoiceDispatcher.h"
-#include "engine/voices/VoiceScratchBuffer.h"
 #include "host/ApplicationCommands.h"
 #include "platform/filechooser/FileChooserService.h"
 #include "platform/launcher/SystemLauncher.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/editing/PadGridHost.h"
 #include "state/editing/SampleEditTarget.h"
+#include "support/GroupTrees.h"
 #include "support/InMemoryClipboard.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
+#include "support/VoiceRender.h"
 #include "support/WavFixtures.h"
 
 namespace vantor::test
@@ -50,6 +50,39 @@ public:
 
 private:
     ScopedOverride installed { *this };
+};
+
+// Flags as the shared command manager reports them for the target.
+struct Flags
+{
+    bool enabled = false;
+    bool ticked = false;
+};
+
+inline Flags flagsOf (SampleEditTarget& target, int commandId)
+{
+    juce::ApplicationCommandInfo info (commandId);
+    target.getCommandInfo (commandId, info);
+    return { (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0, (info.flags & juce::ApplicationCommandInfo::isTicked) != 0 };
+}
+
+// A pad cell stand-in: a component that is the pad's command target, inside an editor that shows pads.
+struct TestPad : public juce::Component, public SampleEditTarget
+{
+    TestPad (AudioProcessor& p, int slot) : SampleEditTarget (p, slot) {}
+};
+
+// An editor whose main grid shows the first `pads` pads and keeps what its pads asked of it.
+struct TestEditor : public juce::AudioProcessorEditor, public PadGridHost
+{
+    explicit TestEditor (AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
+
+    bool hasMainGridPad (int slot) const override { return slot < pads; }
+    void chooseSampleForPad (int slot) override { chosen.push_back (slot); }
+    void pasteFromClipboard (int slot) override { pasted.push_back (slot); }
+
+    int pads = 16;
+    std::vector<int> chosen, pasted;
 };
 
 // A processor at 44.1 kHz whose pads play WAV files written for the test, with the clipboard,
@@ -100,36 +133,7 @@ protected:
     // The sound played once by a voice of its own, as the pads play it.
     static juce::AudioBuffer<float> renderSound (const std::shared_ptr<SampledSound>& sound)
     {
-        SampledVoice voice (2);
-        VoiceScratchBuffer scratch;
-        scratch.prepare (256, 2);
-        voice.prepareToPlay (rate, 256);
-        voice.startNote (sound, 1.0f, {});
-
-        juce::AudioBuffer<float> out (2, 0);
-        juce::AudioBuffer<float> block (2, 256);
-        while (voice.isActive())
-        {
-            block.clear();
-            voice.renderNextBlock (block, scratch, 0, 256);
-            const int at = out.getNumSamples();
-            out.setSize (2, at + 256, true);
-            for (int c = 0; c < 2; ++c)
-                out.copyFrom (c, at, block, c, 0, 256);
-        }
-        return out;
-    }
-
-    static juce::ValueTree group (std::initializer_list<int> pads, const juce::Identifier& type)
-    {
-        juce::ValueTree g (type);
-        for (int p : pads)
-        {
-            juce::ValueTree item (StateIdentifiers::item);
-            item.setProperty (StateIdentifiers::index, p, nullptr);
-            g.appendChild (item, nullptr);
-        }
-        return g;
+        return VoiceRender { .rate = rate, .block = 256 }.play (sound);
     }
 
     static std::vector<int> indicesOf (const juce::ValueTree& g)
@@ -138,20 +142,6 @@ protected:
         for (const auto& item : g)
             indices.push_back (item.getProperty (StateIdentifiers::index));
         return indices;
-    }
-
-    // Flags as the shared command manager reports them for the target.
-    struct Flags
-    {
-        bool enabled = false;
-        bool ticked = false;
-    };
-
-    static Flags flagsOf (SampleEditTarget& target, int commandId)
-    {
-        juce::ApplicationCommandInfo info (commandId);
-        target.getCommandInfo (commandId, info);
-        return { (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0, (info.flags & juce::ApplicationCommandInfo::isTicked) != 0 };
     }
 
     ScopedTempFolder folder;

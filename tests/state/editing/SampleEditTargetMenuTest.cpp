@@ -55,6 +55,24 @@ protected:
     std::vector<MenuEntry> triggerMenu (SampleEditTarget& target) { return submenu (target, &SampleEditTarget::addTriggerGroupMenu, "Trigger"); }
     std::vector<MenuEntry> chokeMenu (SampleEditTarget& target) { return submenu (target, &SampleEditTarget::addChokeGroupMenu, "Choke"); }
     std::vector<MenuEntry> generalMidiMenu (SampleEditTarget& target) { return submenu (target, &SampleEditTarget::addGeneralMidiMenu, "Map General MIDI"); }
+    std::vector<MenuEntry> modeMenu (SampleEditTarget& target) { return submenu (target, &SampleEditTarget::addTriggerModeMenu, "Trigger Mode"); }
+
+    // Chooses "All" twice: first every listed pad is in the group and every entry shows ticked,
+    // then only `kept` stays.
+    void chooseAllTwice (SampleEditTarget& target, const juce::Identifier& type, const std::vector<int>& all, const std::vector<int>& kept)
+    {
+        auto menu = [&] { return type == ids::triggerGroup ? triggerMenu (target) : chokeMenu (target); };
+        menu()[0].action();
+        EXPECT_EQ (indicesOf (groupOf (target.getSlot(), type)), all);
+
+        const auto entries = menu();
+        EXPECT_TRUE (entries[0].ticked && entries[0].enabled);
+        for (const auto& entry : entries)
+            EXPECT_TRUE (entry.separator || entry.ticked) << entry.text;
+
+        entries[0].action();
+        EXPECT_EQ (indicesOf (groupOf (target.getSlot(), type)), kept);
+    }
 
     // Sounds on slots 0, 2 and 5 ("Kick", "Snare", "Hat"); slot 0 with an empty trigger group and its self-choke.
     void addThreePads()
@@ -91,15 +109,7 @@ TEST_F (SampleEditTargetMenuTest, TriggerListsTheOtherPadsInSlotOrderAndAllToggl
     EXPECT_EQ (entries[3].text, "6: Hat");
     EXPECT_FALSE (entries[2].ticked || entries[3].ticked);
 
-    entries[0].action();
-    EXPECT_EQ (indicesOf (groupOf (0, ids::triggerGroup)), (std::vector<int> { 2, 5 }));
-
-    entries = triggerMenu (target);
-    EXPECT_TRUE (entries[0].ticked && entries[0].enabled);
-    EXPECT_TRUE (entries[2].ticked && entries[3].ticked);
-
-    entries[0].action();
-    EXPECT_TRUE (indicesOf (groupOf (0, ids::triggerGroup)).empty());
+    chooseAllTwice (target, ids::triggerGroup, { 2, 5 }, {});
 
     // One pad: toggled on, then off again.
     triggerMenu (target)[3].action();
@@ -119,13 +129,7 @@ TEST_F (SampleEditTargetMenuTest, ChokeListsThePadItselfAndAllKeepsItsOwnItem)
     EXPECT_TRUE (entries[2].ticked);
     EXPECT_FALSE (entries[0].ticked);
 
-    entries[0].action();
-    EXPECT_EQ (indicesOf (groupOf (0, ids::chokeGroup)), (std::vector<int> { 0, 2, 5 }));
-
-    entries = chokeMenu (target);
-    EXPECT_TRUE (entries[0].ticked);
-    entries[0].action();
-    EXPECT_EQ (indicesOf (groupOf (0, ids::chokeGroup)), std::vector<int> { 0 });
+    chooseAllTwice (target, ids::chokeGroup, { 0, 2, 5 }, { 0 });
 }
 
 TEST_F (SampleEditTargetMenuTest, LonePadAndMissingGroups)
@@ -164,17 +168,7 @@ TEST_F (SampleEditTargetMenuTest, TriggerModeWritesThePlaybackMode)
     auto sound = addPad (3, "Snare");
     SampleEditTarget target (processor, 3);
 
-    auto mode = [&]
-    {
-        juce::PopupMenu menu;
-        target.addTriggerModeMenu (menu);
-        juce::String title;
-        auto entries = entriesOf (menu, title);
-        EXPECT_EQ (title, "Trigger Mode");
-        return entries;
-    };
-
-    auto entries = mode();
+    auto entries = modeMenu (target);
     ASSERT_EQ (entries.size(), 2u);
     EXPECT_EQ (entries[0].text, "One Shot");
     EXPECT_TRUE (entries[0].ticked);
@@ -184,9 +178,9 @@ TEST_F (SampleEditTargetMenuTest, TriggerModeWritesThePlaybackMode)
     entries[1].action();
     EXPECT_EQ (sound->getState().getProperty (ids::playbackMode).toString(), "gated");
     EXPECT_TRUE (sound->isGated());
-    EXPECT_TRUE (mode()[1].ticked);
+    EXPECT_TRUE (modeMenu (target)[1].ticked);
 
-    mode()[0].action();
+    modeMenu (target)[0].action();
     EXPECT_EQ (sound->getState().getProperty (ids::playbackMode).toString(), "oneShot");
 }
 

@@ -8,22 +8,6 @@ namespace ids = StateIdentifiers;
 
 namespace
 {
-struct TestPad : public juce::Component, public SampleEditTarget
-{
-    TestPad (AudioProcessor& p, int slot) : SampleEditTarget (p, slot) {}
-};
-
-struct TestEditor : public juce::AudioProcessorEditor, public PadGridHost
-{
-    explicit TestEditor (AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
-
-    bool hasMainGridPad (int) const override { return true; }
-    void chooseSampleForPad (int) override {}
-    void pasteFromClipboard (int slot) override { pasted.push_back (slot); }
-
-    std::vector<int> pasted;
-};
-
 class SampleEditTargetPasteTest : public SampleEditTargetTest
 {
 protected:
@@ -39,8 +23,8 @@ protected:
     {
         auto sound = addPad (3, "Snare", 8000, [] (juce::ValueTree& e) {
             e.removeChild (e.getChildWithName (ids::chokeGroup), nullptr);
-            e.appendChild (group ({ 5, 3 }, ids::chokeGroup), nullptr);
-            e.appendChild (group ({ 1, 2 }, ids::triggerGroup), nullptr);
+            e.appendChild (makeGroup (ids::chokeGroup, { 5, 3 }), nullptr);
+            e.appendChild (makeGroup (ids::triggerGroup, { 1, 2 }), nullptr);
         });
         // Set after loading, which consumes it.
         sound->getState().setProperty (ids::newSample, true, nullptr);
@@ -241,7 +225,7 @@ TEST_F (SampleEditTargetPasteTest, FragmentWinsOverFilesAndFilesGoToTheGrid)
 TEST_F (SampleEditTargetPasteTest, ClearRemovesThePadAndResetsItsParameters)
 {
     addSourcePad();
-    addPad (5, "Hat", 2000, [] (juce::ValueTree& e) { e.getChildWithName (ids::chokeGroup).appendChild (group ({ 3 }, ids::chokeGroup).getChild (0).createCopy(), nullptr); });
+    addPad (5, "Hat", 2000, [] (juce::ValueTree& e) { e.getChildWithName (ids::chokeGroup).appendChild (makeGroup (ids::chokeGroup, { 3 }).getChild (0).createCopy(), nullptr); });
     SampleEditTarget target (processor, 3);
 
     target.clearPad();

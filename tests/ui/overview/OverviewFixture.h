@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/AudioProcessor.h"
+#include "engine/pads/PadParameters.h"
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "samples/SampleResource.h"
@@ -53,6 +54,14 @@ protected:
         EXPECT_TRUE (pumpUntil ([&] { return sound->isLoaded() && sound->getResource() != nullptr
                                              && sound->getResource()->isLoaded(); }));
         return sound;
+    }
+
+    // A pad parameter set as the host sets it, in its own units.
+    void setParameter (int pad, const juce::String& id, float value)
+    {
+        auto* p = processor.getParameterState().getParameter (makePadParameterId (pad, id));
+        ASSERT_NE (p, nullptr);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     static std::shared_ptr<SliceHints> giveOnsets (const std::shared_ptr<SampledSound>& sound, std::vector<int> onsets)

@@ -1,15 +1,15 @@
 #include "ui/overview/OverviewFixture.h"
 
 #include "engine/pads/PadParameters.h"
-#include "engine/voices/SampledVoice.h"
-#include "engine/voices/VoiceScratchBuffer.h"
 #include "samples/UIProcessingThreadPool.h"
+#include "support/VoiceRender.h"
 #include "ui/overview/thumbnails/AntiAliasedThumbnail.h"
 #include "ui/overview/jobs/CompressionVisualisationJob.h"
 #include "ui/overview/jobs/ShapeVisualisationJob.h"
 
 namespace ids = StateIdentifiers;
 using vantor::test::OverviewFixture;
+using vantor::test::VoiceRender;
 using vantor::test::WavFixtures;
 
 namespace
@@ -18,32 +18,11 @@ namespace
 class VisualisationJobTest : public OverviewFixture
 {
 protected:
-    void setParameter (int pad, const juce::String& id, float value)
-    {
-        auto* p = processor.getParameterState().getParameter (makePadParameterId (pad, id));
-        ASSERT_NE (p, nullptr);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
     // The pad as the engine plays it, rendered offline like an export: left channel.
     static std::vector<float> renderOffline (const std::shared_ptr<SampledSound>& sound)
     {
-        SampledVoice voice { 2 };
-        VoiceScratchBuffer scratch;
-        constexpr int block = 512;
-        scratch.prepare (block, 2);
-        voice.setRendersOffline (true);
-        voice.prepareToPlay (sound->getSampleRate(), block);
-        voice.startNote (sound, 1.0f, {});
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, block);
-        while (voice.isActive() && out.size() < 10'000'000)
-        {
-            buffer.clear();
-            voice.renderNextBlock (buffer, scratch, 0, block);
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-        }
-        return out;
+        const auto played = VoiceRender { .rate = sound->getSampleRate(), .block = 512, .offline = true, .maxFrames = 10'000'000 }.play (sound);
+        return { played.getReadPointer (0), played.getReadPointer (0) + played.getNumSamples() };
     }
 
     // Largest magnitude per column of a thumbnail and of a plain signal over the same columns.

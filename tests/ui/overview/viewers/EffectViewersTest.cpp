@@ -22,13 +22,6 @@ namespace
 class EffectViewersTest : public OverviewFixture
 {
 protected:
-    void setParameter (int pad, const juce::String& id, float value)
-    {
-        auto* p = processor.getParameterState().getParameter (makePadParameterId (pad, id));
-        ASSERT_NE (p, nullptr);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
     static juce::Image render (juce::Component& c, float scale = 1.0f)
     {
         return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
