@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/channels/UIThreadMessageChannelConsumer.h"
-#include "mapping/AssignmentConsumer.h"
-#include "mapping/AssignmentDispatcher.h"
+#include "mapping/AssignmentFixture.h"
 #include "mapping/BuiltInMappings.h"
 
 namespace
 {
 using Event = AssignmentDispatcher::Event;
+using vantor::test::singleLine;
 
 struct Target : AssignmentConsumer
 {
@@ -22,7 +21,7 @@ struct Target : AssignmentConsumer
     juce::Array<juce::PopupMenu::Item> menu;
 };
 
-struct LearnFixture
+struct LearnFixture : vantor::test::AssignmentFixture<Target>
 {
     LearnFixture()
     {
@@ -35,43 +34,6 @@ struct LearnFixture
     juce::ValueTree mapping() { return state.getChildWithName ("mapping"); }
     juce::ValueTree table (const char* name) { return mapping().getOrCreateChildWithName (name, nullptr); }
 
-    std::unique_ptr<Target> pad (int index)
-    {
-        auto t = std::make_unique<Target> (dispatcher, "triggerMap", 1);
-        t->setPrimaryKey ("slot");
-        t->setPrimaryTarget (index);
-        return t;
-    }
-
-    std::unique_ptr<Target> slider (int pad, const char* identifier)
-    {
-        auto t = std::make_unique<Target> (dispatcher, "parameterMap", 3);
-        t->setPrimaryKey ("id");
-        t->setPrimaryTarget (juce::String (pad) + ":" + identifier);
-        t->setSecondaryKey ("selected");
-        t->setSecondaryTarget (juce::String (identifier));
-        return t;
-    }
-
-    std::unique_ptr<Target> command (const juce::String& id)
-    {
-        auto t = std::make_unique<Target> (dispatcher, "commandsMap", 2);
-        t->setSecondaryKey ("id");
-        t->setSecondaryTarget (id);
-        return t;
-    }
-
-    void learn (AssignmentConsumer& target, const Event& e)
-    {
-        target.setActive();
-        dispatcher->assign (e);
-    }
-
-    juce::String xmlOf (const juce::ValueTree& tree) { return tree.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()); }
-
-    juce::ValueTree state { "state" };
-    UIThreadMessageChannelConsumer consumer;
-    std::shared_ptr<AssignmentDispatcher> dispatcher = std::make_shared<AssignmentDispatcher> (state, consumer);
     int changes = 0;
 };
 } // namespace
@@ -126,17 +88,17 @@ TEST (AssignmentDispatcherLearn, SliderLearnsBySecondaryScopeAndMovesTheControll
 
     f.learn (*volume, Event::forController (1, 7));
     ASSERT_EQ (f.table ("parameterMap").getNumChildren(), 1);
-    EXPECT_EQ (f.xmlOf (f.table ("parameterMap").getChild (0)), "<item selected=\"volume\" channel=\"1\" midiCC=\"7\"/>");
+    EXPECT_EQ (singleLine (f.table ("parameterMap").getChild (0)), "<item selected=\"volume\" channel=\"1\" midiCC=\"7\"/>");
     EXPECT_FALSE (f.mapping().hasProperty ("preset"));
 
     f.learn (*pan, Event::forController (1, 7));
-    EXPECT_EQ (f.xmlOf (f.table ("parameterMap")),
+    EXPECT_EQ (singleLine (f.table ("parameterMap")),
                "<parameterMap><item selected=\"volume\"/><item selected=\"reserved0\" channel=\"1\" midiCC=\"7\"/></parameterMap>");
 
     // Scope 1: the slider's own pad parameter.
     f.dispatcher->setLearnScope (1);
     f.learn (*volume, Event::forController (2, 8));
-    EXPECT_EQ (f.xmlOf (f.table ("parameterMap").getChild (2)), "<item id=\"3:volume\" channel=\"2\" midiCC=\"8\"/>");
+    EXPECT_EQ (singleLine (f.table ("parameterMap").getChild (2)), "<item id=\"3:volume\" channel=\"2\" midiCC=\"8\"/>");
 }
 
 TEST (AssignmentDispatcherLearn, NotesMoveBetweenPads)
@@ -145,8 +107,8 @@ TEST (AssignmentDispatcherLearn, NotesMoveBetweenPads)
     auto pad5 = f.pad (5);
     f.learn (*pad5, Event::forNote (38)); // pad 2's note in the chromatic layout
     const auto triggers = f.table ("triggerMap");
-    EXPECT_EQ (f.xmlOf (triggers.getChild (2)), "<item slot=\"2\"/>");
-    EXPECT_EQ (f.xmlOf (triggers.getChild (5)), "<item midiNote=\"38\" slot=\"5\"/>");
+    EXPECT_EQ (singleLine (triggers.getChild (2)), "<item slot=\"2\"/>");
+    EXPECT_EQ (singleLine (triggers.getChild (5)), "<item midiNote=\"38\" slot=\"5\"/>");
     EXPECT_FALSE (f.mapping().hasProperty ("preset"));
     EXPECT_EQ (f.changes, 2); // setActive, then the learn
 }
@@ -157,9 +119,9 @@ TEST (AssignmentDispatcherLearn, RelearningTheSameTriggerChangesNothing)
     auto pad5 = f.pad (5);
     pad5->setActive();
     f.changes = 0;
-    const auto before = f.xmlOf (f.state);
+    const auto before = singleLine (f.state);
     f.dispatcher->assign (Event::forNote (41));
-    EXPECT_EQ (f.xmlOf (f.state), before);
+    EXPECT_EQ (singleLine (f.state), before);
     EXPECT_EQ (f.changes, 0);
     EXPECT_EQ (f.mapping()["preset"].toString(), "chromatic");
 }
@@ -179,7 +141,7 @@ TEST (AssignmentDispatcherLearn, KeysAndTriggersReadFromDocumentsCompareAsNumber
     EXPECT_EQ (f.mapping()["preset"].toString(), "user:x");
 
     f.dispatcher->assign (Event::forNote (41)); // pad 6's note moves to pad 5's item
-    EXPECT_EQ (f.xmlOf (f.table ("triggerMap")),
+    EXPECT_EQ (singleLine (f.table ("triggerMap")),
                "<triggerMap><item midiNote=\"41\" slot=\"5\"/><item slot=\"6\"/></triggerMap>");
     EXPECT_EQ (pad5->getMappingText (1), "F1");
 }
@@ -204,12 +166,12 @@ TEST (AssignmentDispatcherLearn, TablesTakeOnlyTheEventsTheyRead)
     EXPECT_EQ (f.table ("parameterMap").getNumChildren(), 0);
     EXPECT_EQ (f.table ("commandsMap").getNumChildren(), 0);
     EXPECT_EQ (f.mapping()["preset"].toString(), "chromatic");
-    EXPECT_EQ (f.xmlOf (f.table ("triggerMap")), f.xmlOf (makeChromaticMapping().getChildWithName ("triggerMap")));
+    EXPECT_EQ (singleLine (f.table ("triggerMap")), singleLine (makeChromaticMapping().getChildWithName ("triggerMap")));
 
     auto keyLabel = std::make_unique<Target> (f.dispatcher, "padSelectMap", 1);
     keyLabel->setPrimaryTarget ("padSelectMap", "slot", 4);
     f.learn (*keyLabel, Event::forController (3, 30));
-    EXPECT_EQ (f.xmlOf (f.table ("padSelectMap")), "<padSelectMap><item slot=\"4\" channel=\"3\" midiCC=\"30\"/></padSelectMap>");
+    EXPECT_EQ (singleLine (f.table ("padSelectMap")), "<padSelectMap><item slot=\"4\" channel=\"3\" midiCC=\"30\"/></padSelectMap>");
 }
 
 TEST (AssignmentDispatcherLearn, KitSlotKeepsItsPathAcrossControllerAndProgram)
@@ -225,11 +187,11 @@ TEST (AssignmentDispatcherLearn, KitSlotKeepsItsPathAcrossControllerAndProgram)
     auto slot = f.command ("KitSelect2");
     f.dispatcher->setLearnScope (1); // a secondary-only target ignores the scope
     f.learn (*slot, Event::forController (10, 20));
-    EXPECT_EQ (f.xmlOf (item), "<item id=\"KitSelect2\" kitPath=\"/kits/a.vantor\" channel=\"10\" midiCC=\"20\"/>");
+    EXPECT_EQ (singleLine (item), "<item id=\"KitSelect2\" kitPath=\"/kits/a.vantor\" channel=\"10\" midiCC=\"20\"/>");
 
     f.learn (*slot, Event::forProgramChange (4));
-    EXPECT_EQ (f.xmlOf (item), "<item id=\"KitSelect2\" kitPath=\"/kits/a.vantor\" midiPC=\"4\"/>");
-    EXPECT_EQ (f.xmlOf (other), "<item id=\"nextSample\"/>");
+    EXPECT_EQ (singleLine (item), "<item id=\"KitSelect2\" kitPath=\"/kits/a.vantor\" midiPC=\"4\"/>");
+    EXPECT_EQ (singleLine (other), "<item id=\"nextSample\"/>");
 }
 
 TEST (AssignmentDispatcherLearn, OnlyTheFirstOfTwoHoldersLosesTheTrigger)
@@ -268,9 +230,9 @@ TEST (AssignmentDispatcherLearn, ABurstKeepsTheFirst1023InOrder)
 TEST (AssignmentDispatcherLearn, NoTargetAndLearnModeSwitches)
 {
     LearnFixture f;
-    const auto before = f.xmlOf (f.state);
+    const auto before = singleLine (f.state);
     f.dispatcher->assign (Event::forNote (70));
-    EXPECT_EQ (f.xmlOf (f.state), before);
+    EXPECT_EQ (singleLine (f.state), before);
 
     bool reported = true;
     f.dispatcher->learnModeChanged.connect ([&] (bool on) { reported = on; });
@@ -312,10 +274,7 @@ TEST (AssignmentConsumerMenu, DeleteMappingRemovesBothItemsAndKeepsThePreset)
 {
     LearnFixture f;
     auto slider = f.slider (2, "volume");
-    f.dispatcher->setLearnScope (1);
-    f.learn (*slider, Event::forController (1, 7));
-    f.dispatcher->setLearnScope (2);
-    f.learn (*slider, Event::forController (1, 8));
+    f.learnInBothScopes (*slider, Event::forController (1, 7), Event::forController (1, 8));
     f.mapping().setProperty ("preset", "user:mine", nullptr);
     ASSERT_EQ (f.table ("parameterMap").getNumChildren(), 2);
     EXPECT_EQ (slider->getMappingText (1), "1/7");

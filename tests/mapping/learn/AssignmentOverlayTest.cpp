@@ -75,10 +75,7 @@ TEST (AssignmentOverlay, ActiveSliderOfTheSelectedPadScope)
 {
     BareLearnState f;
     auto slider = f.slider (2, "volume");
-    f.dispatcher->setLearnScope (1);
-    f.learn (*slider, Event::forController (1, 7));
-    f.dispatcher->setLearnScope (2);
-    f.learn (*slider, Event::forController (1, 8));
+    f.learnInBothScopes (*slider, Event::forController (1, 7), Event::forController (1, 8));
     ASSERT_TRUE (slider->isActive());
 
     const auto image = render (*slider, 100, 40);

@@ -44,25 +44,18 @@ TEST (LearnScreenshots, TargetInLearnMode)
 {
     juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
     BareLearnState f;
-    SliderFace slider (f.dispatcher, "parameterMap", 3);
-    slider.setLookAndFeel (&lookAndFeel.get());
-    slider.setPrimaryKey ("id");
-    slider.setPrimaryTarget ("2:volume");
-    slider.setSecondaryKey ("selected");
-    slider.setSecondaryTarget ("volume");
-    f.dispatcher->setLearnScope (1);
-    f.learn (slider, Event::forController (1, 7));
-    f.dispatcher->setLearnScope (2);
-    f.learn (slider, Event::forController (1, 8));
-    slider.setSize (100, 40);
+    auto slider = f.slider<SliderFace> (2, "volume");
+    slider->setLookAndFeel (&lookAndFeel.get());
+    f.learnInBothScopes (*slider, Event::forController (1, 7), Event::forController (1, 8));
+    slider->setSize (100, 40);
 
     for (float scale : { 1.0f, 2.0f })
     {
-        const auto image = slider.createComponentSnapshot (slider.getLocalBounds(), true, scale);
+        const auto image = slider->createComponentSnapshot (slider->getLocalBounds(), true, scale);
         EXPECT_EQ (image.getWidth(), juce::roundToInt (100 * scale));
         writePng (image, "learn-target-scale" + juce::String ((int) scale) + ".png");
     }
-    slider.setLookAndFeel (nullptr);
+    slider->setLookAndFeel (nullptr);
 }
 
 struct LearnPageScreenshots : ::testing::Test
