@@ -46,7 +46,6 @@ TEST (UpdateMessageViewer, FollowsOnlyAllowedLinksInThePanel)
 
     // Links the panel does not follow reach the system browser only as web addresses.
     vantor::test::RecordingLauncher launcher;
-    const SystemLauncher::ScopedOverride scope (launcher);
     for (const auto* url : { "https://elsewhere.example/", "HTTP://shout.example/", "file:///etc/passwd", "javascript:alert(1)",
                              "data:text/html,<p>hi</p>", "ftp://old.example/", "http" })
         Browser::openOutside (url);
@@ -275,7 +274,6 @@ TEST (UpdateMessageViewerWebView, ShowsALocalPageInTheRealWebView)
     server.route ("/notes", page);
 
     vantor::test::RecordingLauncher launcher;
-    const SystemLauncher::ScopedOverride scope (launcher);
 
     vantor::test::TestOverlayHost host;
     // The overlay keeps its host on top; set before the window exists, it makes no new window

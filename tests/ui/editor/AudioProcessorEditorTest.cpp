@@ -21,16 +21,7 @@ namespace ids = StateIdentifiers;
 using R = juce::Rectangle<int>;
 using vantor::test::pumpFor;
 using vantor::test::pumpUntil;
-
-bool showsText (juce::Component& c, const juce::String& text)
-{
-    if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->getText() == text)
-        return true;
-    for (auto* child : c.getChildren())
-        if (showsText (*child, text))
-            return true;
-    return false;
-}
+using vantor::test::showsText;
 
 // Whether any label or text in the tree shows the text somewhere in it.
 bool containsTextIn (juce::Component& c, const juce::String& text)

@@ -17,12 +17,7 @@ namespace
 {
 TextButton* findButton (juce::Component& c, const juce::String& text)
 {
-    if (auto* b = dynamic_cast<TextButton*> (&c); b != nullptr && b->getButtonText() == text)
-        return b;
-    for (auto* child : c.getChildren())
-        if (auto* found = findButton (*child, text))
-            return found;
-    return nullptr;
+    return findInTree<TextButton> (c, [&] (TextButton& b) { return b.getButtonText() == text; });
 }
 
 // Holds each request to open files until the test answers it.

@@ -3,9 +3,9 @@
 #include "ui/toolkit/LookAndFeel.h"
 #include "ui/toolkit/WrapperTypeName.h"
 
-#include "platform/launcher/SystemLauncher.h"
 #include "platform/plugin/PluginEnvironment.h"
 #include "ToolkitFixtures.h"
+#include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +14,6 @@ namespace
 {
 
 using vantor::test::ScopedFakeDesktop;
-
-struct RecordingLauncher final : SystemLauncher
-{
-    bool openInSystem (const juce::String& target) override
-    {
-        opened.add (target);
-        return true;
-    }
-    bool revealFile (const juce::File&) override { return false; }
-    juce::StringArray opened;
-};
 
 struct About : ::testing::Test
 {
@@ -96,8 +85,7 @@ TEST_F (About, AcknowledgementsReplaceThePage)
 
 TEST_F (About, LinksOpenThroughTheLauncher)
 {
-    RecordingLauncher launcher;
-    SystemLauncher::ScopedOverride scope (launcher);
+    vantor::test::RecordingLauncher launcher;
     AboutDialog about (settings, false);
     about.getHomePageLink().triggerClick();
     about.getContactLink().triggerClick();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -112,5 +113,24 @@ private:
     Window window;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
+
+// The first component of the type in the tree, the root included, depth first, that `accept`
+// takes (any, without it).
+template <typename T>
+T* findInTree (juce::Component& root, const std::function<bool (T&)>& accept = {})
+{
+    if (auto* found = dynamic_cast<T*> (&root); found != nullptr && (! accept || accept (*found)))
+        return found;
+    for (auto* child : root.getChildren())
+        if (auto* found = findInTree<T> (*child, accept))
+            return found;
+    return nullptr;
+}
+
+// Whether a label in the tree shows exactly the text.
+inline bool showsText (juce::Component& root, const juce::String& text)
+{
+    return findInTree<juce::Label> (root, [&] (juce::Label& label) { return label.getText() == text; }) != nullptr;
+}
 
 } // namespace vantor::test

@@ -48,16 +48,6 @@ juce::String padAudio (AudioProcessor& p, int pad)
     return juce::MD5 (out.getMemoryBlock()).toHexString();
 }
 
-template <typename T>
-T* findChild (juce::Component& c)
-{
-    if (auto* found = dynamic_cast<T*> (&c))
-        return found;
-    for (auto* child : c.getChildren())
-        if (auto* found = findChild<T> (*child))
-            return found;
-    return nullptr;
-}
 } // namespace
 
 TEST_F (KitEditorTest, NewKitAsksOnlyAboutUnsavedChanges)
@@ -356,7 +346,7 @@ TEST_F (KitEditorTest, ModifiedSamplesListGrowsToFourRows)
     int reExports = 0;
     auto prompt = KitPrompts::makeModifiedSamplesPrompt (files, [&] { ++reExports; });
     EXPECT_TRUE (showsText (*prompt, "Samples in this kit have been edited"));
-    auto* list = findChild<juce::ListBox> (*prompt);
+    auto* list = findInTree<juce::ListBox> (*prompt);
     ASSERT_NE (list, nullptr);
     EXPECT_EQ (list->getParentComponent()->getHeight(), 67);
     EXPECT_EQ (list->getModel()->getNumRows(), 2);
@@ -381,7 +371,7 @@ TEST_F (KitEditorTest, SamplesEditedOnDiskAreReportedOnceLoaded)
     ASSERT_TRUE (commands().loadKit (std::make_shared<Kit> (kitFile)));
     ASSERT_TRUE (pumpUntil ([&] { return alert() != nullptr; }));
     EXPECT_TRUE (alertShows ("Samples in this kit have been edited"));
-    auto* list = findChild<juce::ListBox> (*alert());
+    auto* list = findInTree<juce::ListBox> (*alert());
     ASSERT_NE (list, nullptr);
     EXPECT_EQ (list->getModel()->getNumRows(), 1);
     EXPECT_EQ (list->getParentComponent()->getHeight(), 45);

@@ -128,16 +128,6 @@ struct KitEditorTest : ::testing::Test
         return dialog != nullptr ? dynamic_cast<AlertComponent*> (dialog->getPanel()) : nullptr;
     }
 
-    static bool showsText (juce::Component& c, const juce::String& text)
-    {
-        if (auto* label = dynamic_cast<juce::Label*> (&c); label != nullptr && label->getText() == text)
-            return true;
-        for (auto* child : c.getChildren())
-            if (showsText (*child, text))
-                return true;
-        return false;
-    }
-
     // The shown alert's title and message, or empty when none is shown.
     bool alertShows (const juce::String& title, const juce::String& message = {}) const
     {

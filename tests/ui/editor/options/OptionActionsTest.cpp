@@ -1,28 +1,15 @@
 #include "OptionsFixture.h"
 
 #include "mapping/AssignmentConsumer.h"
-#include "platform/launcher/SystemLauncher.h"
 #include "platform/plugin/PluginEnvironment.h"
 #include "state/files/FileChangeListener.h"
 #include "ui/editor/options/FeedbackAddress.h"
 #include "ui/toolkit/AboutDialog.h"
-#include "ui/toolkit/AlertComponent.h"
-#include "ui/toolkit/OverlayModalDialog.h"
+#include "support/RecordingLauncher.h"
 
 namespace
 {
 using namespace vantor::test;
-
-struct RecordingLauncher final : SystemLauncher
-{
-    bool openInSystem (const juce::String& target) override
-    {
-        opened.add (target);
-        return true;
-    }
-    bool revealFile (const juce::File&) override { return false; }
-    juce::StringArray opened;
-};
 
 struct FakePad final : AssignmentConsumer
 {
@@ -57,19 +44,6 @@ struct NoViewers final : UpdateViewers
 struct OptionActionsTest : OptionsFixture
 {
     OptionActions& actions() { return editor->getOptionsMenu().getActions(); }
-
-    juce::String shownMessage()
-    {
-        auto* dialog = editor->getModalDialog();
-        auto* alert = dialog != nullptr ? dynamic_cast<AlertComponent*> (dialog->getPanel()) : nullptr;
-        if (alert == nullptr)
-            return {};
-        juce::String text;
-        for (auto* child : alert->getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                text << label->getText() << "|";
-        return text;
-    }
 };
 
 TEST_F (OptionActionsTest, SettingsLandOnDisk)
@@ -225,7 +199,6 @@ TEST_F (OptionActionsTest, SendFeedbackOpensOnlyAWebAddress)
 {
     open();
     RecordingLauncher launcher;
-    SystemLauncher::ScopedOverride scope (launcher);
     PluginEnvironment::ScopedOverride wrapper ({ juce::AudioProcessor::wrapperType_VST3, std::nullopt, std::nullopt });
 
     actions().feedbackEndpoint = "";
@@ -250,7 +223,7 @@ TEST_F (OptionActionsTest, CheckForUpdatesSaysUpToDateOnlyAfterASuccessfulCheck)
     open();
     // Without an update check there is nothing to claim.
     actions().checkForUpdatesNow();
-    EXPECT_TRUE (shownMessage().contains ("Update Check Failed")) << shownMessage();
+    EXPECT_TRUE (alertText().contains ("Update Check Failed")) << alertText();
     editor->dismissModalDialog (true);
 
     FakeUpdateCheck check;
@@ -277,17 +250,17 @@ TEST_F (OptionActionsTest, CheckForUpdatesSaysUpToDateOnlyAfterASuccessfulCheck)
         choose (build(), "Check for Updates Now...");
         if (c.before != S::succeeded)
         {
-            EXPECT_EQ (shownMessage(), "") << "nothing is said before the check ends";
+            EXPECT_EQ (alertText(), "") << "nothing is said before the check ends";
             check.finish (c.outcome);
         }
         EXPECT_EQ (check.starts, c.starts);
-        EXPECT_TRUE (shownMessage().startsWith (c.said)) << shownMessage();
+        EXPECT_TRUE (alertText().startsWith (c.said)) << alertText();
         editor->dismissModalDialog (true);
     }
 
     // An automatic result with nothing to show says nothing.
     check.finish (S::succeeded);
-    EXPECT_EQ (shownMessage(), "");
+    EXPECT_EQ (alertText(), "");
 }
 
 TEST_F (OptionActionsTest, AboutShowsTheAboutBox)

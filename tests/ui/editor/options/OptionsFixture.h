@@ -8,6 +8,8 @@
 #include "engine/AudioProcessor.h"
 #include "platform/filechooser/FileChooserService.h"
 #include "ui/editor/AudioProcessorEditor.h"
+#include "ui/toolkit/AlertComponent.h"
+#include "ui/toolkit/OverlayModalDialog.h"
 
 #include "../../toolkit/ToolkitFixtures.h"
 #include "support/TestEnvironment.h"
@@ -102,6 +104,19 @@ struct OptionsFixture : ::testing::Test
         ASSERT_NE (item, nullptr) << text;
         ASSERT_TRUE (item->action != nullptr) << text;
         item->action();
+    }
+
+    // The labels of the alert the editor shows, each followed by "|"; empty without one.
+    juce::String alertText() const
+    {
+        auto* dialog = editor->getModalDialog();
+        auto* alert = dialog != nullptr ? dynamic_cast<AlertComponent*> (dialog->getPanel()) : nullptr;
+        juce::String text;
+        if (alert != nullptr)
+            for (auto* child : alert->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    text << label->getText() << "|";
+        return text;
     }
 
     juce::PopupMenu build (bool altHeld = false) { return editor->getOptionsMenu().build (altHeld); }

@@ -4,7 +4,6 @@
 #include "../../../updates/TestKeyPair.h"
 #include "../../../updates/UpdateFixtures.h"
 #include "ui/editor/options/UpdateQueryService.h"
-#include "ui/toolkit/AlertComponent.h"
 #include "ui/toolkit/OverlayModalDialog.h"
 #include "updates/UpdateMessageViewer.h"
 
@@ -42,18 +41,6 @@ struct UpdateQueryServiceTest : OptionsFixture
     {
         auto* dialog = editor->getModalDialog();
         return dialog != nullptr ? dynamic_cast<UpdateMessageViewer*> (dialog->getPanel()) : nullptr;
-    }
-
-    juce::String alertText()
-    {
-        auto* dialog = editor->getModalDialog();
-        auto* alert = dialog != nullptr ? dynamic_cast<AlertComponent*> (dialog->getPanel()) : nullptr;
-        juce::String text;
-        if (alert != nullptr)
-            for (auto* child : alert->getChildren())
-                if (auto* label = dynamic_cast<juce::Label*> (child))
-                    text << label->getText() << "|";
-        return text;
     }
 
     void checkNow() { choose (build(), "Check for Updates Now..."); }
