@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -23,23 +24,30 @@ juce::String urlPath (const juce::String& url)
     return url.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
 }
 
-bool copyExclusively (const juce::File& from, const juce::File& to)
+bool copyExclusively (const juce::File& from, const juce::File& to, const std::function<bool()>& shouldStop = {})
 {
+    // The source first: nothing is created for a file that cannot be read.
+    juce::FileInputStream in (from);
+    if (! in.openedOk())
+        return false;
     const int out = ::open (to.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0)
         return false;
 
-    juce::FileInputStream in (from);
-    bool ok = in.openedOk();
-    char buffer[65536];
-    while (ok && ! in.isExhausted())
+    bool ok = true;
+    std::vector<char> buffer (65536);
+    for (;;)
     {
-        const auto n = in.read (buffer, (int) sizeof (buffer));
-        if (n < 0)
+        if (shouldStop && shouldStop())
             ok = false;
+        const auto n = ok ? in.read (buffer.data(), (int) buffer.size()) : 0;
+        if (n < 0 || in.getStatus().failed())
+            ok = false;
+        if (n <= 0)
+            break;
         for (ssize_t done = 0; ok && done < n;)
         {
-            const auto w = ::write (out, buffer + done, (size_t) (n - done));
+            const auto w = ::write (out, buffer.data() + done, (size_t) (n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             ok = w > 0;
@@ -118,6 +126,11 @@ juce::String UpdateDownloadFiles::sha256Of (const juce::File& file)
     if (in.getPosition() != size)
         return {};
     return digest.toHexString();
+}
+
+bool UpdateDownloadFiles::copyToNewFile (const juce::File& file, const juce::File& target, const std::function<bool()>& shouldStop)
+{
+    return copyExclusively (file, target, shouldStop);
 }
 
 juce::File UpdateDownloadFiles::moveWithoutReplacing (const juce::File& file, const juce::File& target)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 #include "updates/UpdateQuery.h"
@@ -27,6 +29,10 @@ struct UpdateDownloadFiles
     // when target exists, never replacing a file; the file's new place, or none when it failed
     // (then the file stays where it was). Creates the target's folder when it is missing.
     static juce::File moveWithoutReplacing (const juce::File& file, const juce::File& target);
+
+    // Copies the file's content to target, which must not exist yet, to the end of what it
+    // gives (a pipe too); false, with no target left, when that failed or shouldStop said so.
+    static bool copyToNewFile (const juce::File& file, const juce::File& target, const std::function<bool()>& shouldStop = {});
 
     static constexpr const char* fallbackName = "VantorUpdate";
 };

@@ -1,31 +1,15 @@
 #include "updates/UpdateInstallerLauncher.h"
 
-#include "engine/core/LogLine.h"
 #include "updates/UpdateInstallerRunner.h"
 #include "updates/UpdateMessageViewer.h"
 
 UpdateInstallerLauncher::UpdateInstallerLauncher (UpdateMessageViewer* viewerToUse) : viewer (viewerToUse)
 {
+    // The runner makes the copy: the message thread only names it.
     const auto& download = viewer->getTemporaryFile();
     const auto copy = download.getParentDirectory().getNonexistentChildFile ("installer", download.getFileExtension(), false);
-
-    // Without its own copy the helper gets nothing: the result is a failure at once.
-    if (! download.copyFileTo (copy))
-    {
-        VANTOR_LOG (2) << "Couldn't copy downloaded file";
-        copy.deleteFile();
-        auto* v = viewer;
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<UpdateMessageViewer> (v)] {
-            if (auto* shown = safe.getComponent())
-            {
-                shown->getCloseButton().setEnabled (true);
-                shown->showMessageWithClose (TRANS ("Update failed"));
-            }
-        });
-        return;
-    }
-
-    runner = std::make_unique<Runner> (copy.getFullPathName(), viewer->getDownload().signature, viewer->getDownload().sha256);
+    runner = std::make_unique<Runner> (copy.getFullPathName(), viewer->getDownload().signature, viewer->getDownload().sha256,
+                                       std::optional<juce::File> (download));
     runner->finished.connect<&UpdateInstallerLauncher::showResult> (this);
     runner->startThread();
 }

@@ -4,8 +4,10 @@
 #include "state/files/ApplicationFolders.h"
 #include "updates/UpdateDownloadFiles.h"
 
-UpdateInstallerLauncher::Runner::Runner (const juce::String& installer, const juce::String& installerSignature, const juce::String& sha256)
-    : juce::Thread ("Updater"), installerPath (installer), signature (installerSignature), expectedSha256 (sha256)
+UpdateInstallerLauncher::Runner::Runner (const juce::String& installer, const juce::String& installerSignature, const juce::String& sha256,
+                                         std::optional<juce::File> downloadToCopy)
+    : juce::Thread ("Updater"), installerPath (installer), signature (installerSignature), expectedSha256 (sha256),
+      download (std::move (downloadToCopy))
 {
 }
 
@@ -28,6 +30,14 @@ void UpdateInstallerLauncher::Runner::run()
 
 int UpdateInstallerLauncher::Runner::launch()
 {
+    // Without its own copy the helper gets nothing: the result is a failure.
+    if (download.has_value()
+        && ! UpdateDownloadFiles::copyToNewFile (*download, juce::File (installerPath), [this] { return threadShouldExit(); }))
+    {
+        VANTOR_LOG (2) << "Couldn't copy downloaded file";
+        return notStarted;
+    }
+
     const auto helper = getInstallLocationFile (UpdateInstallerLauncher::helperName);
     if (helper == juce::File() || ! helper.existsAsFile())
     {
@@ -42,6 +52,13 @@ int UpdateInstallerLauncher::Runner::launch()
     if (digest.isEmpty() || digest != expectedSha256)
     {
         VANTOR_LOG (0) << "Installer copy doesn't match its checksum";
+        installer.deleteFile();
+        return notStarted;
+    }
+
+    // Closed before the helper could start: nobody needs the copy.
+    if (threadShouldExit())
+    {
         installer.deleteFile();
         return notStarted;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 #include <juce_events/juce_events.h>
 
@@ -8,11 +9,14 @@
 #include "updates/UpdateInstallerLauncher.h"
 
 // Starts the update helper on the thread "Updater" with [helper, "/PREPARE", installer] and
-// waits for it. Asked to stop, it stops waiting and leaves the helper running.
+// waits for it. Given a download, it first copies it to the installer path there: an installer
+// can be large, and the message thread must not wait for its copy. Asked to stop, it stops
+// copying or waiting and leaves a helper that runs running.
 class UpdateInstallerLauncher::Runner : public juce::Thread, private juce::AsyncUpdater, public Object
 {
 public:
-    Runner (const juce::String& installerPath, const juce::String& signature, const juce::String& expectedSha256);
+    Runner (const juce::String& installerPath, const juce::String& signature, const juce::String& expectedSha256,
+            std::optional<juce::File> download = std::nullopt);
     ~Runner() override;
 
     juce::String getTypeName() const override { return "Runner"; }
@@ -37,4 +41,5 @@ private:
     juce::String installerPath;
     juce::String signature; // kept for the helper's side; not checked here
     juce::String expectedSha256;
+    std::optional<juce::File> download; // none: the installer is in place already
 };

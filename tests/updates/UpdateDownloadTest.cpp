@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -72,6 +75,45 @@ TEST (UpdateDownloadFiles, AnUnreadableFileHasNoDigest)
     EXPECT_EQ (UpdateDownloadFiles::sha256Of (file), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ (UpdateDownloadFiles::sha256Of (folder / "missing"), "");
     EXPECT_EQ (UpdateDownloadFiles::sha256Of (folder.get()), "");
+}
+
+TEST (UpdateDownloadFiles, CopiesOnlyToANewFileAndLeavesNoneWhenItStops)
+{
+    vantor::test::ScopedTempFolder folder;
+    const auto source = folder / "download.bin";
+    juce::MemoryBlock content (200000);
+    for (size_t i = 0; i < content.getSize(); ++i)
+        content[i] = (char) (i * 13 + 1);
+    ASSERT_TRUE (source.replaceWithData (content.getData(), content.getSize()));
+    const auto taken = folder / "taken.bin";
+    taken.replaceWithText ("the user's");
+
+    const struct
+    {
+        const char* what;
+        juce::File from, to;
+        bool stop, copied;
+    } cases[] = {
+        { "a new file", source, folder / "copy.bin", false, true },
+        { "an existing file", source, taken, false, false },
+        { "asked to stop", source, folder / "stopped.bin", true, false },
+        { "an unreadable source", folder / "missing.bin", folder / "never.bin", false, false },
+        { "a folder as source", folder.get(), folder / "folder.bin", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (UpdateDownloadFiles::copyToNewFile (c.from, c.to, [&c] { return c.stop; }), c.copied);
+        juce::MemoryBlock copy;
+        if (c.copied)
+        {
+            ASSERT_TRUE (c.to.loadFileAsData (copy));
+            EXPECT_EQ (copy, content);
+        }
+        else if (c.to != taken)
+            EXPECT_FALSE (c.to.exists());
+    }
+    EXPECT_EQ (taken.loadFileAsString(), "the user's");
 }
 
 juce::String sha256 (const juce::MemoryBlock& data)
@@ -172,7 +214,6 @@ struct DownloadFixture : ::testing::Test
     const Registry::ScopedOverride registry { "InstallLocation=" + install.get().getFullPathName() + "\n" };
     vantor::test::ScopedFakeDesktop desktop { true };
     vantor::test::RecordingLauncher launcher;
-    const SystemLauncher::ScopedOverride launcherScope { launcher };
     vantor::test::ScopedFakePageView pages;
     LookAndFeel lf;
     LocalHttpServer server;
@@ -366,6 +407,58 @@ TEST_F (DownloadFixture, ClosingWhileTheHelperRunsLeavesItRunning)
 
     (install / "release").create();
     EXPECT_TRUE (vantor::test::pumpUntil ([&] { return (install / "done").existsAsFile(); }, 10000)) << "the helper was not killed";
+}
+
+TEST_F (DownloadFixture, TheInstallerIsCopiedOffTheMessageThread)
+{
+    // A first hand-over leaves the viewer with its verified download.
+    (install / "code").replaceWithText ("0");
+    auto& viewer = startDownload (record ("install_update"));
+    ASSERT_TRUE (waitForLabel ("Update completed"));
+    (install / "args").deleteFile();
+
+    // The download becomes a pipe the test fills late: a copy made on the message thread would
+    // hold launchInstaller until then.
+    const auto download = viewer.getTemporaryFile();
+    ASSERT_TRUE (download.deleteFile());
+    ASSERT_EQ (::mkfifo (download.getFullPathName().toRawUTF8(), 0600), 0);
+    constexpr int fillAfterMs = 1500;
+    const auto fill = [&] {
+        juce::Thread::sleep (fillAfterMs);
+        // Opened only once a reader is there, and given up after a while, so the test never hangs.
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 1000; ++tries)
+            if ((fd = ::open (download.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+                juce::Thread::sleep (10);
+        if (fd < 0)
+            return;
+        ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+        for (size_t done = 0; done < payload.getSize();)
+        {
+            const auto n = ::write (fd, static_cast<const char*> (payload.getData()) + done, payload.getSize() - done);
+            if (n <= 0)
+                break;
+            done += (size_t) n;
+        }
+        ::close (fd);
+    };
+    struct Joined
+    {
+        std::thread thread;
+        ~Joined() { thread.join(); }
+    } writer { std::thread (fill) };
+
+    const auto start = juce::Time::getMillisecondCounter();
+    viewer.launchInstaller();
+    const auto took = juce::Time::getMillisecondCounter() - start;
+    EXPECT_LT (took, (juce::uint32) fillAfterMs / 2);
+    EXPECT_EQ (viewer.getLabel().getText(), "Preparing Installation...");
+
+    ASSERT_TRUE (waitForLabel ("Update completed", 15000));
+    const auto arguments = helperArguments();
+    ASSERT_EQ (arguments.size(), 3);
+    EXPECT_EQ (juce::File (arguments[2]).getParentDirectory(), download.getParentDirectory());
+    EXPECT_FALSE (juce::File (arguments[2]).exists()) << "the helper is done with it";
 }
 
 TEST_F (DownloadFixture, TheRunnerRefusesACopyThatChangedAfterTheCheck)
