@@ -9,6 +9,7 @@
 
 #include "engine/pads/SampledSound.h"
 #include "state/document/StateIdentifiers.h"
+#include "ui/overview/waveform/TrimHandle.h"
 
 namespace ids = StateIdentifiers;
 
@@ -490,14 +491,5 @@ float OverviewSpectralComponent::estimatePitch() const
 
 juce::Path OverviewSpectralComponent::makeMarkerPath (bool mirrored) const
 {
-    juce::Path p;
-    p.startNewSubPath (0.0f, 0.0f);
-    p.lineTo (8.5f, 3.5f);
-    p.lineTo (1.5f, 7.0f);
-    p.lineTo (1.5f, (float) getHeight());
-    p.lineTo (0.0f, (float) getHeight());
-    p.closeSubPath();
-    if (mirrored)
-        p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (8.5f, 0.0f));
-    return p;
+    return TrimHandle::makeMarkerShape ((float) getHeight(), mirrored);
 }

@@ -174,17 +174,23 @@ void TrimHandle::mouseUp (const juce::MouseEvent&)
     released.fire();
 }
 
-void TrimHandle::paint (juce::Graphics& g)
+juce::Path TrimHandle::makeMarkerShape (float height, bool mirrored)
 {
     juce::Path shape;
     shape.startNewSubPath (0.0f, 0.0f);
     shape.lineTo (8.5f, 3.5f);
     shape.lineTo (1.5f, 7.0f);
-    shape.lineTo (1.5f, (float) getHeight());
-    shape.lineTo (0.0f, (float) getHeight());
+    shape.lineTo (1.5f, height);
+    shape.lineTo (0.0f, height);
     shape.closeSubPath();
-    if (kind == end)
+    if (mirrored)
         shape.applyTransform (juce::AffineTransform (-1.0f, 0.0f, 8.5f, 0.0f, 1.0f, 0.0f));
+    return shape;
+}
+
+void TrimHandle::paint (juce::Graphics& g)
+{
+    const auto shape = makeMarkerShape ((float) getHeight(), kind == end);
 
     juce::Colour colour (0xff0089ff);
     if (isMouseOver())

@@ -38,6 +38,9 @@ public:
     int getMarkerX() const noexcept { return getX() + (kind == end ? endMarkerOffset : 0); }
     int getLastSnappedHint() const noexcept { return lastSnappedHint; }
 
+    // The pointer a handle draws, its tip at the top left; mirrored, at the top right of its 8.5 px.
+    static juce::Path makeMarkerShape (float height, bool mirrored);
+
     int sampleToX (int s) const;
     int xToSample (int x) const;
 
