@@ -2,12 +2,15 @@
 // playing the factory kit's samples to the same drum pattern: the limit mixes preloaded floats
 // (the frames the pattern sounds, copied into the output), the baseline is juce::Synthesiser
 // with juce::SamplerVoice, and Vantor is the processor's audio block, with neutral pads and
-// with every effect on and moving. Every case reports the time per voice-sample (over the
-// frames the limit mixes, the same count for all three), the percent of real time the whole
-// pattern takes on one core, and the worst block as a percent of a block's duration.
+// with every effect on and moving. Every case reports the time per voice-sample, counted from the
+// voices that engine actually sounds (the limit: the frames it mixes), the time per frame the
+// limit mixes (the same count for all), the percent of real time the whole pattern takes on one
+// core, and the worst block as a percent of a block's duration. Two patterns: the two-bar drum
+// pattern over all sixteen pads, and the 32-bar song the renderer comparison plays.
 
 #include "BenchEnvironment.h"
 #include "bench/DrumPattern.h"
+#include "bench/SongPattern.h"
 #include "engine/AudioProcessor.h"
 #include "engine/dsp/VoiceMix.h"
 #include "engine/pads/PadParameters.h"
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -221,6 +225,71 @@ struct LimitMixer
     juce::int64 framesMixed = 0;
 };
 
+// A pattern the engines play over and over: its notes in seconds and the length of one pass.
+struct Pattern
+{
+    std::string name;
+    juce::MidiMessageSequence notes;
+    double seconds = 0.0;
+
+    std::vector<juce::MidiBuffer> slice (double rate, int blockSize) const { return vantor::bench::sliceIntoBlocks (notes, rate, blockSize, seconds); }
+};
+
+const Pattern& drumPattern()
+{
+    static const Pattern pattern { "drums", vantor::bench::makeDrumPattern(), vantor::bench::patternSeconds };
+    return pattern;
+}
+
+const Pattern& songPattern()
+{
+    static const Pattern pattern { "song", vantor::bench::makeSongPattern(), vantor::bench::songSeconds };
+    return pattern;
+}
+
+// The voice-samples an engine actually sounds in one pass, after a pass to settle: the voices
+// it has busy, counted after every one-sample block. Counted once per engine, pattern and rate
+// (the count does not depend on the block size), then the engine is prepared for its blocks again.
+template <typename Engine>
+double soundingVoiceSamplesPerPass (Engine& engine, const std::string& key, const Pattern& pattern, double rate, int blockSize)
+{
+    static std::map<std::string, double> counted;
+    const auto fullKey = key + "/" + pattern.name + "/" + std::to_string ((int) rate);
+    if (auto found = counted.find (fullKey); found != counted.end())
+        return found->second;
+
+    std::vector<std::pair<juce::int64, juce::MidiMessage>> events;
+    for (const auto* e : pattern.notes)
+        events.emplace_back (std::llround (e->message.getTimeStamp() * rate), e->message);
+    const auto frames = (juce::int64) std::ceil (pattern.seconds * rate);
+
+    engine.prepare (rate, 1);
+    juce::AudioBuffer<float> out (engine.outputChannels(), 1);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    double sounding = 0.0;
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        sounding = 0.0;
+        size_t next = 0;
+        for (juce::int64 frame = 0; frame < frames; ++frame)
+        {
+            midi.clear();
+            for (; next < events.size() && events[next].first <= frame; ++next)
+                midi.addEvent (events[next].second, 0);
+            engine.beforeBlock ((int) frame, rate, 1);
+            out.clear();
+            engine.render (out, midi);
+            sounding += engine.soundingVoices();
+        }
+    }
+
+    engine.prepare (rate, blockSize);
+    counted[fullKey] = sounding;
+    return sounding;
+}
+
 // Frames the pattern sounds per pass at a rate: the limit's count after a pass to settle.
 juce::int64 voiceSamplesPerPass (double rate, int blockSize, const std::vector<juce::MidiBuffer>& blocks)
 {
@@ -287,12 +356,14 @@ struct Pass
 
 // One benchmark iteration is one pass through the pattern; the time is the sum of the blocks'.
 template <typename Engine>
-void runPattern (benchmark::State& state, Engine&& engine, int outputChannels)
+void runPattern (benchmark::State& state, Engine&& engine, const std::string& key, const Pattern& pattern = drumPattern())
 {
     const double rate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
-    const auto blocks = vantor::bench::sliceIntoBlocks (vantor::bench::makeDrumPattern(), rate, blockSize, vantor::bench::patternSeconds);
-    const auto voiceSamples = voiceSamplesPerPass (rate, blockSize, blocks);
+    const int outputChannels = engine.outputChannels();
+    const auto blocks = pattern.slice (rate, blockSize);
+    const auto limitSamples = voiceSamplesPerPass (rate, blockSize, blocks);
+    const auto voiceSamples = soundingVoiceSamplesPerPass (engine, key, pattern, rate, blockSize);
 
     Pass<Engine> pass (engine, blocks, rate, blockSize, outputChannels);
 
@@ -314,24 +385,35 @@ void runPattern (benchmark::State& state, Engine&& engine, int outputChannels)
     total.worstBlock = worstPerPass.empty() ? 0.0 : worstPerPass[worstPerPass.size() / 2];
 
     const double passes = (double) state.iterations();
-    state.counters["nsPerVoiceSample"] = total.seconds * 1e9 / (passes * (double) voiceSamples);
+    state.counters["nsPerVoiceSample"] = total.seconds * 1e9 / (passes * voiceSamples);
+    state.counters["nsPerLimitSample"] = total.seconds * 1e9 / (passes * (double) limitSamples);
     state.counters["pctRealtime"] = 100.0 * total.seconds / (passes * (double) blocks.size() * blockSize / rate);
     state.counters["worstBlockPct"] = 100.0 * total.worstBlock / (blockSize / rate);
-    state.counters["voices"] = (double) voiceSamples / ((double) blocks.size() * blockSize);
+    state.counters["voices"] = voiceSamples / ((double) blocks.size() * blockSize);
 }
 
 struct LimitEngine
 {
     explicit LimitEngine (double rate) : mixer (kitAt (rate)) {}
+    void prepare (double, int) {}
+    int outputChannels() const { return 2; }
     void beforeBlock (int, double, int) {}
-    void render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi) { mixer.processBlock (out, midi); }
+    void render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi)
+    {
+        const auto before = mixer.framesMixed;
+        mixer.processBlock (out, midi);
+        lastFrames = mixer.framesMixed - before;
+    }
+    // After a one-sample block: the voices that mixed its frame.
+    int soundingVoices() const { return (int) lastFrames; }
     LimitMixer mixer;
+    juce::int64 lastFrames = 0;
 };
 
 void Limit (benchmark::State& state)
 {
     processor();
-    runPattern (state, LimitEngine ((double) state.range (0)), 2);
+    runPattern (state, LimitEngine ((double) state.range (0)), "limit");
 }
 
 // A SamplerSound per pad on its own note, read from the kit's samples as float WAV.
@@ -362,7 +444,17 @@ struct JuceSamplerEngine
         synth.setCurrentPlaybackSampleRate (rate);
     }
 
+    void prepare (double rate, int) { synth.setCurrentPlaybackSampleRate (rate); }
+    int outputChannels() const { return 2; }
     void beforeBlock (int, double, int) {}
+
+    int soundingVoices() const
+    {
+        int sounding = 0;
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            sounding += synth.getVoice (i)->isVoiceActive() ? 1 : 0;
+        return sounding;
+    }
 
     void render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi)
     {
@@ -383,7 +475,7 @@ void JuceSampler (benchmark::State& state)
     processor();
     JuceSamplerEngine engine ((double) state.range (0));
     engine.notesOnly.ensureSize (8192);
-    runPattern (state, engine, 2);
+    runPattern (state, engine, "juce");
 }
 
 void setParameter (AudioProcessor& p, int pad, const char* id, float value)
@@ -418,8 +510,7 @@ struct VantorEngine
     VantorEngine (double rate, int blockSize, bool withEffects, AudioProcessor& processorToPlay = processor())
         : p (processorToPlay), effects (withEffects)
     {
-        p.setRateAndBufferSizeDetails (rate, blockSize);
-        p.prepareToPlay (rate, blockSize);
+        prepare (rate, blockSize);
         setNeutral (p);
 
         if (effects)
@@ -443,6 +534,22 @@ struct VantorEngine
 
     void render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi) { p.processBlock (out, midi); }
 
+    void prepare (double rate, int blockSize)
+    {
+        p.setRateAndBufferSizeDetails (rate, blockSize);
+        p.prepareToPlay (rate, blockSize);
+    }
+
+    int outputChannels() const { return p.getTotalNumOutputChannels(); }
+
+    int soundingVoices() const
+    {
+        int sounding = 0;
+        for (auto& v : p.getVoiceDispatcher().getVoices())
+            sounding += v->isBusy() ? 1 : 0;
+        return sounding;
+    }
+
     AudioProcessor& p;
     bool effects;
 };
@@ -450,23 +557,24 @@ struct VantorEngine
 void VantorNeutral (benchmark::State& state)
 {
     VantorEngine engine ((double) state.range (0), (int) state.range (1), false);
-    runPattern (state, engine, processor().getTotalNumOutputChannels());
+    runPattern (state, engine, "neutral");
 }
 
 void VantorEffects (benchmark::State& state)
 {
     VantorEngine engine ((double) state.range (0), (int) state.range (1), true);
-    runPattern (state, engine, processor().getTotalNumOutputChannels());
+    runPattern (state, engine, "effects");
 }
 
 // All four engines in one iteration, a pass each in turn, so that a noisy machine slows them
-// alike: the figures to compare with one another. Counters are ns per voice-sample.
-void SideBySide (benchmark::State& state)
+// alike: the figures to compare with one another. Counters are ns per voice-sample, each engine's
+// counted from the voices it sounds; the ratios per limit compare those, the time ratios the
+// whole passes.
+void sideBySide (benchmark::State& state, const Pattern& pattern)
 {
     const double rate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
-    const auto blocks = vantor::bench::sliceIntoBlocks (vantor::bench::makeDrumPattern(), rate, blockSize, vantor::bench::patternSeconds);
-    const auto voiceSamples = (double) voiceSamplesPerPass (rate, blockSize, blocks);
+    const auto blocks = pattern.slice (rate, blockSize);
 
     LimitEngine limit (rate);
     JuceSamplerEngine juceSampler (rate);
@@ -474,10 +582,15 @@ void SideBySide (benchmark::State& state)
     VantorEngine neutral (rate, blockSize, false);
     VantorEngine effects (rate, blockSize, true, secondProcessor());
 
+    const std::array<double, 4> voiceSamples { soundingVoiceSamplesPerPass (limit, "limit", pattern, rate, blockSize),
+                                               soundingVoiceSamplesPerPass (juceSampler, "juce", pattern, rate, blockSize),
+                                               soundingVoiceSamplesPerPass (neutral, "neutral", pattern, rate, blockSize),
+                                               soundingVoiceSamplesPerPass (effects, "effects", pattern, rate, blockSize) };
+
     Pass<LimitEngine> limitPass (limit, blocks, rate, blockSize, 2);
     Pass<JuceSamplerEngine> jucePass (juceSampler, blocks, rate, blockSize, 2);
-    Pass<VantorEngine> neutralPass (neutral, blocks, rate, blockSize, processor().getTotalNumOutputChannels());
-    Pass<VantorEngine> effectsPass (effects, blocks, rate, blockSize, secondProcessor().getTotalNumOutputChannels());
+    Pass<VantorEngine> neutralPass (neutral, blocks, rate, blockSize, neutral.outputChannels());
+    Pass<VantorEngine> effectsPass (effects, blocks, rate, blockSize, effects.outputChannels());
 
     limitPass (nullptr);
     jucePass (nullptr);
@@ -504,11 +617,12 @@ void SideBySide (benchmark::State& state)
     }
 
     // The median pass of each: a pass that a preemption hit is not the engine's.
-    const auto nsPerVoiceSample = [&] (size_t e) {
+    const auto medianSeconds = [&] (size_t e) {
         auto v = seconds[e];
         std::sort (v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2] * 1e9 / voiceSamples;
+        return v.empty() ? 0.0 : v[v.size() / 2];
     };
+    const auto nsPerVoiceSample = [&] (size_t e) { return medianSeconds (e) * 1e9 / voiceSamples[e]; };
 
     const double l = nsPerVoiceSample (0), j = nsPerVoiceSample (1), n = nsPerVoiceSample (2), x = nsPerVoiceSample (3);
     state.counters["limit"] = l;
@@ -516,9 +630,42 @@ void SideBySide (benchmark::State& state)
     state.counters["neutral"] = n;
     state.counters["effects"] = x;
     state.counters["neutralPerLimit"] = n / l;
+    state.counters["effectsPerLimit"] = x / l;
     state.counters["neutralPerJuce"] = n / j;
+    state.counters["neutralTimePerLimit"] = medianSeconds (2) / medianSeconds (0);
+    state.counters["effectsTimePerLimit"] = medianSeconds (3) / medianSeconds (0);
+    state.counters["voices"] = voiceSamples[2] / ((double) blocks.size() * blockSize);
     // Sixteen voices with every effect, in percent of one core.
     state.counters["effects16PctCore"] = x * 16.0 * rate * 1e-7;
+}
+
+void SideBySide (benchmark::State& state)
+{
+    sideBySide (state, drumPattern());
+}
+
+// The song the renderer comparison plays, through the limit, neutral pads and every effect on.
+void SongLimit (benchmark::State& state)
+{
+    processor();
+    runPattern (state, LimitEngine ((double) state.range (0)), "limit", songPattern());
+}
+
+void SongNeutral (benchmark::State& state)
+{
+    VantorEngine engine ((double) state.range (0), (int) state.range (1), false);
+    runPattern (state, engine, "neutral", songPattern());
+}
+
+void SongEffects (benchmark::State& state)
+{
+    VantorEngine engine ((double) state.range (0), (int) state.range (1), true);
+    runPattern (state, engine, "effects", songPattern());
+}
+
+void SongSideBySide (benchmark::State& state)
+{
+    sideBySide (state, songPattern());
 }
 
 // The fixed cost of one audio block with nothing to play: what every block pays whatever the
@@ -595,6 +742,12 @@ void rates (benchmark::internal::Benchmark* b)
 {
     b->ArgsProduct ({ { 44100, 48000, 96000 }, { 32, 64, 128, 512 } })->ArgNames ({ "rate", "block" })->UseManualTime()->Unit (benchmark::kMillisecond);
 }
+
+// The song is long: a pass is a second or more of the engine's time, so few iterations.
+void songRates (benchmark::internal::Benchmark* b)
+{
+    b->ArgsProduct ({ { 48000 }, { 64, 256 } })->ArgNames ({ "rate", "block" })->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+}
 } // namespace
 
 BENCHMARK (Limit)->Apply (rates);
@@ -602,5 +755,9 @@ BENCHMARK (JuceSampler)->Apply (rates);
 BENCHMARK (VantorNeutral)->Apply (rates);
 BENCHMARK (VantorEffects)->Apply (rates);
 BENCHMARK (SideBySide)->Apply (rates);
+BENCHMARK (SongLimit)->Apply (songRates);
+BENCHMARK (SongNeutral)->Apply (songRates);
+BENCHMARK (SongEffects)->Apply (songRates);
+BENCHMARK (SongSideBySide)->Apply (songRates);
 BENCHMARK (VantorIdle)->Arg (32)->Arg (64)->Arg (512)->ArgName ("block")->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (VantorSixteenStarts)->Arg (0)->Arg (1)->ArgName ("effects")->UseManualTime()->Unit (benchmark::kMicrosecond)->Iterations (2000);

@@ -1,17 +1,19 @@
-// Renders a MIDI file through the processor with the factory kit, offline, into a WAV file, so
-// that the whole process can be timed against other samplers playing the same pattern:
+// Renders a MIDI file through the processor, offline, into a WAV file, so that the whole process
+// can be timed against other samplers playing the same pattern:
 //
-//   vantor_render [--rate 48000] [--block 64] input.mid output.wav
+//   vantor_render [--rate 48000] [--block 64] [--kit kit.vantor] input.mid output.wav
 //   vantor_render --write-pattern pattern.mid   (the benchmarks' drum pattern, four times over)
 //
-// Notes 36 to 51 play pads 1 to 16. The output is the main bus as 32-bit float, rendered until
-// the last voice has ended. Start-up, rendering and writing times go to standard output.
-
+// The kit is the factory kit unless one is given. Notes 36 to 51 play pads 1 to 16. The output
+// is the main bus as 32-bit float, rendered until the last voice has ended and written block by
+// block as it is rendered, so that memory stays the kit's and a constant whatever the length.
+// The kit-ready, rendering and writing times go to standard output.
 #include "bench/DrumPattern.h"
 #include "engine/AudioProcessor.h"
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/SampledVoice.h"
 #include "engine/voices/VoiceDispatcher.h"
+#include "state/kits/Kit.h"
 #include "platform/registry/Registry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,7 +26,7 @@ namespace
 {
 int usage()
 {
-    std::fprintf (stderr, "usage: vantor_render [--rate HZ] [--block SAMPLES] input.mid output.wav\n"
+    std::fprintf (stderr, "usage: vantor_render [--rate HZ] [--block SAMPLES] [--kit FILE] input.mid output.wav\n"
                           "       vantor_render --write-pattern output.mid\n");
     return 2;
 }
@@ -72,18 +74,57 @@ bool readNotes (const juce::File& file, juce::MidiMessageSequence& notes)
     return true;
 }
 
-bool padsReady (AudioProcessor& p)
+constexpr int numPads = 16;
+// Longer MIDI files are not songs to render.
+constexpr juce::int64 largestMidiFileBytes = 16 * 1024 * 1024;
+constexpr double kitWaitSeconds = 60.0;
+
+double millisecondsSince (juce::int64 ticks)
 {
-    for (auto& s : p.getVoiceDispatcher().getSounds())
-        if (s == nullptr || ! s->isLoaded() || ! s->isAnalysed (false))
+    return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - ticks) * 1000.0;
+}
+
+// Every pad either ready to play (loaded and analysed) or without a sample it could load.
+bool padsSettled (AudioProcessor& p, int& withoutSample)
+{
+    withoutSample = 0;
+    const auto sounds = p.getVoiceDispatcher().getSounds();
+    if (sounds.size() < (size_t) numPads)
+        return false;
+
+    for (auto& s : sounds)
+    {
+        if (s == nullptr)
             return false;
+        if (s->isMissing())
+            ++withoutSample;
+        else if (! s->isLoaded() || ! s->isAnalysed (false))
+            return false;
+    }
     return true;
+}
+
+bool anyVoiceBusy (AudioProcessor& p)
+{
+    for (auto& v : p.getVoiceDispatcher().getVoices())
+        if (v->isBusy())
+            return true;
+    return false;
+}
+
+int countBusyVoices (AudioProcessor& p)
+{
+    int busy = 0;
+    for (auto& v : p.getVoiceDispatcher().getVoices())
+        busy += v->isBusy() ? 1 : 0;
+    return busy;
 }
 
 int run (const juce::StringArray& args)
 {
     double rate = 48000.0;
     int block = 64;
+    juce::String kitPath;
     juce::StringArray files;
 
     for (int i = 0; i < args.size(); ++i)
@@ -103,6 +144,8 @@ int run (const juce::StringArray& args)
             rate = args[++i].getDoubleValue();
         else if (args[i] == "--block" && i + 1 < args.size())
             block = args[++i].getIntValue();
+        else if (args[i] == "--kit" && i + 1 < args.size())
+            kitPath = args[++i];
         else if (args[i].startsWith ("--"))
             return usage();
         else
@@ -114,70 +157,116 @@ int run (const juce::StringArray& args)
 
     const auto input = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (files[1]);
+    const auto kitFile = kitPath.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (kitPath);
     juce::MidiMessageSequence notes;
 
-    if (! readNotes (input, notes))
+    if (input.getSize() > largestMidiFileBytes || ! readNotes (input, notes))
     {
         std::fprintf (stderr, "cannot read MIDI file %s\n", input.getFullPathName().toRawUTF8());
         return 1;
     }
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto started = juce::Time::getHighResolutionTicks();
     const Registry::ScopedOverride install ("InstallLocation=" + juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                                                      .getParentDirectory().getParentDirectory().getChildFile ("data").getFullPathName() + "\n");
-    AudioProcessor processor (true, false);
+    AudioProcessor processor (kitPath.isEmpty(), false);
 
-    while (! padsReady (processor))
+    if (kitPath.isNotEmpty())
+    {
+        auto kit = std::make_shared<Kit> (kitFile);
+        LoadError error;
+        if (! kitFile.existsAsFile() || ! kit->load (&error, false))
+        {
+            const auto reason = error.getMessage().isEmpty() ? juce::String() : ": " + error.getMessage();
+            std::fprintf (stderr, "cannot load kit %s%s\n", kitFile.getFullPathName().toRawUTF8(), reason.toRawUTF8());
+            return 1;
+        }
+        processor.loadKit (kit);
+    }
+
+    int withoutSample = 0;
+    while (! padsSettled (processor, withoutSample))
+    {
+        if (millisecondsSince (started) > kitWaitSeconds * 1000.0)
+        {
+            std::fprintf (stderr, "the kit's samples did not load within %.0f s\n", kitWaitSeconds);
+            return 1;
+        }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    if (withoutSample > 0)
+        std::fprintf (stderr, "%d of the kit's pads have no sample\n", withoutSample);
 
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
-    const auto loaded = juce::Time::getMillisecondCounterHiRes();
+    const double kitReady = millisecondsSince (started);
 
-    const double end = notes.getNumEvents() > 0 ? notes.getEndTime() : 0.0;
-    auto blocks = vantor::bench::sliceIntoBlocks (notes, rate, block, end + 1.0 / rate);
-    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), block);
-    juce::AudioBuffer<float> result (2, 0);
-    std::vector<float> left, right;
-    juce::MidiBuffer midi;
-    const auto busy = [&] {
-        for (auto& v : processor.getVoiceDispatcher().getVoices())
-            if (v->isBusy())
-                return true;
-        return false;
-    };
-
-    // Past the last event until the last voice ends (at most a minute).
-    const auto limit = blocks.size() + (size_t) (60.0 * rate / block);
-    for (size_t b = 0; b < limit && (b < blocks.size() || busy()); ++b)
-    {
-        midi.clear();
-        if (b < blocks.size())
-            midi.addEvents (blocks[b], 0, -1, 0);
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
-        right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
-    }
-    const auto rendered = juce::Time::getMillisecondCounterHiRes();
-
-    float* channels[] = { left.data(), right.data() };
-    juce::AudioBuffer<float> wav (channels, 2, (int) left.size());
+    auto writeStarted = juce::Time::getHighResolutionTicks();
     output.deleteFile();
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (output.createOutputStream().release(), rate, 2, 32, {}, 0));
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (wav, 0, wav.getNumSamples()))
+    std::unique_ptr<juce::OutputStream> stream (output.createOutputStream().release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (stream == nullptr ? nullptr : format.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+    if (writer == nullptr)
     {
         std::fprintf (stderr, "cannot write %s\n", output.getFullPathName().toRawUTF8());
         return 1;
     }
-    writer.reset();
-    const auto written = juce::Time::getMillisecondCounterHiRes();
+    stream.release();
+    juce::int64 writeTicks = juce::Time::getHighResolutionTicks() - writeStarted, renderTicks = 0;
 
-    const double seconds = (double) left.size() / rate;
-    std::printf ("kit ready %.1f ms, rendered %.2f s of audio in %.1f ms (%.0fx real time, %d-sample blocks at %.0f Hz), written in %.1f ms\n",
-                 loaded - started, seconds, rendered - loaded, seconds * 1000.0 / std::max (1e-3, rendered - loaded), block, rate, written - rendered);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), block);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    const int numEvents = notes.getNumEvents();
+    const auto sampleOf = [&] (int event) { return (juce::int64) std::llround (juce::jmax (0.0, notes.getEventPointer (event)->message.getTimeStamp()) * rate); };
+    // Past the last event until the last voice ends, at most a minute.
+    const juce::int64 limit = (numEvents > 0 ? sampleOf (numEvents - 1) + 1 : 0) + (juce::int64) (60.0 * rate);
+    juce::int64 frames = 0, voiceBlocks = 0;
+    int next = 0;
+
+    while (frames < limit && (next < numEvents || anyVoiceBusy (processor)))
+    {
+        midi.clear();
+        for (; next < numEvents && sampleOf (next) < frames + block; ++next)
+            midi.addEvent (notes.getEventPointer (next)->message, (int) (sampleOf (next) - frames));
+
+        buffer.clear();
+        const auto t0 = juce::Time::getHighResolutionTicks();
+        processor.processBlock (buffer, midi);
+        const auto t1 = juce::Time::getHighResolutionTicks();
+        const bool wrote = writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), 2, block);
+        const auto t2 = juce::Time::getHighResolutionTicks();
+        renderTicks += t1 - t0;
+        writeTicks += t2 - t1;
+        voiceBlocks += countBusyVoices (processor);
+        frames += block;
+
+        if (! wrote)
+        {
+            std::fprintf (stderr, "cannot write %s\n", output.getFullPathName().toRawUTF8());
+            return 1;
+        }
+    }
+
+    writeStarted = juce::Time::getHighResolutionTicks();
+    const bool flushed = writer->flush();
+    writer.reset();
+    writeTicks += juce::Time::getHighResolutionTicks() - writeStarted;
+    if (! flushed)
+    {
+        std::fprintf (stderr, "cannot write %s\n", output.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    const double seconds = (double) frames / rate;
+    const double renderMs = juce::Time::highResolutionTicksToSeconds (renderTicks) * 1000.0;
+    const double writeMs = juce::Time::highResolutionTicksToSeconds (writeTicks) * 1000.0;
+    const double blocks = (double) frames / block;
+    std::printf ("kit ready %.1f ms, rendered %.2f s of audio in %.1f ms (%.0fx real time, %d-sample blocks at %.0f Hz, "
+                 "%.1f voices busy per block), written in %.1f ms\n",
+                 kitReady, seconds, renderMs, seconds * 1000.0 / std::max (1e-3, renderMs), block, rate,
+                 blocks > 0 ? (double) voiceBlocks / blocks : 0.0, writeMs);
     return 0;
 }
 } // namespace
