@@ -7,7 +7,9 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
-tries=3
+# The host corrupts its heap around an export now and then (about one run in four here, with or
+# without our plug-in on the track) and dies of it: a run that dies so is tried again, 5 times at most.
+tries=5
 start=$(date +%s)
 
 step() { echo "==> [$(( $(date +%s) - start )) s] $*"; }
@@ -39,8 +41,8 @@ LD_LIBRARY_PATH="$host_libs" "$scanner" -f "$HOME/.vst3/Vantor.vst3" > "$work/sc
     || { cat "$work/scan.log"; echo "the host's scanner failed"; exit 1; }
 grep -q "Found Plugin: Vantor" "$work/scan.log" || { cat "$work/scan.log"; echo "the scanner did not find Vantor"; exit 1; }
 
-# One session run; the host sometimes aborts as an export winds down, so a run that died of a
-# signal after its export started is tried again, up to $tries times. Anything else fails at once.
+# One session run. A run that died of a signal after its export started is tried again; anything
+# else (a failed check, a time-out, a death before the export) fails at once.
 run_session() {
     local mode=$1 exports=$2 log="$work/$1.log" rc
     for try in $(seq 1 "$tries"); do
