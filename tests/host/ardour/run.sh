@@ -7,7 +7,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)"
-# The host corrupts its heap around an export now and then (about one run in four here, with or
+# The host corrupts its heap around an export now and then (6 session runs in 35 here, with or
 # without our plug-in on the track) and dies of it: a run that dies so is tried again, 5 times at most.
 tries=5
 start=$(date +%s)
@@ -24,16 +24,18 @@ lua_tool=$(dpkg -L ardour | grep -E '/bin/ardour[0-9]+-lua$' | head -1)
 scanner=$(dpkg -L ardour | grep -E '/ardour-vst3-scanner$' | head -1)
 [ -x "$lua_tool" ] && [ -x "$scanner" ] || { echo "the host's Lua session tool or VST3 scanner is missing"; exit 1; }
 host_libs=$(dirname "$scanner")
+config_name=$(basename "$lua_tool" -lua)   # "ardour7": the host's folder in the config home
 
 # A throw-away home: the host's configuration, caches and plug-in search path live there only.
 work=$(mktemp -d /tmp/vantor-host.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
-mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$work/exports"
+host_config="$XDG_CONFIG_HOME/$config_name"
+mkdir -p "$HOME/.vst3" "$host_config/scripts" "$host_config/export" "$work/exports"
 ln -s "$bundle" "$HOME/.vst3/Vantor.vst3"
-cp "$here/pad-notes.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
-cp "$here/vantor-check.format" "$here/vantor-check.preset" "$XDG_CONFIG_HOME/ardour7/export/"
+cp "$here/pad-notes.lua" "$host_config/scripts/"
+cp "$here/vantor-check.format" "$here/vantor-check.preset" "$host_config/export/"
 session="$work/session"
 
 step "Scanning the VST3 with the host's scanner ($bundle)"
