@@ -88,8 +88,7 @@ OverviewDisplay::OverviewDisplay (AudioProcessor& p, std::shared_ptr<SampledSoun
 
     loadButton.setButtonText (juce::translate ("Browse Samples..."));
     loadButton.setConnectedEdges (juce::Button::ConnectedOnRight);
-    // The browser comes with the sample viewer; until then the pad's own loader picks a file.
-    loadButton.clicked.connect (this, [this] { editTarget.loadSample(); });
+    loadButton.clicked.connect (this, [this] { sampleViewer->openBrowser(); });
     playheadIndicator.clicked.connect (this, [this]
     {
         if (sound != nullptr)

@@ -3,6 +3,9 @@
 #include <atomic>
 
 #include "mapping/EventMapper.h"
+#include "state/KitFixtures.h"
+#include "state/kits/Kit.h"
+#include "state/kits/KitManager.h"
 #include "support/ScreenshotFile.h"
 #include "ui/browser/OverviewSampleViewer.h"
 #include "ui/overview/OverviewDisplay.h"
@@ -331,6 +334,24 @@ TEST_F (OverviewSampleViewerTest, NoControlsForAMissingFileOrAKitsSample)
     record (viewer, chosen);
     viewer.showNextSample();
     EXPECT_TRUE (chosen.empty());
+
+    // A kit's sample does not page, even when the file it came from is still in its folder.
+    using vantor::test::KitFixtures;
+    const auto kitFile = folder / "Pack.vantor";
+    ASSERT_TRUE (KitFixtures::writeZip (kitFile, { { "Samples/s11.wav", KitFixtures::wav() },
+                                                   { "kit1.xml", KitFixtures::text (KitFixtures::manifest ({})) } }));
+    processor.getKitManager().addKit (std::make_shared<Kit> (kitFile));
+    auto element = SampledSound::makeSoundTree (12, SampleSource::makeKitLocation (kitFile.getFullPathName(), "Samples/s11.wav").toString (false));
+    element.setProperty (ids::origin, juce::URL (files[1]).toString (false), nullptr);
+    sounds().appendChild (element, nullptr);
+    auto kitSound = processor.getVoiceDispatcher().getSound (12);
+    ASSERT_NE (kitSound, nullptr);
+    ASSERT_TRUE (kitSound->getSource().isKitEntry());
+    ASSERT_TRUE (pumpUntil ([&] { return kitSound->isLoaded() || (kitSound->getResource() != nullptr && kitSound->getResource()->hasFailed()); }));
+    EXPECT_EQ (kitSound->getEffectiveSource().path, files[1].getFullPathName());
+    auto kitDisplay = makeDisplay (12);
+    EXPECT_EQ (kitDisplay->getSampleViewer().getNextButton(), nullptr);
+    EXPECT_EQ (kitDisplay->getSampleViewer().getCount(), 0);
 }
 
 TEST_F (OverviewSampleViewerTest, ScreenshotsAtBothScales)
