@@ -172,6 +172,9 @@ void OverviewSampleViewerTouch::resized()
 
 void OverviewSampleViewerTouch::paint (juce::Graphics& g)
 {
-    g.setColour (lineColour (findColour (OverviewBackgroundColourId, true)));
+    const auto background = findColour (OverviewBackgroundColourId, true);
+    g.setColour (background);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+    g.setColour (lineColour (background));
     g.fillRect (0, carouselCell.getBottom() - 1, getWidth(), 1);
 }

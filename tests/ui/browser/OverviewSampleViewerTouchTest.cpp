@@ -5,6 +5,8 @@
 #include "ui/browser/SampleCarouselProxy.h"
 #include "ui/browser/SampleSourceLabel.h"
 #include "ui/overview/waveform/WaveformEditor.h"
+#include "support/ScreenshotFile.h"
+#include "ui/overview/look/OSDLookAndFeel.h"
 #include "ui/toolkit/ColourIds.h"
 
 namespace ids = StateIdentifiers;
@@ -148,4 +150,20 @@ TEST_F (OverviewSampleViewerTouchTest, SourceLabelWithoutAFileOffersTheBrowseBut
     EXPECT_EQ (label.getBrowseButton().getBounds(), juce::Rectangle<int> (1, 0, 22, 21));
     label.setSource (FilePath (files[0].getFullPathName()));
     EXPECT_FALSE (label.getBrowseButton().isVisible());
+}
+
+TEST_F (OverviewSampleViewerTouchTest, ScreenshotsAtBothScales)
+{
+    OSDLookAndFeel look;
+    juce::Component plate;
+    plate.setLookAndFeel (&look);
+    plate.setBounds (viewer->getBounds());
+    plate.addAndMakeVisible (*viewer);
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto image = plate.createComponentSnapshot (plate.getLocalBounds(), true, scale);
+        vantor::test::writePng (image, "screenshots/overview-sample-viewer-touch@" + juce::String ((int) scale) + "x.png");
+    }
+    plate.removeChildComponent (viewer.get());
+    plate.setLookAndFeel (nullptr);
 }
