@@ -6,6 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "state/locations/SampleSource.h"
+#include "ui/overview/look/CircularProgressComponent.h"
 
 class DirectoryBrowserListModel;
 class PreviewVoice;
@@ -28,24 +29,15 @@ public:
     const std::shared_ptr<PreviewVoice>& getPreview() const noexcept { return preview; }
     const SampleSource& getSource() const noexcept { return source; }
 
-    float getRingValue() const noexcept { return ring.value; }
-    bool showsFailure() const noexcept { return ring.failed; }
+    float getRingValue() const noexcept { return ring.getValue(); }
+    bool showsFailure() const noexcept { return ring.hasFailed(); }
+    CircularProgressComponent& getRing() noexcept { return ring; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    // The progress ring with its stop mark.
-    struct Ring : juce::Component
-    {
-        void paint (juce::Graphics&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-        std::function<void()> onClick;
-        float value = 0.0f;
-        bool failed = false;
-    };
-
     void timerCallback() override;
     void update();
 
@@ -53,5 +45,6 @@ private:
     int row;
     SampleSource source;
     std::shared_ptr<PreviewVoice> preview;
-    Ring ring;
+    // The display's own playhead ring, with its stop mark.
+    CircularProgressComponent ring;
 };

@@ -1,5 +1,8 @@
 #include "ui/browser/OverviewSampleViewer.h"
 
+#include "ui/browser/DirectoryBrowserPresenter.h"
+#include "ui/browser/DirectoryLabel.h"
+
 #include <cmath>
 
 #include "engine/AudioProcessor.h"
@@ -32,21 +35,6 @@ private:
     std::function<void()> onEnter, onExit;
 };
 
-namespace
-{
-juce::String afterLastSeparator (const juce::String& path)
-{
-    return path.substring (juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1);
-}
-
-juce::String folderNameOf (const juce::String& path)
-{
-    const juce::File file (path);
-    if (file.isDirectory())
-        return afterLastSeparator (path);
-    return afterLastSeparator (file.getParentDirectory().getFullPathName());
-}
-} // namespace
 
 OverviewSampleViewer::OverviewSampleViewer (AudioProcessor& p, OverviewDisplay& owner)
     : OverviewSampleViewerBase (p, owner.getEditTarget().getSlot()), display (owner), waveformEditor (&p)
@@ -96,6 +84,9 @@ OverviewSampleViewer::OverviewSampleViewer (AudioProcessor& p, OverviewDisplay& 
     addCommand (std::make_unique<ApplicationCommand> (ApplicationCommands::nextSample))
         .triggered.connect (this, [this] { showNextSample(); });
 
+    presenter = std::make_unique<DirectoryBrowserPresenter>();
+    presenter->sampleChosen.connect (this, [this] (const SampleSource& chosen) { sampleChosen.fire (chosen); });
+
     addChildComponent (sampleButton);
     addMouseListener (browsingListener.get(), true);
     processor.getSettings().addChangeListener (this);
@@ -104,6 +95,7 @@ OverviewSampleViewer::OverviewSampleViewer (AudioProcessor& p, OverviewDisplay& 
 
 OverviewSampleViewer::~OverviewSampleViewer()
 {
+    presenter.reset();
     processor.getSettings().removeChangeListener (this);
     display.getAnimator().removeChangeListener (this);
     removeMouseListener (browsingListener.get());
@@ -227,15 +219,19 @@ bool OverviewSampleViewer::buildBrowsingControls (std::shared_ptr<SampledSound> 
     sampleLabel->setFont (font);
     labelOverlay->addAndMakeVisible (*sampleLabel);
 
-    directoryLabel = std::make_unique<OSDPopupMenuButton>();
+    directoryLabel = std::make_unique<DirectoryLabel>();
     directoryLabel->setColour (juce::Label::textColourId,
                                AccentYellow.interpolatedWith (display.findColour (OverviewBackgroundColourId), 0.4f));
-    directoryLabel->setDisclosureStyle();
-    directoryLabel->setText (folderNameOf (currentSource.getFilePath().path));
+    directoryLabel->sampleChosen.connect (this, [this] (const SampleSource& chosen) { sampleChosen.fire (chosen); });
+    directoryLabel->setPath (currentSource.getFilePath().path);
     directoryLabel->setFont (font);
-    directoryLabel->onPress = [this] { openBrowser(); };
     labelOverlay->addAndMakeVisible (*directoryLabel);
-    sampleLabel->clicked.connect (this, [this] { openBrowser(); });
+    // The file name opens the browser as the folder name does.
+    sampleLabel->clicked.connect (this, [this]
+    {
+        if (directoryLabel != nullptr)
+            directoryLabel->openBrowser();
+    });
 
     pagingOverlay = std::make_unique<DisplayOverlay>();
     pagingOverlay->addMouseListener (pagingListener.get(), true);
@@ -367,8 +363,10 @@ void OverviewSampleViewer::showSampleMenu()
 
 void OverviewSampleViewer::openBrowser()
 {
-    // Until the browser lands, the pad's own file chooser picks the sample.
-    loadSample();
+    auto* editor = findParentComponentOfClass<AudioProcessorEditor>();
+    if (editor == nullptr)
+        return;
+    presenter->present (*editor, currentSource.isValid() ? currentSource.getFilePath().path : juce::String(), currentSound);
 }
 
 // ---- Layout and paint

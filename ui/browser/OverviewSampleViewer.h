@@ -11,6 +11,8 @@
 #include "ui/overview/waveform/WaveformEditor.h"
 #include "ui/toolkit/DrawableButton.h"
 
+class DirectoryBrowserPresenter;
+class DirectoryLabel;
 class OverviewDisplay;
 
 // The overview display's sample page: the pad's waveform with its handles and, while the mouse
@@ -45,7 +47,8 @@ public:
     DrawableButton* getNextButton() const noexcept { return nextButton.get(); }
     DisplayOverlay* getLabelOverlay() const noexcept { return labelOverlay.get(); }
     DisplayOverlay* getPagingOverlay() const noexcept { return pagingOverlay.get(); }
-    OSDPopupMenuButton* getDirectoryLabel() const noexcept { return directoryLabel.get(); }
+    DirectoryLabel* getDirectoryLabel() const noexcept { return directoryLabel.get(); }
+    DirectoryBrowserPresenter& getPresenter() noexcept { return *presenter; }
     SampleLabel* getSampleLabel() const noexcept { return sampleLabel.get(); }
     juce::DrawableRectangle* getDivider() const noexcept { return divider.get(); }
     float getPagePosition() const noexcept { return pagePosition; }
@@ -77,9 +80,10 @@ private:
     OSDPopupMenuButton sampleButton;
     bool sampleButtonAllowed = true;
     std::unique_ptr<DisplayOverlay> labelOverlay;
-    std::unique_ptr<OSDPopupMenuButton> directoryLabel;
+    std::unique_ptr<DirectoryLabel> directoryLabel;
     std::unique_ptr<SampleLabel> sampleLabel;
     std::unique_ptr<DisplayOverlay> pagingOverlay;
     std::shared_ptr<DrawableButton> previousButton, nextButton;
     std::unique_ptr<juce::DrawableRectangle> divider;
+    std::unique_ptr<DirectoryBrowserPresenter> presenter;
 };

@@ -1,9 +1,10 @@
 #include "ui/browser/SampleSourceLabel.h"
 
+#include "ui/browser/DirectoryBrowserPresenter.h"
 #include "ui/editor/AudioProcessorEditor.h"
 #include "ui/toolkit/ColourIds.h"
 
-SampleSourceLabel::SampleSourceLabel()
+SampleSourceLabel::SampleSourceLabel() : presenter (std::make_unique<DirectoryBrowserPresenter>())
 {
     browseButton.setIconName ("SampleBrowser.svg");
     browseButton.setOnIconName ("SampleBrowserOpen.svg");
@@ -14,9 +15,18 @@ SampleSourceLabel::SampleSourceLabel()
     });
     addAndMakeVisible (browseButton);
     clicked.connect (this, [this] { openBrowser(); });
+    presenter->sampleChosen.connect (this, [this] (const SampleSource& chosen) { sampleChosen.fire (chosen); });
+    presenter->visibilityChanged.connect (this, [this] (bool shown)
+    {
+        browserShown = shown;
+        browseButton.setToggleState (shown, juce::dontSendNotification);
+    });
 }
 
-SampleSourceLabel::~SampleSourceLabel() = default;
+SampleSourceLabel::~SampleSourceLabel()
+{
+    presenter.reset();
+}
 
 void SampleSourceLabel::setSource (const FilePath& newPath)
 {
@@ -55,7 +65,7 @@ void SampleSourceLabel::openBrowser()
     auto* editor = findParentComponentOfClass<AudioProcessorEditor>();
     if (editor == nullptr)
         return;
-    juce::ignoreUnused (editor);
+    presenter->present (*editor, path.path, nullptr);
 }
 
 void SampleSourceLabel::resized()

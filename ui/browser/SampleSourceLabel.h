@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include "state/locations/FilePath.h"
 #include "state/locations/SampleSource.h"
 #include "ui/browser/SampleLabel.h"
 #include "ui/toolkit/DrawableButton.h"
+
+class DirectoryBrowserPresenter;
 
 // The touch viewer's path line: "folder ⟩ name" of the shown sample, or a browse button when
 // there is none; a click on either opens the sample browser there.
@@ -23,6 +27,7 @@ public:
     bool isBrowserShown() const noexcept { return browserShown; }
 
     DrawableButton& getBrowseButton() noexcept { return browseButton; }
+    DirectoryBrowserPresenter& getPresenter() noexcept { return *presenter; }
 
     void resized() override;
     void colourChanged() override;
@@ -32,5 +37,6 @@ private:
 
     FilePath path;
     DrawableButton browseButton { "Browse" };
+    std::unique_ptr<DirectoryBrowserPresenter> presenter;
     bool browserShown = false;
 };

@@ -11,6 +11,7 @@
 #include "host/ApplicationCommands.h"
 #include "samples/SampleResource.h"
 #include "state/document/StateIdentifiers.h"
+#include "ui/browser/DirectoryBrowserPresenter.h"
 #include "ui/editor/AudioProcessorEditor.h"
 #include "ui/pads/DragReorderPlaceholder.h"
 #include "ui/pads/PadGrid.h"
@@ -729,10 +730,12 @@ std::unique_ptr<juce::AccessibilityHandler> PadComponent::createAccessibilityHan
 //==============================================================================
 // Menu, rename, transitions
 
-PadComponent::BrowserOpener& PadComponent::sampleBrowser()
+void PadComponent::openSampleBrowser (AudioProcessorEditor& editor, const juce::String& startFolder)
 {
-    static BrowserOpener opener;
-    return opener;
+    // Dropping the previous presenter closes a browser it may still show.
+    browserPresenter = std::make_shared<DirectoryBrowserPresenter>();
+    browserPresenter->present (editor, startFolder, sound);
+    browserPresenter->sampleChosen.connect (this, [this] (const SampleSource& source) { reportSampleChosen (source); });
 }
 
 juce::PopupMenu PadComponent::buildContextMenu()
@@ -742,14 +745,14 @@ juce::PopupMenu PadComponent::buildContextMenu()
     const auto startFolder = sound != nullptr ? sound->getEffectiveSource().path : juce::String();
 
     // An unmapped auxiliary cell has no pad to load into.
-    const bool canBrowse = editor != nullptr && static_cast<bool> (sampleBrowser()) && (kind == mainPad || sound != nullptr);
+    const bool canBrowse = editor != nullptr && (kind == mainPad || sound != nullptr);
     SafePointer<PadComponent> self (this);
     juce::Component::SafePointer<AudioProcessorEditor> editorPointer (editor);
     menu.addItem (juce::PopupMenu::Item (TRANS ("Browse Samples...")).setEnabled (canBrowse).setAction ([self, editorPointer, startFolder] {
         auto* pad = self.getComponent();
         auto* e = editorPointer.getComponent();
-        if (pad != nullptr && e != nullptr && sampleBrowser())
-            sampleBrowser() (*pad, *e, startFolder);
+        if (pad != nullptr && e != nullptr)
+            pad->openSampleBrowser (*e, startFolder);
     }));
 
     updateCommandStates();

@@ -15,6 +15,7 @@
 
 class AudioProcessor;
 class AudioProcessorEditor;
+class DirectoryBrowserPresenter;
 class SampledSound;
 
 // One pad cell: shows a pad's sample name, flashes on a hit, plays when clicked (the click
@@ -127,12 +128,12 @@ public:
     // Where a pad's learn overlay is drawn; the learn painting fills it in.
     void paintAssignmentOverlay (juce::Graphics& g, juce::Rectangle<int> area);
 
-    // The sample browser, when the program has one: opened for a pad with a start folder.
-    using BrowserOpener = std::function<void (PadComponent&, AudioProcessorEditor&, const juce::String& startFolder)>;
-    static BrowserOpener& sampleBrowser();
+    // Opens the sample browser in the editor at a start folder for this pad's sound; the chosen
+    // sample comes back through sampleChosen. Only the newest browser is kept.
+    void openSampleBrowser (AudioProcessorEditor& editor, const juce::String& startFolder);
+    const std::shared_ptr<DirectoryBrowserPresenter>& getBrowserPresenter() const noexcept { return browserPresenter; }
     // The browser reports the chosen sample through the pad.
     void reportSampleChosen (const SampleSource& source) { sampleChosen.fire (this, source); }
-    void setBrowserPresenter (std::shared_ptr<void> presenter) { browserPresenter = std::move (presenter); }
 
     static bool isUsableFile (AudioProcessor& processor, const juce::String& path);
     // The text from the last "." after the last separator, empty when there is none.
@@ -207,5 +208,5 @@ private:
     std::array<bool, numMouseSources> pressedSources {};
     int pressCount = 0;
     int paintCount = 0;
-    std::shared_ptr<void> browserPresenter;
+    std::shared_ptr<DirectoryBrowserPresenter> browserPresenter;
 };

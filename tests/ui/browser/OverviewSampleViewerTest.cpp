@@ -7,7 +7,10 @@
 #include "state/kits/Kit.h"
 #include "state/kits/KitManager.h"
 #include "support/ScreenshotFile.h"
+#include "ui/browser/DirectoryBrowserPresenter.h"
 #include "ui/browser/OverviewSampleViewer.h"
+#include "ui/editor/AudioProcessorEditor.h"
+#include "ui/overview/SampledSoundEditor.h"
 #include "ui/overview/OverviewDisplay.h"
 #include "ui/toolkit/ColourIds.h"
 
@@ -368,4 +371,33 @@ TEST_F (OverviewSampleViewerTest, ScreenshotsAtBothScales)
         vantor::test::writePng (image, "screenshots/overview-sample-viewer@" + juce::String ((int) scale) + "x.png");
         EXPECT_EQ (image.getWidth(), (int) (400 * scale));
     }
+}
+
+TEST_F (OverviewSampleViewerTest, BrowseSamplesOpensTheBrowserAtTheSamplesFolderAndLoadsTheChoice)
+{
+    const auto files = makeFolder ("Claps", 3);
+    loadFile (0, files[0]);
+    std::unique_ptr<AudioProcessorEditor> editor (dynamic_cast<AudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    ASSERT_NE (editor, nullptr);
+    editor->getPadGrid().selectPad (0);
+    auto* panel = dynamic_cast<SampledSoundEditor*> (editor->getSamplePanel());
+    ASSERT_NE (panel, nullptr);
+    auto& viewer = panel->getDisplay().getSampleViewer();
+
+    // The sample menu's "Browse Samples..." and the load button both come here.
+    viewer.openBrowser();
+    auto& presenter = viewer.getPresenter();
+    ASSERT_TRUE (presenter.isShowingBrowser());
+    EXPECT_EQ (DirectoryBrowserPresenter::folderToOpen (files[0].getFullPathName()), files[0].getParentDirectory().getFullPathName());
+
+    presenter.dismiss (SampleSource (FilePath (files[2])));
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        auto now = processor.getVoiceDispatcher().getSound (0);
+        return now != nullptr && locationOf (now).contains ("s12.wav");
+    }));
+    EXPECT_FALSE (presenter.isShowingBrowser());
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
 }

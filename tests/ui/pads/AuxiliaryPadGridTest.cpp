@@ -93,13 +93,11 @@ TEST_F (AuxiliaryPadGridTest, CellsActOnThePadTheyShow)
     grid.removeCellMapping (0);
     grid.refresh();
     ASSERT_EQ (grid.getCellSlot (0), -1);
-    PadComponent::sampleBrowser() = [] (PadComponent&, AudioProcessorEditor&, const juce::String&) {};
     const auto menu = grid.getPad (0)->buildContextMenu();
     juce::PopupMenu::MenuItemIterator first (menu);
     ASSERT_TRUE (first.next());
     EXPECT_EQ (first.getItem().text, "Browse Samples...");
     EXPECT_FALSE (first.getItem().isEnabled);
-    PadComponent::sampleBrowser() = {};
     grid.loadFileIntoPad (grid.getPad (0), writeSample ("lost.wav", 441, 4).getFullPathName(), false);
     EXPECT_EQ (slotOf ("lost.wav"), -1);
 }

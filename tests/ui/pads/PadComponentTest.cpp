@@ -1,4 +1,5 @@
 #include "host/ApplicationCommands.h"
+#include "ui/browser/DirectoryBrowserPresenter.h"
 
 #include "PadsFixture.h"
 
@@ -132,24 +133,24 @@ TEST_F (PadComponentTest, MenuOfAnEmptyAndOfAFullPad)
                juce::StringArray ({ "Browse Samples...", "Load Sample...", "Copy", "Paste", "Clear", "Rename", "Show File...", "--", "Trigger Mode",
                                     "Trigger", "Choke", "--", "Map General MIDI" }));
 
-    // Without a sample browser the entry cannot do anything and shows disabled; with one it opens it.
-    const auto before = pad (5).buildContextMenu();
-    juce::PopupMenu::MenuItemIterator first (before);
-    ASSERT_TRUE (first.next());
-    EXPECT_FALSE (first.getItem().isEnabled);
-
-    juce::String startFolder;
-    PadComponent::sampleBrowser() = [&] (PadComponent&, AudioProcessorEditor& e, const juce::String& folder) {
-        EXPECT_EQ (&e, &editor);
-        startFolder = folder;
-    };
-    const auto after = pad (5).buildContextMenu();
-    juce::PopupMenu::MenuItemIterator browse (after);
+    // In an editor the entry opens the browser for the pad, at its sample's folder.
+    const auto menu = pad (5).buildContextMenu();
+    juce::PopupMenu::MenuItemIterator browse (menu);
     ASSERT_TRUE (browse.next());
     EXPECT_TRUE (browse.getItem().isEnabled);
     browse.getItem().action();
-    EXPECT_TRUE (startFolder.endsWith ("pad5.wav"));
-    PadComponent::sampleBrowser() = {};
+    ASSERT_NE (pad (5).getBrowserPresenter(), nullptr);
+    auto* overlay = pad (5).getBrowserPresenter()->getOverlay();
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getEditor(), &editor);
+    EXPECT_EQ (overlay->getBrowser().getTitle(), folder.get().getFileName());
+
+    // Outside an editor there is nowhere to show it.
+    PadComponent loose (*processor, 3, editor.getAssignmentDispatcher(), false, nullptr);
+    const auto outside = loose.buildContextMenu();
+    juce::PopupMenu::MenuItemIterator first (outside);
+    ASSERT_TRUE (first.next());
+    EXPECT_FALSE (first.getItem().isEnabled);
 }
 
 TEST_F (PadComponentTest, RenameWritesLive)
