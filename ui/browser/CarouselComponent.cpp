@@ -188,6 +188,8 @@ void CarouselComponent::pushPage (Page page, int direction, std::function<void()
 {
     if (page == nullptr || direction == 0)
         return;
+    // A slide still running ends first, so its page settles and its completion runs.
+    finishSlide();
     completion = std::move (done);
     pendingDirection = -direction;
     directionChanged.fire (-direction);
@@ -202,6 +204,18 @@ void CarouselComponent::pushPage (Page page, int direction, std::function<void()
                                                                      false, 1.0, 1.0);
     animator.animateComponent (page.get(), { 0, 0, w, h }, 1.0f, slideMs, false, 1.0, 1.0);
     animating = true;
+}
+
+void CarouselComponent::finishSlide()
+{
+    if (! animating)
+        return;
+    auto& desktop = juce::Desktop::getInstance().getAnimator();
+    for (const auto& page : { current, previous, next })
+        if (page != nullptr)
+            desktop.cancelAnimation (page.get(), true);
+    animator.cancelAllAnimations (true);
+    watchAnimation();
 }
 
 void CarouselComponent::notifyScrollPosition()

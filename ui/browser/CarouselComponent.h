@@ -52,6 +52,9 @@ public:
     // Slides a page in from the side of `direction` (-1 previous, +1 next) and makes it current.
     void pushPage (Page page, int direction, std::function<void()> completion);
     void notifyScrollPosition();
+    // Moves a running slide to its end and settles its page at once.
+    void finishSlide();
+    bool isSliding() const noexcept { return animating; }
 
     int getOffset() const noexcept { return offset; }
     bool isDragging() const noexcept { return dragging; }

@@ -13,6 +13,12 @@ void SampleLabel::setText (const juce::String& newText)
     repaint();
 }
 
+void SampleLabel::setAttributedText (const juce::AttributedString& text)
+{
+    cached.setText (text);
+    repaint();
+}
+
 void SampleLabel::setFont (const juce::Font& font)
 {
     cached.setFont (font);

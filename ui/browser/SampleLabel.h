@@ -25,6 +25,10 @@ public:
     void colourChanged() override;
     void mouseDown (const juce::MouseEvent&) override { clicked.fire(); }
 
+protected:
+    // Text of several colours; colourChanged of a subclass that uses it must build it again.
+    void setAttributedText (const juce::AttributedString& text);
+
 private:
     CachedTextLayout cached;
 };

@@ -40,14 +40,15 @@ juce::String afterLast (const juce::String& text, juce::juce_wchar separator)
 OverviewDisplay::OverviewDisplay (AudioProcessor& p, std::shared_ptr<SampledSound> s, int padSlot,
                                   std::shared_ptr<AssignmentDispatcher> learnDispatcher)
     : processor (p), slot (padSlot), dispatcher (std::move (learnDispatcher)), editTarget (p, padSlot),
-      waveformEditor (&p), shapeViewer (p, nullptr), panViewer (p, nullptr), volumeViewer (p, nullptr),
+      shapeViewer (p, nullptr), panViewer (p, nullptr), volumeViewer (p, nullptr),
       compressionViewer (p, nullptr), tuningViewer (p), toneViewer (p, s)
 {
     setLookAndFeel (&lookAndFeel);
+    sampleViewer = std::make_unique<OverviewSampleViewer> (p, *this);
     animator.addChangeListener (this);
 
     for (juce::Component* c : { (juce::Component*) &shapeViewer, (juce::Component*) &panViewer, (juce::Component*) &volumeViewer,
-                                (juce::Component*) &waveformEditor, (juce::Component*) &compressionViewer,
+                                (juce::Component*) sampleViewer.get(), (juce::Component*) &compressionViewer,
                                 (juce::Component*) &tuningViewer, (juce::Component*) &toneViewer, (juce::Component*) &playheadIndicator })
         addAndMakeVisible (*c);
     for (juce::Component* v : { (juce::Component*) &shapeViewer, (juce::Component*) &panViewer, (juce::Component*) &volumeViewer,
@@ -71,19 +72,23 @@ OverviewDisplay::OverviewDisplay (AudioProcessor& p, std::shared_ptr<SampledSoun
         showViewer();
     });
     returnTimer.timeout.connect (this, [this] { returnToSampleView(); });
-    waveformEditor.auditionRequested.connect (this, [this] { auditionSelectedPad(); });
-    waveformEditor.menuRequested.connect (this, [this] { showSampleMenu(); });
-    waveformEditor.downloadFinished.connect (this, [this] (SampleSource source) { loadChosenSource (source); });
-    waveformEditor.trimFinished.connect (this, [this] { rebuildThumbnail(); });
-    waveformEditor.rangeSelected.connect (this, [this] { rebuildThumbnail(); });
+    sampleViewer->auditionRequested.connect (this, [this] { auditionSelectedPad(); });
+    sampleViewer->neighbourChosen.connect (this, [this] (SampleSource source)
+    {
+        auditionAfterLoad = true;
+        loadSample (source, 0);
+    });
+    sampleViewer->sampleChosen.connect (this, [this] (SampleSource source) { loadChosenSource (source); });
+    sampleViewer->pagingHoverChanged.connect (this, [this] (bool hovered) { pagingHoverChanged.fire (hovered); });
+    sampleViewer->waveformChangeEnded.connect (this, [this] { rebuildThumbnail(); });
+    sampleViewer->waveformChanged.connect (this, [this] { rebuildThumbnail(); });
 
     editTarget.addCommand (std::make_unique<ApplicationCommand> (ApplicationCommands::renamePad))
         .triggered.connect (this, [this] { SampleEditMenu::renamePad ({ *this, editTarget, sound, {} }); });
 
     loadButton.setButtonText (juce::translate ("Browse Samples..."));
     loadButton.setConnectedEdges (juce::Button::ConnectedOnRight);
-    // The browser comes with the sample viewer; until then the pad's own loader picks a file.
-    loadButton.clicked.connect (this, [this] { editTarget.loadSample(); });
+    loadButton.clicked.connect (this, [this] { sampleViewer->openBrowser(); });
     playheadIndicator.clicked.connect (this, [this]
     {
         if (sound != nullptr)
@@ -148,6 +153,8 @@ OverviewDisplay::OverviewDisplay (AudioProcessor& p, std::shared_ptr<SampledSoun
 
 OverviewDisplay::~OverviewDisplay()
 {
+    // The viewer follows the animator and the look-and-feel, which go before it.
+    sampleViewer.reset();
     cancelPendingUpdate();
     hoverTimer.stopTimer();
     returnTimer.stopTimer();
@@ -246,8 +253,8 @@ void OverviewDisplay::update()
     else if (! usable)
         lengthLabel.setText ({}, juce::dontSendNotification);
 
-    waveformEditor.setSound (sound);
-    waveformEditor.setHandlesVisible (usable);
+    // Even a failed sound: the viewer still names it and pages from it.
+    sampleViewer->setSound (sound);
     auto forViewers = usable ? sound : nullptr;
     compressionViewer.setSound (forViewers);
     tuningViewer.setSound (forViewers);
@@ -341,7 +348,7 @@ void OverviewDisplay::hideViewer()
     if (currentViewer == nullptr)
         return;
     currentViewer->setAlpha (0.0f);
-    waveformEditor.setAlpha (1.0f);
+    sampleViewer->setAlpha (1.0f);
     if (lengthLabel.isShowing())
         animator.fadeOut (&lengthLabel, 1);
     lengthLabel.setVisible (false);
@@ -361,7 +368,7 @@ void OverviewDisplay::showViewer()
         animator.animateComponent (&lengthLabel, lengthLabel.getBounds(), 1.0f, 100, false, 1.0, 1.0);
     }
     const bool spectral = currentViewer == &tuningViewer || currentViewer == &toneViewer;
-    juce::Desktop::getInstance().getAnimator().animateComponent (&waveformEditor, waveformEditor.getBounds(),
+    juce::Desktop::getInstance().getAnimator().animateComponent (sampleViewer.get(), sampleViewer->getBounds(),
                                                                  spectral ? 0.05f : 0.0f, 250, false, 0.0, 0.0);
 }
 
@@ -399,7 +406,7 @@ void OverviewDisplay::returnToSampleView()
         desktopAnimator.animateComponent (currentViewer, currentViewer->getBounds(), 0.0f, 250, true, 1.0, 1.0);
         currentViewer = nullptr;
     }
-    desktopAnimator.animateComponent (&waveformEditor, waveformEditor.getBounds(), 1.0f, 250, false, 1.0, 1.0);
+    desktopAnimator.animateComponent (sampleViewer.get(), sampleViewer->getBounds(), 1.0f, 250, false, 1.0, 1.0);
 }
 
 void OverviewDisplay::setMappingMode (bool on)
@@ -408,7 +415,7 @@ void OverviewDisplay::setMappingMode (bool on)
     if (currentViewer != nullptr)
         currentViewer->setAlpha (0.0f);
     actionArea.setVisible (! on && sound == nullptr);
-    waveformEditor.setVisible (! on);
+    sampleViewer->setVisible (! on);
     if (assignmentViewer != nullptr)
     {
         assignmentViewer->setVisible (on);
@@ -480,7 +487,7 @@ void OverviewDisplay::paint (juce::Graphics& g)
 void OverviewDisplay::resized()
 {
     refreshThumbnail();
-    waveformEditor.setBounds (getLocalBounds());
+    sampleViewer->setBounds (getLocalBounds());
     if (assignmentViewer != nullptr)
         assignmentViewer->setBounds (getLocalBounds());
     const auto content = getContentArea();
@@ -615,14 +622,7 @@ void OverviewDisplay::showPasteHint()
 
 void OverviewDisplay::showSampleMenu()
 {
-    juce::PopupMenu menu;
-    SampleEditMenu::addItems ({ *this, editTarget, sound, [this] { editTarget.loadSample(); } }, menu);
-    juce::Component::SafePointer<OverviewDisplay> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&waveformEditor), [self] (int)
-    {
-        if (self != nullptr)
-            SampleEditMenu::clearPadHighlights (*self);
-    });
+    sampleViewer->showSampleMenu();
 }
 
 // ---- Drops

@@ -21,6 +21,7 @@
 #include "ui/overview/viewers/OverviewVolumeViewer.h"
 #include "ui/overview/SliderEnterExitListener.h"
 #include "ui/overview/waveform/WaveformEditor.h"
+#include "ui/browser/OverviewSampleViewer.h"
 #include "ui/toolkit/DrawableButton.h"
 #include "ui/toolkit/Label.h"
 #include "ui/toolkit/TextButton.h"
@@ -82,7 +83,9 @@ public:
     // Parts, for the panel and tests.
     juce::Component* getCurrentViewer() const noexcept { return currentViewer; }
     juce::Component* getPendingViewer() const noexcept { return pendingViewer; }
-    WaveformEditor& getWaveformEditor() noexcept { return waveformEditor; }
+    WaveformEditor& getWaveformEditor() noexcept { return sampleViewer->getWaveformEditor(); }
+    OverviewSampleViewer& getSampleViewer() noexcept { return *sampleViewer; }
+    juce::ComponentAnimator& getAnimator() noexcept { return animator; }
     // The learn page, made when the display has a dispatcher.
     OverviewAssignmentViewer* getAssignmentViewer() const noexcept { return assignmentViewer.get(); }
     OverviewShapeViewer& getShapeViewer() noexcept { return shapeViewer; }
@@ -117,7 +120,7 @@ private:
     void refreshThumbnail();
     bool isUsable() const;
     juce::String failedSampleName() const;
-    juce::Rectangle<int> getContentArea() const { return getLocalBounds(); }
+    juce::Rectangle<int> getContentArea() const { return sampleViewer->getContentArea() + sampleViewer->getPosition(); }
 
     AudioProcessor& processor;
     Timer hoverTimer, returnTimer;
@@ -126,7 +129,8 @@ private:
     std::shared_ptr<AssignmentDispatcher> dispatcher;
     std::shared_ptr<SampledSoundThumbnail> thumbnail;
     SampleEditTarget editTarget;
-    WaveformEditor waveformEditor;
+    // The default page; made in the constructor, once the animator it follows exists.
+    std::unique_ptr<OverviewSampleViewer> sampleViewer;
     OverviewShapeViewer shapeViewer;
     OverviewPanViewer panViewer;
     OverviewVolumeViewer volumeViewer;

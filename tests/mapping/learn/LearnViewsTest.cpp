@@ -121,7 +121,7 @@ TEST_F (LearnViewsTest, TheDisplayShowsTheLearnPageWhileLearning)
     auto display = [this]() -> OverviewDisplay& { return panel().getDisplay(); };
     ASSERT_NE (display().getAssignmentViewer(), nullptr);
     EXPECT_FALSE (display().getAssignmentViewer()->isVisible());
-    EXPECT_TRUE (display().getWaveformEditor().isVisible());
+    EXPECT_TRUE (display().getSampleViewer().isVisible());
 
     // The page as switched on in place, and as a panel made while learning shows it.
     for (bool rebuilt : { false, true })
@@ -133,7 +133,7 @@ TEST_F (LearnViewsTest, TheDisplayShowsTheLearnPageWhileLearning)
         auto* page = display().getAssignmentViewer();
         EXPECT_TRUE (page->isVisible()) << rebuilt;
         EXPECT_EQ (page->getBounds(), display().getLocalBounds());
-        EXPECT_FALSE (display().getWaveformEditor().isVisible());
+        EXPECT_FALSE (display().getSampleViewer().isVisible());
         auto* hit = display().getComponentAt (display().getLocalBounds().getCentre());
         EXPECT_TRUE (hit == page || page->isParentOf (hit));
     }
@@ -143,7 +143,7 @@ TEST_F (LearnViewsTest, TheDisplayShowsTheLearnPageWhileLearning)
     page->getExitButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! dispatcher().isLearnModeEnabled(); }, 2000));
     EXPECT_FALSE (display().getAssignmentViewer()->isVisible());
-    EXPECT_TRUE (display().getWaveformEditor().isVisible());
+    EXPECT_TRUE (display().getSampleViewer().isVisible());
 }
 
 TEST_F (LearnViewsTest, CtrlMMakesTheSelectedPadTheTarget)

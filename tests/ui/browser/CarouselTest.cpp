@@ -195,4 +195,20 @@ TEST_F (CarouselPages, APushedPageSlidesInAndBecomesCurrent)
     EXPECT_EQ (settled, 0);
 }
 
+TEST_F (CarouselPages, ASecondPushFinishesTheRunningSlideFirst)
+{
+    auto first = std::make_shared<CarouselPageComponent>();
+    auto second = std::make_shared<CarouselPageComponent>();
+    std::vector<int> done;
+    carousel.pushPage (first, 1, [&] { done.push_back (1); });
+    carousel.pushPage (second, 1, [&] { done.push_back (2); });
+    EXPECT_EQ (done, std::vector<int> ({ 1 })) << "the first slide ended when the second began";
+    EXPECT_EQ (carousel.getCurrentPage(), first);
+    EXPECT_EQ (first->getBounds(), carousel.getLocalBounds());
+    ASSERT_TRUE (pumpUntil ([&] { return done.size() == 2; }));
+    EXPECT_EQ (carousel.getCurrentPage(), second);
+    EXPECT_EQ (changes, std::vector<int> ({ 1, 1 }));
+    EXPECT_FALSE (carousel.isSliding());
+}
+
 } // namespace

@@ -56,7 +56,7 @@ TEST_F (OverviewDisplayTest, HoverShowsThePictureAfter150MsAndLeavingReturnsAtOn
     display.hideViewer();
     EXPECT_EQ (display.getCurrentViewer(), nullptr);
     EXPECT_EQ (display.getShapeViewer().getAlpha(), 0.0f);
-    EXPECT_EQ (display.getWaveformEditor().getAlpha(), 1.0f);
+    EXPECT_EQ (display.getSampleViewer().getAlpha(), 1.0f);
 }
 
 TEST_F (OverviewDisplayTest, MidiSwitchesAreGatedBy250MsOnAMonotonicClock)
