@@ -37,6 +37,9 @@ public:
 
     void handleAsyncUpdate() override;
 
+    // The registry is going (with its processor) while this resource lives on in a cache.
+    void detachFromRegistry() noexcept { registry = nullptr; }
+
     // Binds the on-disk file that holds a kit entry or a sample of the "Samples" folder.
     void setFile (const FilePath& file);
     const FilePath& getFile() const noexcept { return file; }

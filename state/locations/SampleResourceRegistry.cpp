@@ -7,6 +7,13 @@ SampleResourceRegistry::SampleResourceRegistry (juce::ThreadPool* pool)
 {
 }
 
+SampleResourceRegistry::~SampleResourceRegistry()
+{
+    for (auto& [source, weak] : resources)
+        if (auto live = weak.lock())
+            live->detachFromRegistry();
+}
+
 std::shared_ptr<SampleResource> SampleResourceRegistry::getOrCreate (const SampleSource& source)
 {
     if (! source.isValid())

@@ -18,6 +18,8 @@ class SampleResourceRegistry
 public:
     // The pool that decodes samples (one thread, so kits load in queue order).
     explicit SampleResourceRegistry (juce::ThreadPool* loadingPool);
+    // Resources that outlive the registry (held by views' caches) forget it and its pool.
+    ~SampleResourceRegistry();
 
     // The live resource of the source, or a new one (not loading yet); null for an invalid source.
     std::shared_ptr<SampleResource> getOrCreate (const SampleSource& source);

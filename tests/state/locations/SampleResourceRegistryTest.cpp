@@ -5,6 +5,7 @@
 #include "state/kits/Kit.h"
 #include "state/locations/SampleResourceRegistry.h"
 #include "support/TestEnvironment.h"
+#include "support/WavFixtures.h"
 
 TEST (SampleResourceRegistry, OneLiveResourcePerSource)
 {
@@ -40,4 +41,22 @@ TEST (SampleResourceRegistry, OneLiveResourcePerSource)
     EXPECT_EQ (registry.getOrCreate (file), third);
     registry.release (file, third.get());
     EXPECT_NE (registry.getOrCreate (file), third);
+}
+
+// A view's cache may keep a resource after its processor (registry and pool) has gone.
+TEST (SampleResourceRegistry, AResourceOutlivesItsRegistryAndPool)
+{
+    vantor::test::ScopedTempFolder temp;
+    const auto wav = temp / "kick.wav";
+    ASSERT_TRUE (vantor::test::WavFixtures::write (wav, vantor::test::WavFixtures::sine (1, 4800, 100.0, 48000.0)));
+
+    std::shared_ptr<SampleResource> kept;
+    {
+        juce::ThreadPool pool (1);
+        SampleResourceRegistry registry (&pool);
+        kept = registry.getOrCreate (SampleSource (FilePath (wav)));
+        kept->load(); // a load may still be queued when the registry goes
+    }
+    kept->load(); // without a pool nothing is queued
+    EXPECT_NO_FATAL_FAILURE (kept.reset());
 }
