@@ -132,8 +132,6 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
     // Only now, so that building the initial state does not count as an edit.
     stateTree.addListener (&unsavedChanges);
 
-    registerApplicationCommands (commandManager);
-
     if (startUpdateTimer)
     {
         updateTimer.timeout.connect (this, [this] {
@@ -848,6 +846,16 @@ void AudioProcessor::releaseStatusLater (std::shared_ptr<LoadStatus> AudioProces
         if (auto* p = self.get())
             (p->*status).reset();
     });
+}
+
+juce::ApplicationCommandManager& AudioProcessor::getCommandManager()
+{
+    if (commandManager == nullptr)
+    {
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+        registerApplicationCommands (*commandManager);
+    }
+    return *commandManager;
 }
 
 void AudioProcessor::openDefaultKit()

@@ -114,7 +114,9 @@ public:
     // Null before the parameters exist and while the processor is taken down.
     PadParameterWatch* getPadParameterWatch() noexcept { return parameterWatch.get(); }
     EventMapper& getEventMapper() { return eventMapper; }
-    juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
+    // Message thread. Made at its first use: the framework's command manager brings up the desktop,
+    // which a processor without a window (an offline render, a kit conversion) never needs.
+    juce::ApplicationCommandManager& getCommandManager();
     juce::PropertiesFile& getSettings();
     std::shared_ptr<Host::Interface> getHostInterface() const;
     void setHostInterface (std::shared_ptr<Host::Interface> host);
@@ -290,7 +292,7 @@ private:
     UnsavedChangesListener unsavedChanges { kitTree };
     UpdateQuery updateQuery;
     Timer updateTimer;
-    juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     LoadError lastLoadError;
     juce::AudioProcessLoadMeasurer loadMeasurer;
     BlockTimer loadTimer; // audio thread

@@ -39,6 +39,32 @@ std::optional<juce::int64> boundLength (juce::AudioFormatReader& reader, juce::I
     return available >= 2 ? std::optional<juce::int64> (available) : std::nullopt;
 }
 
+// Reads the stream to its end into bytes (at most expected of them): false when it cannot be held.
+bool readWhole (juce::InputStream& stream, juce::int64 expected, juce::MemoryBlock& bytes)
+{
+    try
+    {
+        bytes.setSize ((size_t) expected, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    juce::int64 got = 0;
+    while (got < expected)
+    {
+        const int n = stream.read (static_cast<char*> (bytes.getData()) + got, (int) std::min<juce::int64> (expected - got, 1 << 30));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+
+    // A file that shrank meanwhile gives what it has.
+    bytes.setSize ((size_t) got, false);
+    return got > 0;
+}
+
 enum class Decoding { done, stopped, failed };
 
 // Decodes block by block into a buffer that grows with what really decodes, so a length claimed by a
@@ -170,7 +196,7 @@ std::optional<int> SampleLoadJob::findLeadingSilence (const juce::AudioBuffer<fl
     return first;
 }
 
-bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
+bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop, juce::int64 wholeReadLimit)
 {
     // Neighbours first, so paging works even when the sample itself fails.
     if (r.resolveContext)
@@ -194,6 +220,22 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
         return fail (error == SampleSource::LoadErrorType::noError ? SampleSource::LoadErrorType::cannotOpen : error);
 
     const auto totalBytes = stream->getTotalLength();
+
+    // Read once, whole: decoding and the digest share the bytes instead of each reading the file,
+    // or inflating the kit entry, in small pieces.
+    std::optional<juce::MD5> wholeDigest;
+    if (totalBytes > 0 && totalBytes <= wholeReadLimit)
+    {
+        juce::MemoryBlock bytes;
+        if (! readWhole (*stream, totalBytes, bytes))
+            return fail (SampleSource::LoadErrorType::entryUnreadable);
+        if (const auto* entry = dynamic_cast<SampleInputStream*> (stream.get()); entry != nullptr && entry->isDamaged())
+            return fail (SampleSource::LoadErrorType::entryUnreadable);
+        wholeDigest = juce::MD5 (bytes.getData(), bytes.getSize());
+        stream = std::make_unique<juce::MemoryInputStream> (std::move (bytes));
+    }
+    const auto boundBytes = stream->getTotalLength();
+
     // Both stay valid while the reader owns the stream.
     juce::InputStream* input = stream.get();
     const auto* sampleStream = dynamic_cast<SampleInputStream*> (input);
@@ -208,7 +250,7 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
     if (reader->numChannels > 64 || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate))
         return fail (SampleSource::LoadErrorType::entryUnreadable);
 
-    const auto length = boundLength (*reader, *input, totalBytes);
+    const auto length = boundLength (*reader, *input, boundBytes);
 
     // The buffer and the voices index frames with int.
     if (! length.has_value() || *length < 1 || *length > std::numeric_limits<int>::max())
@@ -229,7 +271,11 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop)
 
     // The digest reads the whole entry: a kit entry shorter or longer than its archive says shows here.
     juce::MD5 digest;
-    if (auto again = r.source.createInputStream (nullptr))
+    if (wholeDigest.has_value())
+    {
+        digest = *wholeDigest;
+    }
+    else if (auto again = r.source.createInputStream (nullptr))
     {
         digest = juce::MD5 (*again);
         if (const auto* entry = dynamic_cast<SampleInputStream*> (again.get()); entry != nullptr && entry->isDamaged())

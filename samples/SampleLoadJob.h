@@ -63,8 +63,12 @@ public:
 
     const std::shared_ptr<Result>& getResult() const noexcept { return result; }
 
+    // A sample of up to this many bytes is read into memory whole, once, for decoding and its
+    // digest alike; a larger one is streamed, and read again for the digest.
+    static constexpr juce::int64 defaultWholeReadLimit = 64 * 1024 * 1024;
+
     // Decodes the source into the result; false when asked to stop. Any thread.
-    static bool load (Result& result, const std::function<bool()>& shouldStop);
+    static bool load (Result& result, const std::function<bool()>& shouldStop, juce::int64 wholeReadLimit = defaultWholeReadLimit);
 
     // Index of the first sample above the silence threshold within five thousand seconds.
     static std::optional<int> findLeadingSilence (const juce::AudioBuffer<float>& buffer, double sampleRate, juce::int64 length);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "samples/SampleLoadJob.h"
+#include "state/kits/Kit.h"
 #include "state/KitFixtures.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFixtures.h"
@@ -85,5 +86,67 @@ TEST (SampleLoadJob, CompressedSamplesDecodeWhole)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < frames; ++i)
                 ASSERT_EQ (result.buffer.getSample (c, i), expected.getSample (c, i)) << frames << " " << i;
+    }
+}
+
+// Reading a sample whole before decoding it against streaming it: random formats, depths, channel
+// counts and lengths, as files and as kit entries, decode to the same frames, digest and details.
+TEST (SampleLoadJob, WholeReadsMatchStreamedReads)
+{
+    ScopedTempFolder temp;
+    juce::Random random (39);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+
+    for (int round = 0; round < 24; ++round)
+    {
+        juce::AudioFormat* formats[] = { &wav, &aiff, &flac };
+        auto* format = formats[round % 3];
+        const auto depths = format->getPossibleBitDepths();
+        const int bits = depths[random.nextInt (depths.size())];
+        const int channels = 1 + random.nextInt (2);
+        const int frames = 1 + random.nextInt (random.nextBool() ? 600 : 120000);
+        auto audio = vantor::test::WavFixtures::noiseBursts (channels, frames, { random.nextInt (frames) }, 1 + random.nextInt (frames), 0.8f, round + 1);
+        const auto what = format->getFormatName() + " " + juce::String (bits) + "-bit, " + juce::String (channels) + " ch, " + juce::String (frames) + " frames";
+
+        juce::MemoryBlock bytes;
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0,
+                                                                                      (unsigned) channels, bits, {}, 0));
+            ASSERT_NE (writer, nullptr) << what;
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, frames)) << what;
+        }
+
+        const auto file = temp / ("sample" + juce::String (round) + format->getFileExtensions()[0]);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto kitFile = temp / ("kit" + juce::String (round) + ".vantor");
+        const auto entry = "Samples/s" + format->getFileExtensions()[0];
+        ASSERT_TRUE (KitFixtures::writeZip (kitFile, { { "kit1.xml", KitFixtures::text (KitFixtures::manifest ({ { { "slot", 0 }, { "internal", entry } } })) },
+                                                       { entry, bytes } }));
+        auto kit = std::make_shared<Kit> (kitFile);
+        ASSERT_TRUE (kit->load (nullptr, false)) << what;
+
+        for (const auto& source : { SampleSource (FilePath (file)), SampleSource (kit, entry) })
+        {
+            SampleLoadJob::Result whole, streamed;
+            whole.source = streamed.source = source;
+            ASSERT_TRUE (SampleLoadJob::load (whole, [] { return false; })) << what;
+            ASSERT_TRUE (SampleLoadJob::load (streamed, [] { return false; }, 0)) << what;
+
+            ASSERT_TRUE (whole.loaded) << what;
+            ASSERT_EQ (whole.loaded, streamed.loaded) << what;
+            EXPECT_EQ (whole.details.md5, streamed.details.md5) << what;
+            EXPECT_EQ (whole.details.fileSize, streamed.details.fileSize) << what;
+            EXPECT_EQ (whole.details.length, streamed.details.length) << what;
+            EXPECT_EQ (whole.details.bitsPerSample, streamed.details.bitsPerSample) << what;
+            EXPECT_EQ (whole.details.sampleRate, streamed.details.sampleRate) << what;
+            EXPECT_EQ (whole.leadingSilence, streamed.leadingSilence) << what;
+            ASSERT_EQ (whole.buffer.getNumChannels(), streamed.buffer.getNumChannels()) << what;
+            ASSERT_EQ (whole.buffer.getNumSamples(), streamed.buffer.getNumSamples()) << what;
+            for (int c = 0; c < whole.buffer.getNumChannels(); ++c)
+                for (int i = 0; i < whole.buffer.getNumSamples(); ++i)
+                    ASSERT_EQ (whole.buffer.getSample (c, i), streamed.buffer.getSample (c, i)) << what << " channel " << c << " frame " << i;
+        }
     }
 }
