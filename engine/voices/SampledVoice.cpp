@@ -25,6 +25,10 @@ bool near (float a, float b) noexcept
 {
     return approximatelyEqual (a, b);
 }
+
+// No run, copied over the lane's where one ends: a blank assigned in place is built on the stack
+// first, its zeroing a string instruction slow to start, at every block in step that begins none.
+const VoiceLane::Run noRun {};
 } // namespace
 
 SampledVoice::SampledVoice (int channels, VoiceLane* givenLane)
@@ -97,7 +101,7 @@ float SampledVoice::computeVolumeTarget() noexcept
 void SampledVoice::startNote (std::shared_ptr<SampledSound> newSound, float velocity, const TriggerData& newTrigger)
 {
     trigger = newTrigger;
-    run = {};
+    run = noRun;
 
     if (newSound == nullptr || ! newSound->isLoaded())
     {
@@ -266,7 +270,7 @@ void SampledVoice::finish()
     }
 
     active = releasing = false;
-    run = {};
+    run = noRun;
     source.setSample (nullptr, false);
     lane.progress.store (0, std::memory_order_relaxed);
     setSound (nullptr);
@@ -379,7 +383,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         // The blocks after it may go the same way with nothing to recompute, for as long as
         // nothing changes; a compression amount still gliding must keep gliding block by block.
         if (run.frames() > 0 && (compression.isSmoothing() || ! (remaining > numSamples)))
-            run = {};
+            run = noRun;
 
         if (run.frames() > 0)
             beginRun (output);
@@ -661,7 +665,7 @@ bool SampledVoice::mixInStep (juce::AudioBuffer<float>& output, VoiceScratchBuff
     }
 
     // A run can follow where the resampler now holds just the look-ahead this block computed.
-    run = {};
+    run = noRun;
 
     // The gains of a block whose fades moved are not those of the blocks after it: a run would
     // play its look-ahead again at new ones. A gliding volume goes on gliding in the run.
@@ -701,7 +705,7 @@ void SampledVoice::beginRun (const juce::AudioBuffer<float>& output) noexcept
 
     if (followed.count == nullptr || rangeEnd - rangeStart <= 0)
     {
-        run = {};
+        run = noRun;
         return;
     }
 
@@ -778,5 +782,5 @@ void SampledVoice::endRun() noexcept
     if (run.glides)
         volume = run.glide;
 
-    run = {};
+    run = noRun;
 }
