@@ -13,6 +13,10 @@ packages=(
     xvfb xauth fonts-dejavu-core
     xdotool jackd2
 )
+# The fuzz build needs clang and its sanitizer and libFuzzer runtimes, only when fuzzing is asked for.
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

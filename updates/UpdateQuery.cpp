@@ -34,6 +34,36 @@ void appendStrings (const juce::var& list, juce::StringArray& into)
             into.add (item.toString());
 }
 
+// A reply nests three levels. The JSON reader, and the values it makes when they go, recurse once per
+// level: a body of brackets alone, well within the body's size limit, would exhaust the stack.
+constexpr int maxReplyDepth = 32;
+
+bool nestsDeeperThan (const juce::String& text, int limit)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if ((c == '[' || c == '{') && ++depth > limit)
+            return true;
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+    }
+    return false;
+}
+
 bool hasKey (const juce::var& object, const char* key)
 {
     auto* dynamic = object.getDynamicObject();
@@ -193,6 +223,12 @@ bool UpdateQuery::isSignatureValid (const juce::MemoryBlock& body, const juce::S
 
 void UpdateQuery::parse (const juce::String& body)
 {
+    if (nestsDeeperThan (body, maxReplyDepth))
+    {
+        VANTOR_LOG (0) << "Response nests too deeply";
+        return;
+    }
+
     const auto reply = juce::JSON::parse (body);
     if (! reply.isObject())
         return;

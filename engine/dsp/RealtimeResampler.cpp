@@ -209,7 +209,7 @@ std::int64_t toFixed (double value) noexcept
 template <int lane>
 Float4 broadcast (Float4 v) noexcept
 {
-    return __builtin_shuffle (v, Int4 { lane, lane, lane, lane });
+    return __builtin_shufflevector (v, v, lane, lane, lane, lane);
 }
 
 } // namespace
@@ -530,8 +530,8 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
                     Int4 e, l;
                     std::memcpy (&e, &early, sizeof e);
                     std::memcpy (&l, &late, sizeof l);
-                    const Int4 fraction = __builtin_shuffle (e, l, Int4 { 0, 2, 4, 6 });
-                    Int4 at = __builtin_shuffle (e, l, Int4 { 1, 3, 5, 7 });
+                    const Int4 fraction = __builtin_shufflevector (e, l, 0, 2, 4, 6);
+                    Int4 at = __builtin_shufflevector (e, l, 1, 3, 5, 7);
                     // The fraction's top 31 bits: SSE2 converts signed numbers only.
                     Float4 weight = __builtin_convertvector ((Int4) ((UInt4) fraction >> 1), Float4) * perUnit;
 
@@ -565,10 +565,10 @@ void RealtimeResampler::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
                             std::memcpy (&v1, in + indices[i + 1], sizeof v1);
                             std::memcpy (&v2, in + indices[i + 2], sizeof v2);
                             std::memcpy (&v3, in + indices[i + 3], sizeof v3);
-                            const Float4 t0 = __builtin_shuffle (v0, v1, Int4 { 0, 4, 1, 5 });
-                            const Float4 t1 = __builtin_shuffle (v2, v3, Int4 { 0, 4, 1, 5 });
-                            const Float4 a = __builtin_shuffle (t0, t1, Int4 { 0, 1, 4, 5 });
-                            const Float4 b = __builtin_shuffle (t0, t1, Int4 { 2, 3, 6, 7 });
+                            const Float4 t0 = __builtin_shufflevector (v0, v1, 0, 4, 1, 5);
+                            const Float4 t1 = __builtin_shufflevector (v2, v3, 0, 4, 1, 5);
+                            const Float4 a = __builtin_shufflevector (t0, t1, 0, 1, 4, 5);
+                            const Float4 b = __builtin_shufflevector (t0, t1, 2, 3, 6, 7);
                             Float4 w;
                             std::memcpy (&w, weights + i, sizeof w);
                             const Float4 y = a + w * (b - a);

@@ -93,12 +93,12 @@ void TptFilter::prepareBlock() noexcept
 
 inline Float4 TptFilter::step (const Block& b, Float4 x, Float4& s) noexcept
 {
-    const Float4 x0 = __builtin_shuffle (x, Int4 { 0, 0, 0, 0 });
-    const Float4 x1 = __builtin_shuffle (x, Int4 { 1, 1, 1, 1 });
-    const Float4 x2 = __builtin_shuffle (x, Int4 { 2, 2, 2, 2 });
-    const Float4 x3 = __builtin_shuffle (x, Int4 { 3, 3, 3, 3 });
-    const Float4 s1 = __builtin_shuffle (s, Int4 { 0, 0, 0, 0 });
-    const Float4 s2 = __builtin_shuffle (s, Int4 { 1, 1, 1, 1 });
+    const Float4 x0 = __builtin_shufflevector (x, x, 0, 0, 0, 0);
+    const Float4 x1 = __builtin_shufflevector (x, x, 1, 1, 1, 1);
+    const Float4 x2 = __builtin_shufflevector (x, x, 2, 2, 2, 2);
+    const Float4 x3 = __builtin_shufflevector (x, x, 3, 3, 3, 3);
+    const Float4 s1 = __builtin_shufflevector (s, s, 0, 0, 0, 0);
+    const Float4 s2 = __builtin_shufflevector (s, s, 1, 1, 1, 1);
 
     const Float4 y = ((b.fromX[0] * x0 + b.fromX[1] * x1) + (b.fromX[2] * x2 + b.fromX[3] * x3)) + (b.fromS1 * s1 + b.fromS2 * s2);
 

@@ -11,10 +11,17 @@
 // Where the target has fused multiply-add, GCC would contract a product and the add after it
 // into one rounding; the empty asm hides the product from it where the set must not fuse. For
 // the kernels here and the voice sum's.
-#if defined(__GNUC__)
+// Clang sizes the asm's register by the baseline set, not by the kernel's target, and refuses
+// wider vectors: there the product is kept apart by not contracting in that block instead.
+#if defined(__clang__)
+ #define VANTOR_UNFUSED(v)
+ #define VANTOR_NO_CONTRACT _Pragma ("clang fp contract(off)")
+#elif defined(__GNUC__)
  #define VANTOR_UNFUSED(v) asm ("" : "+v" (v))
+ #define VANTOR_NO_CONTRACT
 #else
  #define VANTOR_UNFUSED(v)
+ #define VANTOR_NO_CONTRACT
 #endif
 
 // acc += x * g for a float or a vector of them, rounded once where the kernel's set fuses and
@@ -29,6 +36,7 @@ __attribute__ ((always_inline)) inline void addProduct (Value& acc, const Value&
     }
     else
     {
+        VANTOR_NO_CONTRACT
         Value product = x * g;
         VANTOR_UNFUSED (product);
         acc = acc + product;

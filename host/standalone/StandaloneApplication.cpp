@@ -9,6 +9,7 @@
 #include "platform/folders/UserFolders.h"
 #include "state/document/LoadStatus.h"
 #include "state/document/StateIdentifiers.h"
+#include "state/document/XmlContentCheck.h"
 #include "state/files/ApplicationFolders.h"
 #include "ui/editor/AudioProcessorEditor.h"
 
@@ -176,7 +177,8 @@ void StandaloneApplication::applyMappingFile (const juce::File& file)
         VANTOR_LOG (2) << "Cannot read mappings file" << file.getFullPathName();
         return;
     }
-    const auto xml = juce::parseXML (file);
+    const auto text = file.loadFileAsString();
+    const auto xml = XmlContentCheck::hasInstructionInContent (text.toRawUTF8()) ? nullptr : juce::parseXML (text);
     if (xml == nullptr)
     {
         VANTOR_LOG (2) << "Cannot parse mappings file" << file.getFullPathName();

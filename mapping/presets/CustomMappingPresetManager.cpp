@@ -4,6 +4,7 @@
 
 #include "engine/core/LogLine.h"
 #include "state/document/StateIdentifiers.h"
+#include "state/document/XmlContentCheck.h"
 #include "state/files/ApplicationFolders.h"
 
 namespace ids = StateIdentifiers;
@@ -133,7 +134,7 @@ void CustomMappingPresetManager::loadPreset (const juce::String& path)
         return;
 
     const auto text = file.loadFileAsString();
-    if (! nestingWithin (text, maxNestingDepth))
+    if (! nestingWithin (text, maxNestingDepth) || XmlContentCheck::hasInstructionInContent (text.toRawUTF8()))
         return;
 
     const auto xml = juce::parseXML (text);

@@ -13,6 +13,7 @@
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLocationResolver.h"
 #include "state/document/StateSerialiser.h"
+#include "state/document/XmlContentCheck.h"
 
 namespace ids = StateIdentifiers;
 
@@ -252,6 +253,9 @@ juce::ValueTree StateLoader::readDocument (juce::InputStream& stream, DocumentRe
     if (nestsDeeperThan (text.toRawUTF8(), maxDocumentDepth))
         return refuseWith (DocumentRefusal::tooDeep);
 
+    if (XmlContentCheck::hasInstructionInContent (text.toRawUTF8()))
+        return refuseWith (DocumentRefusal::instructionInContent);
+
     juce::XmlDocument parser (text);
     const auto xml = parser.getDocumentElement();
     if (xml == nullptr)
@@ -275,6 +279,7 @@ bool StateLoader::restoreState (juce::InputStream& stream, std::shared_ptr<Kit> 
         case DocumentRefusal::documentType: VANTOR_LOG (2) << "state document has a document type declaration"; break;
         case DocumentRefusal::tooDeep:      VANTOR_LOG (2) << "state document nests too deeply"; break;
         case DocumentRefusal::notXml:       VANTOR_LOG (2) << "state is no valid xml document"; break;
+        case DocumentRefusal::instructionInContent: VANTOR_LOG (2) << "state document has an instruction inside its elements"; break;
     }
 
     return refuse (2, invalidFormat);

@@ -55,8 +55,9 @@ public:
     static juce::ValueTree treeFromXml (const juce::XmlElement& xml);
 
     // Reads an XML document from outside (kit manifest, clipboard fragment, host state) as a tree,
-    // refusing before parsing what is too large, declares a document type or nests too deeply.
-    enum class DocumentRefusal { none, tooLarge, documentType, tooDeep, notXml };
+    // refusing before parsing what is too large, declares a document type, nests too deeply or holds an
+    // instruction inside its elements (which the parser never finishes).
+    enum class DocumentRefusal { none, tooLarge, documentType, tooDeep, notXml, instructionInContent };
     static juce::ValueTree readDocument (juce::InputStream& stream, DocumentRefusal* refusal = nullptr);
 
     // Documents above this size are refused before they are parsed.

@@ -196,6 +196,36 @@ TEST_F (UpdateQueryFixture, ReadsOnlySignedRepliesForThisInstallation)
     }
 }
 
+// The JSON reader recurses once per level: a signed body of brackets alone must not take the stack.
+TEST_F (UpdateQueryFixture, RefusesASignedReplyNestedDeeperThanAnyReply)
+{
+    const juce::String opening = "{\"uuid\":\"" + uuid + "\",\"status\":\"ok\",\"version_available\":131330,\"messages\":[";
+    const struct
+    {
+        const char* what;
+        juce::String body;
+        bool read;
+    } cases[] = {
+        { "brackets only", juce::String::repeatedString ("[", 1 << 20), false },
+        { "objects in a message", opening + juce::String::repeatedString ("{\"a\":", 200000) + "1" + juce::String::repeatedString ("}", 200000) + "]}", false },
+        { "arrays in the whitelist, closed", opening + "{\"id\":1,\"whitelist\":" + juce::String::repeatedString ("[", 40) + juce::String::repeatedString ("]", 40) + "}]}", false },
+        { "brackets inside strings", opening + "{\"id\":1,\"url\":\"" + juce::String::repeatedString ("[{\\\"", 5000) + "\"}]}", true },
+        { "nested as deep as a reply may", opening + "{\"id\":1,\"whitelist\":" + juce::String::repeatedString ("[", 29) + juce::String::repeatedString ("]", 29) + "}]}", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        reply (c.body);
+        LogLine::Capture log;
+        QueryRun run (keys, server, settings);
+
+        EXPECT_EQ (run.query.hasReply(), c.read);
+        EXPECT_EQ (run.query.getUpdateInfo().version, c.read ? 131330 : 0);
+        EXPECT_EQ (log.linesContaining ("Response nests too deeply").size(), c.read ? 0u : 1u);
+    }
+}
+
 TEST_F (UpdateQueryFixture, KeepsTheOfferedFileAndTheMessagesInReplyOrder)
 {
     reply ("{\"uuid\":\"" + uuid + "\",\"status\":1,\"version_available\":131330,\"release_notes\":\"http://notes/2.1.2\","

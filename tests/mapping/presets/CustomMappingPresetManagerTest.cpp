@@ -111,6 +111,8 @@ TEST_F (PresetFolders, ListingSkipsWhatIsNoPreset)
         { "broken", "<vantorMappingPreset version=\"0\" name=\"B\"><mapping>" },
         { "deep", "<vantorMappingPreset version=\"0\" name=\"Deep\"><mapping>" + juce::String::repeatedString ("<a>", 100000)
                       + juce::String::repeatedString ("</a>", 100000) + "</mapping></vantorMappingPreset>" },
+        // The framework's parser would never finish this one.
+        { "instruction", "<vantorMappingPreset version=\"0\" name=\"PI\"><mapping>\n <?x ?>text</mapping></vantorMappingPreset>" },
     };
     for (const auto& [name, text] : files)
         user.getChildFile (juce::String (name) + ".vantorMapping").replaceWithText (text);

@@ -8,6 +8,7 @@
 #include "state/document/StateSerialiser.h"
 #include "state/document/ValueTreeSignaler.h"
 #include "state/StateFixtures.h"
+#include "support/TestEnvironment.h"
 
 namespace ids = StateIdentifiers;
 using namespace vantor::test;
@@ -392,6 +393,43 @@ TEST (StateLoader, ReadDocumentGivesEveryAttributeAsText)
     juce::MemoryInputStream typedStream (typed.toRawUTF8(), typed.getNumBytesAsUTF8(), false);
     EXPECT_FALSE (StateLoader::readDocument (typedStream, &refusal).isValid());
     EXPECT_EQ (refusal, StateLoader::DocumentRefusal::documentType);
+}
+
+// The framework's parser steps back over an instruction followed by text inside an element and
+// meets it again for ever: such documents are refused before it sees them.
+TEST (StateLoader, ReadDocumentRefusesInstructionsInsideElements)
+{
+    const struct
+    {
+        const char* text;
+        StateLoader::DocumentRefusal refusal;
+    } cases[] = {
+        { "<vantor version=\"5\"><state><?x?>text</state></vantor>", StateLoader::DocumentRefusal::instructionInContent },
+        { "<vantor version=\"5\">\n <?xml version=\"1.0\"?>x", StateLoader::DocumentRefusal::instructionInContent },
+        { "<?xml version=\"1.0\"?><vantor version=\"5\"><state/><?x?></vantor>", StateLoader::DocumentRefusal::instructionInContent },
+        { "<?xml version=\"1.0\"?>\n<!-- <?x?> --><vantor version=\"5\"><state/></vantor>", StateLoader::DocumentRefusal::none },
+        { "<vantor version=\"5\" note=\"a ?&gt; b\"><state/></vantor>", StateLoader::DocumentRefusal::none },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const juce::String text (c.text);
+        auto refusal = StateLoader::DocumentRefusal::notXml;
+        vantor::test::finishesWithin (5000, "reading the document", [&] {
+            juce::MemoryInputStream stream (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+            StateLoader::readDocument (stream, &refusal);
+        });
+        EXPECT_EQ (refusal, c.refusal);
+    }
+
+    // A host state of that kind is refused as a format it cannot read.
+    auto target = makeLiveState ({ 1 });
+    StateLoader loader (target, nullptr, {});
+    const juce::String state ("<vantor version=\"5\"><state><sounds><?x?>y</sounds></state></vantor>");
+    juce::MemoryInputStream stream (state.toRawUTF8(), state.getNumBytesAsUTF8(), false);
+    EXPECT_FALSE (loader.restoreState (stream, nullptr));
+    EXPECT_EQ (loader.getStatus().getCode(), 2);
 }
 
 TEST (StateLoader, NumbersThatAreNotFiniteOrWholeReadAsAbsent)
