@@ -237,12 +237,6 @@ public:
         render (numSamples, midi);
     }
 
-    void renderSilence (int numSamples)
-    {
-        juce::MidiBuffer none;
-        render (numSamples, none);
-    }
-
     // Plays the kick until it sounds: the module's factory kit loads its samples in the background.
     bool waitForKit (int numSamples = 512, int timeoutMs = 10000)
     {
