@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "host/HostStressFixture.h"
+
+#if defined(VANTOR_VST3_MODULE) && defined(VANTOR_VST_MODULE)
+
+namespace
+{
+using namespace vantor::test;
+using namespace vantor::test::hosting;
+
+struct Setting
+{
+    Format format;
+    bool editorOpen;
+};
+
+std::string settingName (const testing::TestParamInfo<Setting>& info)
+{
+    return std::string (info.param.format == Format::vst3 ? "Vst3" : "Vst2") + (info.param.editorOpen ? "EditorOpen" : "EditorClosed");
+}
+
+const Setting allSettings[] = { { Format::vst3, false }, { Format::vst3, true }, { Format::vst2, false }, { Format::vst2, true } };
+
+// One hosted instance per test, its editor open when the setting says so.
+class HostStress : public testing::TestWithParam<Setting>
+{
+protected:
+    void SetUp() override
+    {
+        instance = load (GetParam().format);
+        ASSERT_NE (instance, nullptr) << nameOf (GetParam().format);
+        if (GetParam().editorOpen)
+        {
+            editor = std::make_unique<OpenEditor> (*instance);
+            ASSERT_NE (editor->editor, nullptr);
+        }
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        if (instance != nullptr)
+            instance->releaseResources();
+        instance.reset();
+    }
+
+    void prepare (double rate, int block)
+    {
+        instance->releaseResources();
+        instance->setRateAndBufferSizeDetails (rate, block);
+        instance->prepareToPlay (rate, block);
+    }
+
+    int scaled (int count) const { return juce::jmax (4, (int) (count / slowBuildFactor)); }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<OpenEditor> editor;
+};
+
+TEST_P (HostStress, PlaysAtEveryRateWithTheBlockLengthChangingEveryBlock)
+{
+    juce::Random random (381);
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        prepare (rate, 1024);
+        Player player (*instance, 1024);
+        ASSERT_TRUE (player.waitForKit()) << rate;
+
+        for (int i = 0; i < scaled (400); ++i)
+        {
+            player.renderStorm (randomBlockLength (random), random, random.nextInt (6));
+            if (i % 50 == 0)
+                pumpFor (1);
+        }
+
+        EXPECT_EQ (player.wrongSamples, 0) << rate;
+        EXPECT_GT (player.loudest, 0.1f) << rate;
+        // Without multi-output every pad plays into the first bus.
+        EXPECT_LT (player.loudestChannel, 2) << rate;
+    }
+}
+
+// Every pad at once, many hits per block on the same pads, at the same samples, across pads
+// that choke each other, choke themselves, start each other, or play only while held.
+TEST_P (HostStress, NoteStormsOverGroupsAndChokesStayBounded)
+{
+    prepare (48000.0, 512);
+    Player player (*instance, 512);
+    ASSERT_TRUE (player.waitForKit());
+
+    const auto xml = juce::parseXML (documentText (*instance, GetParam().format));
+    ASSERT_NE (xml, nullptr);
+    auto* state = xml->getChildByName ("state");
+    auto* sounds = state != nullptr ? state->getChildByName ("sounds") : nullptr;
+    ASSERT_NE (sounds, nullptr) << xml->toString();
+    int grouped = 0;
+    for (auto* sound : sounds->getChildWithTagNameIterator ("sound"))
+    {
+        const int slot = sound->getIntAttribute ("slot");
+        auto* choke = sound->createNewChildElement ("chokeGroup");
+        auto* trigger = sound->createNewChildElement ("triggerGroup");
+        // Pads 0 to 3 choke each other and themselves; each pad starts its neighbour; every
+        // third pad plays while its note is held.
+        if (slot < 4)
+            for (int other = 0; other < 4; ++other)
+                choke->createNewChildElement ("item")->setAttribute ("index", other);
+        if (slot + 1 < numPads)
+            trigger->createNewChildElement ("item")->setAttribute ("index", slot + 1);
+        if (slot % 3 == 0)
+            sound->setAttribute ("playbackMode", "gated");
+        ++grouped;
+    }
+    ASSERT_GE (grouped, 12);
+    setDocumentText (*instance, GetParam().format, xml->toString());
+    pumpFor (100);
+    const auto restored = documentText (*instance, GetParam().format);
+    ASSERT_TRUE (restored.contains ("chokeGroup")) << restored;
+    ASSERT_TRUE (player.waitForKit());
+
+    juce::Random random (3817);
+    for (int i = 0; i < scaled (600); ++i)
+    {
+        const int length = randomBlockLength (random, 512);
+        juce::MidiBuffer midi;
+        // Every fourth block hits every pad at its first sample, on top of the storm.
+        if (i % 4 == 0)
+            for (int pad = 0; pad < numPads; ++pad)
+                midi.addEvent (juce::MidiMessage::noteOn (1, firstPadNote + pad, (juce::uint8) 127), 0);
+        addNoteStorm (midi, random, length, random.nextInt (40));
+        player.render (length, midi);
+    }
+
+    EXPECT_EQ (player.wrongSamples, 0);
+    EXPECT_GT (player.loudest, 0.1f);
+}
+
+// A host that sends more samples than it prepared for: the instance plays them all. VST3
+// forbids it (a block holds at most the prepared samples): the framework's wrapper renders
+// into buffers of the prepared length, so only VST 2.4 hosts, which do send them, get them.
+TEST_P (HostStress, BlocksLargerThanPreparedPlay)
+{
+    if (GetParam().format == Format::vst3)
+        GTEST_SKIP() << "VST3 blocks never exceed the prepared length";
+
+    prepare (48000.0, 64);
+    Player player (*instance, 64);
+    ASSERT_TRUE (player.waitForKit (64));
+
+    juce::Random random (2);
+    for (const int length : { 65, 128, 1000, 4096, 64, 8192, 32 })
+    {
+        const int before = player.wrongSamples;
+        for (int i = 0; i < 4; ++i)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, firstPadNote, (juce::uint8) 127), 0);
+            addNoteStorm (midi, random, length, 8);
+            player.render (length, midi);
+        }
+        EXPECT_EQ (player.wrongSamples, before) << length;
+        // The kick plays through the whole block, its end included.
+        EXPECT_GT (player.buffer.getMagnitude (0, length - juce::jmin (length, 32), juce::jmin (length, 32)), 0.0f) << length;
+    }
+}
+
+// Layouts a host may pick, from all 16 stereo outputs to none, with multi-output off and on:
+// the instance accepts those it supports, refuses the others, and plays what it accepted.
+TEST_P (HostStress, BusLayoutsEnabledAndDisabled)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> enabled; // stereo buses; the rest disabled
+        bool supported;
+    };
+    const Case cases[] = {
+        { "all", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }, true },
+        { "main only", { 0 }, true },
+        { "main, 4 and 8", { 0, 3, 7 }, true },
+        { "none", {}, true },
+        { "second without main", { 1 }, false },
+        { "all", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }, true },
+    };
+
+    // VST 2.4 has pins, not buses: its hosting offers one layout only, all pins on.
+    const bool vst2 = GetParam().format == Format::vst2;
+
+    const auto baseline = documentText (*instance, GetParam().format);
+    juce::Random random (16);
+    for (const bool multiOut : { false, true })
+    {
+        if (multiOut)
+        {
+            auto xml = juce::parseXML (baseline);
+            ASSERT_NE (xml, nullptr);
+            auto* sounds = xml->getChildByName ("state")->getChildByName ("sounds");
+            ASSERT_NE (sounds, nullptr);
+            sounds->setAttribute ("multiOut", 1);
+            setDocumentText (*instance, GetParam().format, xml->toString());
+            pumpFor (100);
+        }
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + (multiOut ? ", multi-output" : ""));
+            instance->releaseResources();
+            auto layout = instance->getBusesLayout();
+            for (int bus = 0; bus < layout.outputBuses.size(); ++bus)
+                layout.outputBuses.getReference (bus) = std::find (c.enabled.begin(), c.enabled.end(), bus) != c.enabled.end()
+                                                            ? juce::AudioChannelSet::stereo()
+                                                            : juce::AudioChannelSet::disabled();
+            const int channelsBefore = instance->getTotalNumOutputChannels();
+            const bool accepted = instance->setBusesLayout (layout);
+            // A VST3 host may switch buses on and off as it likes, past what the instance supports.
+            if (! vst2)
+            {
+                if (c.supported)
+                {
+                    EXPECT_TRUE (accepted);
+                }
+                EXPECT_EQ (instance->getTotalNumOutputChannels(), accepted ? 2 * (int) c.enabled.size() : channelsBefore);
+            }
+
+            instance->prepareToPlay (48000.0, 512);
+            Player player (*instance, 512);
+            for (int i = 0; i < scaled (60); ++i)
+            {
+                juce::MidiBuffer midi;
+                for (int pad = 0; pad < numPads; ++pad)
+                    if (i % 8 == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, firstPadNote + pad, (juce::uint8) 100), pad);
+                addNoteStorm (midi, random, 512, random.nextInt (4));
+                player.render (512, midi);
+                if (i % 10 == 0)
+                    pumpFor (5);
+            }
+            EXPECT_EQ (player.wrongSamples, 0);
+            // Pads play into the first bus, or with multi-output into their own when it is on.
+            if (instance->getChannelCountOfBus (false, 0) > 0 || (multiOut && instance->getTotalNumOutputChannels() > 0))
+            {
+                EXPECT_GT (player.loudest, 0.1f);
+            }
+        }
+    }
+
+    instance->releaseResources();
+    setDocumentText (*instance, GetParam().format, baseline);
+}
+
+// Pad parameters set to random values, switches flipped; the reserved ones (not stored) off.
+void scramble (juce::AudioPluginInstance& instance, juce::Random& random)
+{
+    const auto& parameters = instance.getParameters();
+    for (int i = 0; i < juce::jmin (192, parameters.size()); ++i)
+    {
+        const int kind = i % 12;
+        if (kind >= 8)
+            parameters[i]->setValue (0.0f);
+        else if (kind == 4 || kind == 5)
+            parameters[i]->setValue (random.nextInt (5) == 0 ? 1.0f : 0.0f);
+        else
+            parameters[i]->setValue (random.nextFloat());
+    }
+}
+
+// The first line where two states' documents differ, for the failure message.
+juce::String firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock& b, Format format)
+{
+    auto text = [format] (const juce::MemoryBlock& block) {
+        if (format == Format::vst2)
+            return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 160, (int) block.getSize() - 160);
+        const auto head = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        juce::MemoryBlock component;
+        if (head != nullptr && head->getChildByName ("IComponent") != nullptr)
+            component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText());
+        return component.toString();
+    };
+    juce::StringArray left, right;
+    left.addLines (text (a));
+    right.addLines (text (b));
+    for (int i = 0; i < juce::jmax (left.size(), right.size()); ++i)
+        if (left[i] != right[i])
+            return "line " + juce::String (i + 1) + ":\n  " + left[i] + "\n  " + right[i];
+    return "documents equal";
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock block;
+    instance.getStateInformation (block);
+    return block;
+}
+
+std::vector<float> padParameterValues (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (int i = 0; i < 192; ++i)
+        values.push_back (instance.getParameters()[i]->getValue());
+    return values;
+}
+
+// A saved state, restored over other values, saves as the same bytes: restored on the host's
+// main thread and from a thread of its own, while the host's main thread runs its loop. The
+// parameters are back when the restore returns; the pads' settings derived from their samples
+// once the pads have loaded them again.
+TEST_P (HostStress, StateRestoreGivesBackTheIdenticalState)
+{
+    // Nothing plays here: the module takes a thread that plays it for the host's audio thread,
+    // which never waits for a restore. Playing while restoring is the threaded tests' part.
+    pumpFor (1500);
+
+    // The first restore writes the document as the program writes it, not as the kit's file had it.
+    {
+        const auto first = stateOf (*instance);
+        instance->setStateInformation (first.getData(), (int) first.getSize());
+        pumpFor (1000);
+    }
+
+    juce::Random random (38);
+    // With the editor open the host's main thread is the module's message thread, and the
+    // hosting holds it across a restore from another thread: such a restore waits out its
+    // bound, a second, and lands when the main thread runs again.
+    const int rounds = GetParam().editorOpen ? 4 : 8;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const bool fromWorker = round % 2 == 1;
+        SCOPED_TRACE (std::string ("round ") + std::to_string (round) + (fromWorker ? " from a worker" : " on the host's thread"));
+        scramble (*instance, random);
+        pumpFor (50);
+        const auto values = padParameterValues (*instance);
+        const auto saved = stateOf (*instance);
+        ASSERT_GT (saved.getSize(), 0u);
+
+        scramble (*instance, random);
+        std::vector<float> restoredValues;
+        if (fromWorker)
+        {
+            std::atomic<bool> done { false };
+            std::thread worker ([&] {
+                instance->setStateInformation (saved.getData(), (int) saved.getSize());
+                restoredValues = padParameterValues (*instance);
+                done = true;
+            });
+            pumpUntil ([&] { return done.load(); }, (int) (10000 * slowBuildFactor));
+            worker.join();
+        }
+        else
+        {
+            instance->setStateInformation (saved.getData(), (int) saved.getSize());
+            restoredValues = padParameterValues (*instance);
+        }
+
+        if (! (fromWorker && GetParam().editorOpen))
+        {
+            // The document keeps pan in whole steps of 100.
+            for (int i = 0; i < 192; ++i)
+                EXPECT_NEAR (restoredValues[(size_t) i], values[(size_t) i], 0.006f) << i;
+        }
+
+        juce::MemoryBlock again;
+        const bool identical = pumpUntil ([&] {
+            again = stateOf (*instance);
+            return again == saved;
+        }, (int) (5000 * slowBuildFactor));
+        EXPECT_TRUE (identical) << "saved " << saved.getSize() << " bytes, gave back " << again.getSize() << ", "
+                                << firstDifference (saved, again, GetParam().format);
+        if (! identical)
+            break;
+    }
+}
+
+// Hosts create and destroy many instances: opening a project, undoing, scanning. Some go
+// while their factory kit still loads, some after playing, some with their editor open.
+TEST_P (HostStress, HundredInstancesCreatedAndDestroyed)
+{
+    editor.reset();
+    instance.reset();
+
+    // A hundred over the four settings.
+    const int count = juce::jmax (4, (int) (25 / slowBuildFactor));
+    int played = 0, wrong = 0;
+    juce::Random random (100);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < count; ++i)
+    {
+        auto another = load (GetParam().format, 48000.0, 256);
+        ASSERT_NE (another, nullptr) << i;
+        std::unique_ptr<OpenEditor> open;
+        if (GetParam().editorOpen && i % 10 == 0)
+            open = std::make_unique<OpenEditor> (*another);
+
+        switch (i % 4)
+        {
+            case 0:
+                break; // gone at once: its kit still loads
+            case 1:
+                pumpFor (random.nextInt (30));
+                break;
+            default:
+            {
+                another->prepareToPlay (48000.0, 256);
+                Player player (*another, 256);
+                for (int b = 0; b < 8; ++b)
+                    player.renderStorm (256, random, 4);
+                if (i % 20 == 2 && player.waitForKit (256))
+                    ++played;
+                wrong += player.wrongSamples;
+                another->releaseResources();
+                break;
+            }
+        }
+        open.reset();
+        another.reset();
+    }
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    pumpFor (200);
+
+    std::cout << nameOf (GetParam().format) << (GetParam().editorOpen ? ", some editors open" : "") << ": " << count
+              << " instances created and destroyed in " << seconds << " s, " << count / seconds << " per second" << std::endl;
+    EXPECT_EQ (wrong, 0);
+    EXPECT_EQ (played, (count + 17) / 20);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modules, HostStress, testing::ValuesIn (allSettings), settingName);
+} // namespace
+
+#endif
