@@ -46,6 +46,10 @@ void ToneProcessor::reset() noexcept
     mapping.setTone (tone);
     lastApplied = -1.0f;
     notch.reset();
+
+    // A new note has no filtered past to fade from: at neutral it is dry from its first sample,
+    // whatever the voice played before.
+    previousBlockBypassed = true;
 }
 
 void ToneProcessor::applySettings() noexcept

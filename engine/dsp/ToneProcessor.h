@@ -24,7 +24,8 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // At every note start: filter states cleared, tone taken from the state without a glide.
+    // At every note start: filter states cleared, tone taken from the state without a glide; a
+    // neutral note passes dry from its first sample.
     void reset() noexcept;
 
     // Filters the first numChannels channels of buffer over [0, numSamples) towards the tone

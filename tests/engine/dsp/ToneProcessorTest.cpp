@@ -79,6 +79,47 @@ TEST (ToneProcessor, NeutralToneIsAnExactBypass)
     }
 }
 
+// A note's start must not depend on the voice it lands on: a fresh voice and one whose last note
+// was filtered both play a neutral note dry from its first sample, on the voice's dry path.
+TEST (ToneProcessor, ANeutralNoteIsDryFromItsFirstSampleWhateverTheVoicePlayedBefore)
+{
+    const struct
+    {
+        const char* what;
+        float previousTone; // < 0: no earlier note
+    } cases[] = { { "a fresh voice", -1.0f }, { "after a neutral note", 0.5f }, { "after a dark note", 0.0f }, { "after a bright note", 1.0f } };
+
+    for (const auto& c : cases)
+    {
+        ToneProcessor processor;
+        processor.prepare (spec (48000.0));
+        processor.getMapping().setFrequencies (40.0, 400.0, 4000.0, 10000.0);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        if (c.previousTone >= 0.0f)
+        {
+            processor.getState().tone = c.previousTone;
+            processor.reset();
+            for (int block = 0; block < 4; ++block)
+            {
+                fillSine (buffer, 3000.0, 48000.0, block * 512);
+                processor.process (buffer, 2, 512, c.previousTone);
+            }
+        }
+
+        processor.getState().tone = 0.5f;
+        processor.reset();
+        EXPECT_TRUE (processor.passesDry (0.5f)) << c.what;
+
+        fillSine (buffer, 3000.0, 48000.0);
+        const juce::AudioBuffer<float> dry (buffer);
+        processor.process (buffer, 2, 512, 0.5f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (channel, i), dry.getSample (channel, i)) << c.what << ", at " << i;
+    }
+}
+
 TEST (ToneProcessor, LeavingNeutralGlidesOver20Milliseconds)
 {
     auto processor = preparedAt (44100.0);

@@ -112,6 +112,8 @@ ExportComparison::ExportComparison (const juce::AudioBuffer<float>& exported, co
                 difference = d;
                 differenceAt = i;
             }
+    if (difference > settings.sampleTolerance)
+        found.add ("the export differs from the render by " + juce::String (difference, 6) + " at sample " + juce::String (differenceAt));
 }
 
 juce::String ExportComparison::describe() const

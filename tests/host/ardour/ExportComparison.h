@@ -9,7 +9,8 @@ namespace vantor::test
 
 // Compares a host's export of a sequence of pad notes with a render of the same notes through the
 // processor, pad by pad: each pad's sound starts where the render's does, is as loud on each side,
-// and the stretch before each note is as quiet as the render's (silent, or the previous pad's tail).
+// the stretch before each note is as quiet as the render's (silent, or the previous pad's tail), and
+// no sample strays from the render's.
 class ExportComparison
 {
 public:
@@ -22,6 +23,7 @@ public:
         int onsetTolerance = 2;         // samples
         float levelToleranceDb = 0.5f;
         float audibleDb = -60.0f;       // a side of the render below this must stay below it in the export
+        float sampleTolerance = 1.0e-4f;    // the same notes through the same module: sample for sample
     };
 
     struct Pad

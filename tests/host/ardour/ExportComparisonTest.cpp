@@ -69,6 +69,8 @@ TEST (ExportComparison, FindsEachWayAnExportCanDifferFromTheRender)
         { "sound on a silent side", [] (auto& b) { b.addFrom (0, first + spacing, b, 1, first, spacing); }, "pad 2: left at" },
         { "a click before a note", [] (auto& b) { b.setSample (0, first + 2 * spacing - 100, 0.01f); }, "pad 3: sound before its note" },
         { "the export cut short", [] (auto& b) { b.setSize (2, first + 3 * spacing, true); }, "the export holds" },
+        { "an attack a little off", [] (auto& b) { b.setSample (1, first + spacing + 3, b.getSample (1, first + spacing + 3) + 0.003f); },
+          "differs from the render by 0.003" },
     };
 
     for (const auto& c : cases)
