@@ -64,6 +64,36 @@ bool nestsDeeperThan (const juce::String& text, int limit)
     return false;
 }
 
+// The framework's JSON reader gathers an integer's digits in 64 bits without a check.
+bool hasNumberLongerThan (const juce::String& text, int maxDigits)
+{
+    int run = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c >= '0' && c <= '9')
+        {
+            if (++run > maxDigits)
+                return true;
+            continue;
+        }
+        run = 0;
+    }
+    return false;
+}
+
 bool hasKey (const juce::var& object, const char* key)
 {
     auto* dynamic = object.getDynamicObject();
@@ -226,6 +256,11 @@ void UpdateQuery::parse (const juce::String& body)
     if (nestsDeeperThan (body, maxReplyDepth))
     {
         VANTOR_LOG (0) << "Response nests too deeply";
+        return;
+    }
+    if (hasNumberLongerThan (body, 18))
+    {
+        VANTOR_LOG (0) << "Response holds a number too long";
         return;
     }
 

@@ -23,10 +23,16 @@ bool isOversized (const juce::String& text)
     return text.getNumBytesAsUTF8() > Clipboard::maxPayloadBytes;
 }
 
+// Another program's bytes: a cut-off sequence would make every decoding step read past the end.
+bool isValidText (const juce::String& text)
+{
+    return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+
 // A state document whose root is "vantor" with a "fragment" child.
 bool isFragmentDocument (const juce::String& text)
 {
-    if (! text.trimStart().startsWithChar ('<') || isOversized (text))
+    if (isOversized (text) || ! isValidText (text) || ! text.trimStart().startsWithChar ('<'))
         return false;
 
     juce::MemoryInputStream stream (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
@@ -144,7 +150,7 @@ std::vector<juce::URL> Clipboard::getAudioFiles()
     std::vector<juce::URL> files;
 
     const auto text = ClipboardBackend::current().getText();
-    if (! text.has_value() || isOversized (*text))
+    if (! text.has_value() || isOversized (*text) || ! isValidText (*text))
         return files;
 
     juce::StringArray lines;

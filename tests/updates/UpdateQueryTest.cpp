@@ -197,6 +197,21 @@ TEST_F (UpdateQueryFixture, ReadsOnlySignedRepliesForThisInstallation)
 }
 
 // The JSON reader recurses once per level: a signed body of brackets alone must not take the stack.
+TEST_F (UpdateQueryFixture, RefusesASignedReplyWithANumberOfMoreThanEighteenDigits)
+{
+    const auto body = [this] (const char* version)
+    { return "{\"uuid\":\"" + uuid + "\",\"status\":\"ok\",\"version_available\":" + version + ",\"n\":\"12345678901234567890\"}"; };
+    const std::pair<const char*, bool> cases[] { { "999999999999999999", true }, { "9999999999999999999", false }, { "131330", true } };
+    for (const auto& [version, read] : cases)
+    {
+        reply (body (version));
+        LogLine::Capture log;
+        QueryRun run (keys, server, settings);
+        EXPECT_EQ (run.query.hasReply(), read) << version;
+        EXPECT_EQ (log.linesContaining ("Response holds a number too long").size(), read ? 0u : 1u) << version;
+    }
+}
+
 TEST_F (UpdateQueryFixture, RefusesASignedReplyNestedDeeperThanAnyReply)
 {
     const juce::String opening = "{\"uuid\":\"" + uuid + "\",\"status\":\"ok\",\"version_available\":131330,\"messages\":[";

@@ -150,6 +150,14 @@ TEST (Clipboard, AudioFilesAreTheLinesNamingAudioFiles)
     // A fragment on the clipboard lists no files.
     clipboard.text = makeFragmentText();
     EXPECT_FALSE (Clipboard::hasAudioFiles());
+
+    // Text that ends inside a multi-byte sequence is nobody's list or fragment.
+    for (const char* bytes : { "/home/user/a.wav\n/b\x9d\xef", "<vantor>\xe2\x82" })
+    {
+        clipboard.text = juce::String (juce::CharPointer_UTF8 (bytes));
+        EXPECT_TRUE (Clipboard::getAudioFiles().empty()) << bytes;
+        EXPECT_FALSE (Clipboard::hasData (fragmentFormat)) << bytes;
+    }
 }
 
 TEST (Clipboard, EveryAudioExtensionIsRecognised)
