@@ -38,13 +38,21 @@ void appendStrings (const juce::var& list, juce::StringArray& into)
 // level: a body of brackets alone, well within the body's size limit, would exhaust the stack.
 constexpr int maxReplyDepth = 32;
 
-bool nestsDeeperThan (const juce::String& text, int limit)
+// What the framework's JSON reader cannot take: it recurses once per level, and it gathers an
+// integer's digits in 64 bits without a check. Brackets and digits inside strings don't count.
+enum class ReplyShape { fine, tooDeep, numberTooLong };
+
+ReplyShape checkReplyShape (const juce::String& text, int maxDepth, int maxDigits)
 {
-    int depth = 0;
+    int depth = 0, digits = 0;
     bool inString = false, escaped = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
+        const bool digit = ! inString && c >= '0' && c <= '9';
+        digits = digit ? digits + 1 : 0;
+        if (digits > maxDigits)
+            return ReplyShape::numberTooLong;
         if (inString)
         {
             if (escaped)
@@ -56,42 +64,12 @@ bool nestsDeeperThan (const juce::String& text, int limit)
         }
         else if (c == '"')
             inString = true;
-        else if ((c == '[' || c == '{') && ++depth > limit)
-            return true;
+        else if ((c == '[' || c == '{') && ++depth > maxDepth)
+            return ReplyShape::tooDeep;
         else if ((c == ']' || c == '}') && depth > 0)
             --depth;
     }
-    return false;
-}
-
-// The framework's JSON reader gathers an integer's digits in 64 bits without a check.
-bool hasNumberLongerThan (const juce::String& text, int maxDigits)
-{
-    int run = 0;
-    bool inString = false, escaped = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c >= '0' && c <= '9')
-        {
-            if (++run > maxDigits)
-                return true;
-            continue;
-        }
-        run = 0;
-    }
-    return false;
+    return ReplyShape::fine;
 }
 
 bool hasKey (const juce::var& object, const char* key)
@@ -253,12 +231,13 @@ bool UpdateQuery::isSignatureValid (const juce::MemoryBlock& body, const juce::S
 
 void UpdateQuery::parse (const juce::String& body)
 {
-    if (nestsDeeperThan (body, maxReplyDepth))
+    const auto shape = checkReplyShape (body, maxReplyDepth, 18);
+    if (shape == ReplyShape::tooDeep)
     {
         VANTOR_LOG (0) << "Response nests too deeply";
         return;
     }
-    if (hasNumberLongerThan (body, 18))
+    if (shape == ReplyShape::numberTooLong)
     {
         VANTOR_LOG (0) << "Response holds a number too long";
         return;
