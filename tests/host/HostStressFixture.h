@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/TestEnvironment.h"
@@ -313,6 +314,47 @@ private:
     std::atomic<int> rendered { 0 };
     std::thread thread;
 };
+// Each module with its editor closed and open.
+struct Setting
+{
+    Format format;
+    bool editorOpen;
+};
+
+inline std::string settingName (const testing::TestParamInfo<Setting>& info)
+{
+    return std::string (info.param.format == Format::vst3 ? "Vst3" : "Vst2") + (info.param.editorOpen ? "EditorOpen" : "EditorClosed");
+}
+
+inline const Setting allSettings[] = { { Format::vst3, false }, { Format::vst3, true }, { Format::vst2, false }, { Format::vst2, true } };
+
+// One hosted instance per test, its editor open when the setting says so.
+class HostedInstanceTest : public testing::TestWithParam<Setting>
+{
+protected:
+    void SetUp() override
+    {
+        instance = load (GetParam().format);
+        ASSERT_NE (instance, nullptr) << nameOf (GetParam().format);
+        if (GetParam().editorOpen)
+        {
+            editor = std::make_unique<OpenEditor> (*instance);
+            ASSERT_NE (editor->editor, nullptr);
+        }
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        if (instance != nullptr)
+            instance->releaseResources();
+        instance.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<OpenEditor> editor;
+};
+
 } // namespace vantor::test::hosting
 
 #endif

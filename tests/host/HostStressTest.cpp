@@ -11,42 +11,9 @@ namespace
 using namespace vantor::test;
 using namespace vantor::test::hosting;
 
-struct Setting
-{
-    Format format;
-    bool editorOpen;
-};
-
-std::string settingName (const testing::TestParamInfo<Setting>& info)
-{
-    return std::string (info.param.format == Format::vst3 ? "Vst3" : "Vst2") + (info.param.editorOpen ? "EditorOpen" : "EditorClosed");
-}
-
-const Setting allSettings[] = { { Format::vst3, false }, { Format::vst3, true }, { Format::vst2, false }, { Format::vst2, true } };
-
-// One hosted instance per test, its editor open when the setting says so.
-class HostStress : public testing::TestWithParam<Setting>
+class HostStress : public HostedInstanceTest
 {
 protected:
-    void SetUp() override
-    {
-        instance = load (GetParam().format);
-        ASSERT_NE (instance, nullptr) << nameOf (GetParam().format);
-        if (GetParam().editorOpen)
-        {
-            editor = std::make_unique<OpenEditor> (*instance);
-            ASSERT_NE (editor->editor, nullptr);
-        }
-    }
-
-    void TearDown() override
-    {
-        editor.reset();
-        if (instance != nullptr)
-            instance->releaseResources();
-        instance.reset();
-    }
-
     void prepare (double rate, int block)
     {
         instance->releaseResources();
@@ -55,9 +22,6 @@ protected:
     }
 
     int scaled (int count) const { return juce::jmax (4, (int) (count / slowBuildFactor)); }
-
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<OpenEditor> editor;
 };
 
 TEST_P (HostStress, PlaysAtEveryRateWithTheBlockLengthChangingEveryBlock)

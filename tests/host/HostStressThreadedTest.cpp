@@ -11,51 +11,24 @@ namespace
 using namespace vantor::test;
 using namespace vantor::test::hosting;
 
-struct Setting
-{
-    Format format;
-    bool editorOpen;
-};
-
-std::string settingName (const testing::TestParamInfo<Setting>& info)
-{
-    return std::string (info.param.format == Format::vst3 ? "Vst3" : "Vst2") + (info.param.editorOpen ? "EditorOpen" : "EditorClosed");
-}
-
-const Setting allSettings[] = { { Format::vst3, false }, { Format::vst3, true }, { Format::vst2, false }, { Format::vst2, true } };
-
 // The host's three threads at once: its audio thread plays the instance, another thread of
 // the host calls it, and the test's thread runs the host's message loop.
-class HostStressThreaded : public testing::TestWithParam<Setting>
+class HostStressThreaded : public HostedInstanceTest
 {
 protected:
     void SetUp() override
     {
-        instance = load (GetParam().format);
-        ASSERT_NE (instance, nullptr) << nameOf (GetParam().format);
-        if (GetParam().editorOpen)
-        {
-            editor = std::make_unique<OpenEditor> (*instance);
-            ASSERT_NE (editor->editor, nullptr);
-        }
+        HostedInstanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         instance->prepareToPlay (rate, 1024);
         Player first (*instance, 1024);
         ASSERT_TRUE (first.waitForKit());
     }
 
-    void TearDown() override
-    {
-        editor.reset();
-        if (instance != nullptr)
-            instance->releaseResources();
-        instance.reset();
-    }
-
     int scaledMs (int ms) const { return (int) (ms * (slowBuildFactor > 1.0 ? 3.0 : 1.0)); }
 
     static constexpr double rate = 96000.0;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<OpenEditor> editor;
 };
 
 // Random automation of every automatable pad parameter from a thread of the host's, while the

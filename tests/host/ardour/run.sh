@@ -35,7 +35,7 @@ host_config="$XDG_CONFIG_HOME/$config_name"
 mkdir -p "$HOME/.vst3" "$host_config/scripts" "$host_config/export" "$work/exports"
 ln -s "$bundle" "$HOME/.vst3/Vantor.vst3"
 cp "$here/pad-notes.lua" "$host_config/scripts/"
-cp "$here/vantor-check.format" "$here/vantor-check.preset" "$host_config/export/"
+cp "$here/vantor-check.preset" "$host_config/export/"
 session="$work/session"
 
 step "Scanning the VST3 with the host's scanner ($bundle)"
