@@ -17,6 +17,10 @@ packages=(
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
+# The real host that ./test --hosts runs, only when asked for (a few minutes to install).
+if [ "${1:-}" = "--hosts" ]; then
+    packages+=(ardour)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -34,5 +38,7 @@ echo "==> Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install on the machine may hold the package lock for a while: wait for it.
+apt=($SUDO apt-get -o DPkg::Lock::Timeout=600 -q)
+"${apt[@]}" update
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"
