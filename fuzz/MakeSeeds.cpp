@@ -21,27 +21,13 @@
 #include "state/editing/SampleEditTarget.h"
 #include "state/kits/Kit.h"
 #include "state/kits/KitManager.h"
+#include "tests/support/InMemoryClipboard.h"
 #include "updates/UpdateQuery.h"
 
 namespace ids = StateIdentifiers;
 
 namespace
 {
-class CapturedClipboard : public ClipboardBackend
-{
-public:
-    bool setText (const juce::String& newText) override
-    {
-        text = newText;
-        return true;
-    }
-    std::optional<juce::String> getText() override { return text; }
-
-    juce::String text;
-
-private:
-    ScopedOverride installed { *this };
-};
 
 juce::AudioBuffer<float> makeHit (int channels, int frames, int seed)
 {
@@ -230,7 +216,7 @@ int main (int argc, char** argv)
     const auto sampleSeeds = folderFor ("sample_decoder");
     const auto samples = writeSamples (sampleSeeds);
 
-    CapturedClipboard clipboard;
+    vantor::test::InMemoryClipboard clipboard;
     AudioProcessor processor (false, false);
     processor.setRateAndBufferSizeDetails (44100.0, 512);
     fillProcessor (processor, samples);

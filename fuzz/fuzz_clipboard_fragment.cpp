@@ -7,31 +7,13 @@
 #include "state/document/StateIdentifiers.h"
 #include "state/editing/Clipboard.h"
 #include "state/editing/SampleEditTarget.h"
-
-namespace
-{
-class InputClipboard : public ClipboardBackend
-{
-public:
-    bool setText (const juce::String& newText) override
-    {
-        text = newText;
-        return true;
-    }
-    std::optional<juce::String> getText() override { return text; }
-
-    juce::String text;
-
-private:
-    ScopedOverride installed { *this };
-};
-} // namespace
+#include "tests/support/InMemoryClipboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     namespace ids = StateIdentifiers;
     auto& processor = vantor::fuzz::sharedProcessor();
-    static InputClipboard clipboard;
+    static vantor::test::InMemoryClipboard clipboard;
 
     clipboard.text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
     Clipboard::getAudioFiles();
