@@ -42,26 +42,23 @@ std::optional<juce::int64> boundLength (juce::AudioFormatReader& reader, juce::I
 // Reads the stream to its end into bytes (at most expected of them): false when it cannot be held.
 bool readWhole (juce::InputStream& stream, juce::int64 expected, juce::MemoryBlock& bytes)
 {
+    // A kit entry's length is only what its archive claims: the block grows with what really
+    // arrives, from a first step no larger than a megabyte.
+    juce::int64 got = 0;
     try
     {
-        bytes.setSize ((size_t) expected, false);
+        juce::MemoryOutputStream out (bytes, false);
+        out.preallocate ((size_t) std::min<juce::int64> (expected, 1 << 20));
+        got = out.writeFromInputStream (stream, expected);
+        out.flush();
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
 
-    juce::int64 got = 0;
-    while (got < expected)
-    {
-        const int n = stream.read (static_cast<char*> (bytes.getData()) + got, (int) std::min<juce::int64> (expected - got, 1 << 30));
-        if (n <= 0)
-            break;
-        got += n;
-    }
-
     // A file that shrank meanwhile gives what it has.
-    bytes.setSize ((size_t) got, false);
+    bytes.setSize ((size_t) juce::jmax<juce::int64> (0, got), false);
     return got > 0;
 }
 
