@@ -4,10 +4,16 @@
 
 #include "samples/OnsetExtractor.h"
 #include "samples/SampleResource.h"
+#include "samples/UIProcessingThreadPool.h"
 
 SliceHints::SliceHints (juce::ThreadPool* poolToUse, std::weak_ptr<SampleResource> sample)
     : pool (poolToUse), resource (std::move (sample))
 {
+    if (UIProcessingThreadPool::isCurrent (pool))
+    {
+        usesViewsPool = true;
+        pool = nullptr;
+    }
     if (auto r = resource.lock())
         length = r->getLength();
 }
@@ -23,9 +29,22 @@ void SliceHints::analyse (bool wait)
     if (sample == nullptr || ! sample->isLoaded() || started)
         return;
 
+    auto* poolToUse = pool;
+    UIProcessingThreadPool* views = nullptr;
+    if (usesViewsPool)
+    {
+        // No view lives to show the hits; the next one to bind starts the detection.
+        views = UIProcessingThreadPool::retainCurrent();
+        if (views == nullptr)
+            return;
+        poolToUse = &views->pool;
+    }
+
     started = true;
     length = sample->getLength();
-    extractor = std::make_unique<OnsetExtractor> (pool, sample, sample->getBuffer(), sample->getSampleRate(), sample->getLength());
+    extractor = std::make_unique<OnsetExtractor> (poolToUse, sample, sample->getBuffer(), sample->getSampleRate(), sample->getLength());
+    if (views != nullptr)
+        UIProcessingThreadPool::release(); // the extractor holds the pool now
     extractor->extracted.connect<&SliceHints::handleOnsetsExtracted> (this);
     extractor->start (wait ? 80 : 0);
 }

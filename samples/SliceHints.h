@@ -37,7 +37,10 @@ public:
 private:
     void handleOnsetsExtracted();
 
+    // Hints live as long as their sample and outlive the views; the views' pool may be gone and
+    // made again meanwhile, so it is looked up when the detection starts, never kept.
     juce::ThreadPool* pool;
+    bool usesViewsPool = false;
     std::weak_ptr<SampleResource> resource;
     int length = 0;
     bool started = false;

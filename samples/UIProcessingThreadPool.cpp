@@ -68,6 +68,21 @@ bool UIProcessingThreadPool::retainIfThis (const juce::ThreadPool* candidate)
     return true;
 }
 
+UIProcessingThreadPool* UIProcessingThreadPool::retainCurrent()
+{
+    const SpinLock lock;
+    if (instance == nullptr)
+        return nullptr;
+    ++users;
+    return instance;
+}
+
+bool UIProcessingThreadPool::isCurrent (const juce::ThreadPool* candidate)
+{
+    const SpinLock lock;
+    return candidate != nullptr && instance != nullptr && &instance->pool == candidate;
+}
+
 int UIProcessingThreadPool::getUserCount()
 {
     const SpinLock lock;

@@ -15,6 +15,10 @@ public:
     // Becomes one more holder when the given pool is this pool (a job's owner keeps the pool it
     // runs on alive); true when it did, and then release() must follow.
     static bool retainIfThis (const juce::ThreadPool* candidate);
+    // Becomes one more holder of the pool that lives now, if any; release() must follow a non-null.
+    static UIProcessingThreadPool* retainCurrent();
+    // Whether the given pool is the one that lives now.
+    static bool isCurrent (const juce::ThreadPool* candidate);
 
     // For tests: the number of holders.
     static int getUserCount();

@@ -192,6 +192,46 @@ TEST (SampleResource, DestroyingWhileDecodingStopsTheJob)
     EXPECT_EQ (loader.pool.getNumJobs(), 0);
 }
 
+// Hints made while a view showed the loading sample outlive that view and its pool: the load
+// that finishes later must not start the detection on the pool that went, and the next view does.
+TEST (SampleResource, SliceHintsOutliveTheViewsPool)
+{
+    ScopedTempFolder folder;
+    const auto file = folder / "loop.wav";
+    const double rate = 44100.0;
+    const std::vector<int> positions { 4410, 26460, 48510 };
+    ASSERT_TRUE (WavFixtures::write (file, WavFixtures::noiseBursts (1, (int) rate * 2, positions, 4000, 0.9f, 5), rate, 24));
+
+    Loader loader;
+    auto resource = loader.resourceFor (file);
+    Outcome outcome;
+    outcome.follow (*resource);
+
+    auto* view = UIProcessingThreadPool::getInstance();
+    auto hints = resource->getSliceHints (&view->pool);
+    hints->analyse (false); // not loaded yet: nothing to detect
+    UIProcessingThreadPool::release();
+    ASSERT_EQ (UIProcessingThreadPool::getUserCount(), 0);
+
+    resource->load();
+    ASSERT_TRUE (pumpUntil ([&] { return outcome.loaded > 0; }));
+    vantor::test::pumpFor (20);
+    EXPECT_FALSE (hints->hasStarted());
+    EXPECT_EQ (UIProcessingThreadPool::getUserCount(), 0);
+
+    int available = 0;
+    hints->onsetsAvailable.connect ([&] { ++available; });
+    UIProcessingThreadPool::getInstance();
+    hints->analyse (false);
+    EXPECT_TRUE (hints->hasStarted());
+    ASSERT_TRUE (pumpUntil ([&] { return available > 0; }, 10000));
+    EXPECT_EQ (hints->getOnsets (false).size(), positions.size());
+    hints.reset();
+    resource.reset();
+    UIProcessingThreadPool::release();
+    EXPECT_EQ (UIProcessingThreadPool::getUserCount(), 0);
+}
+
 TEST (SampleResource, SliceHintsDetectOnceAndSliceForwardAndReversed)
 {
     ScopedTempFolder folder;
