@@ -258,6 +258,23 @@ juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
     return block;
 }
 
+// The state once it no longer changes: pads restored just before write their settings from their
+// own analyses only once these have run again, and write none for an amount changed meanwhile.
+juce::MemoryBlock settledStateOf (juce::AudioPluginInstance& instance)
+{
+    auto state = stateOf (instance);
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) (5000 * slowBuildFactor);
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        pumpFor (250);
+        auto later = stateOf (instance);
+        if (later == state)
+            break;
+        state = std::move (later);
+    }
+    return state;
+}
+
 std::vector<float> padParameterValues (juce::AudioPluginInstance& instance)
 {
     std::vector<float> values;
@@ -303,7 +320,7 @@ TEST_P (HostStress, StateRestoreGivesBackTheIdenticalState)
         scramble (*instance, random);
         pumpFor (50);
         const auto values = padParameterValues (*instance);
-        const auto saved = stateOf (*instance);
+        const auto saved = settledStateOf (*instance);
         ASSERT_GT (saved.getSize(), 0u);
 
         scramble (*instance, random);
