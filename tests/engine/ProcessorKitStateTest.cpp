@@ -349,6 +349,8 @@ TEST (ProcessorKitStateThreaded, HostThreadRestoreIsInPlaceWhenItReturns)
 
     for (int round = 0; round < 5; ++round)
     {
+        // The document comes from analysed pads: the last round's restore analyses them again.
+        ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000)) << round;
         const auto saved = scrambleParameters (processor, random, true);
         const auto creator = "round " + juce::String (round);
         const auto document = withMeta (stateText (processor), creator);
