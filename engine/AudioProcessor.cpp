@@ -1,7 +1,10 @@
 #include "engine/AudioProcessor.h"
 #include "ui/editor/AudioProcessorEditor.h"
 
+#include <array>
 #include <bit>
+#include <cmath>
+#include <ctime>
 
 #include "engine/core/LogLine.h"
 #include "engine/core/MessageThread.h"
@@ -25,6 +28,7 @@
 #include "samples/MissingFilesAlert.h"
 #include "samples/MissingFilesController.h"
 #include "samples/SampleResource.h"
+#include "state/document/DocumentNumbers.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLoader.h"
 #include "state/document/StateSerialiser.h"
@@ -44,6 +48,14 @@ bool isStandalone()
 bool holdsMessageThread()
 {
     return juce::MessageManager::existsAndIsLockedByCurrentThread();
+}
+
+// The coarse monotonic clock: a few nanoseconds to read, precise to a few milliseconds.
+juce::int64 coarseMilliseconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_MONOTONIC_COARSE, &t);
+    return (juce::int64) t.tv_sec * 1000 + t.tv_nsec / 1'000'000;
 }
 } // namespace
 
@@ -249,10 +261,23 @@ void AudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     loadGeneration.fetch_add (1);
     loadMeasurer.reset (sampleRate, maximumBlockSize);
     voiceDispatcher->prepareToPlay (sampleRate, maximumBlockSize);
+
+    const auto blockMs = sampleRate > 0.0 ? 1000.0 * maximumBlockSize / sampleRate : 0.0;
+    playingWindowMs.store (juce::jmax (minPlayingWindowMs, (int) std::ceil (playingWindowBlocks * blockMs)), std::memory_order_relaxed);
 }
 
 void AudioProcessor::releaseResources()
 {
+    // No block comes until the next preparation: nothing plays.
+    blockThread.store (nullptr, std::memory_order_relaxed);
+}
+
+bool AudioProcessor::isPlayingOnThisThread() const noexcept
+{
+    // The thread's own latest block, and only while blocks still come: a host thread that played
+    // once (an offline render) and stopped is no audio thread any more.
+    return blockThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId()
+           && coarseMilliseconds() - blockStartMs.load (std::memory_order_relaxed) <= playingWindowMs.load (std::memory_order_relaxed);
 }
 
 void AudioProcessor::registerBlockTime (double milliseconds, int numSamples, int generation)
@@ -265,8 +290,9 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 {
     const int numSamples = buffer.getNumSamples();
 
-    if (const auto self = juce::Thread::getCurrentThreadId(); audioThread.load (std::memory_order_relaxed) != self)
-        audioThread.store (self, std::memory_order_relaxed);
+    if (const auto self = juce::Thread::getCurrentThreadId(); blockThread.load (std::memory_order_relaxed) != self)
+        blockThread.store (self, std::memory_order_relaxed);
+    blockStartMs.store (coarseMilliseconds(), std::memory_order_relaxed);
 
     // The load measurer's timer for this block, read from a clock cheaper than the measurer's
     // own. The time goes to the message thread to be registered; a full channel (a message
@@ -1135,8 +1161,9 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         finished->signal();
     });
 
-    // The audio thread never waits, nor logs.
-    if (audioThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId())
+    // A thread that plays never waits, nor logs: its host may hold off the message thread until
+    // its block is done. Any other caller waits, a thread that played once included.
+    if (isPlayingOnThisThread())
         return;
 
     if (! posted)
@@ -1191,6 +1218,18 @@ void AudioProcessor::restoreHostState (const juce::MemoryBlock& data)
     loader.setLoadStatus (padStatus);
     loader.restoreState (stream, nullptr);
     lastLoadError = loader.getStatus();
+
+    // The pads load and analyse their samples again in the background; a save meanwhile writes
+    // the settings the document carried. The first sound of a pad is the one the loader kept.
+    std::array<bool, 16> carried {};
+    for (const auto& sound : loader.getDocumentSounds())
+    {
+        const auto slot = DocumentNumbers::asWhole (sound.getProperty (ids::slot), 0, 15);
+        if (! sound.hasType (ids::sound) || ! slot.has_value() || std::exchange (carried[(size_t) *slot], true))
+            continue;
+        if (auto live = voiceDispatcher->getSound (*slot))
+            live->setDocumentSettings (sound.getChildWithName (ids::parameters));
+    }
 
     const auto idText = stateTree.getProperty (ids::instanceId).toString();
     if (idText.isNotEmpty())

@@ -206,6 +206,10 @@ public:
 
     // How long a host thread waits for the message thread to write or to restore the state.
     static constexpr int stateRequestTimeoutMs = 1000;
+    // A thread plays while its latest block began less than this many of the prepared block
+    // lengths ago, and at least this many milliseconds: it is then the host's audio thread.
+    static constexpr double playingWindowBlocks = 2.0;
+    static constexpr int minPlayingWindowMs = 50;
 
     // Any thread: the blocks' load, as far as the message thread has registered it (it takes
     // the audio thread's block times every few milliseconds).
@@ -237,6 +241,8 @@ private:
     void filterTriggerChannels (juce::MidiBuffer& midi);
     void renderVoices (juce::AudioBuffer<float>& buffer, int numSamples, bool holdingVoicesLock);
     void registerBlockTime (double milliseconds, int numSamples, int generation);
+    // Any thread: whether the calling thread is the one playing the blocks now.
+    bool isPlayingOnThisThread() const noexcept;
     void readSettings();
     void checkForUpdates();
     void openDefaultKit();
@@ -312,8 +318,11 @@ private:
     mutable juce::SpinLock pendingRestoreLock;
     std::shared_ptr<const juce::MemoryBlock> pendingRestore;
     bool runningPendingRestore = false; // message thread
-    // The thread of the latest block; a restore it asks for is not waited for.
-    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    // The thread of the latest block (none once released) and when that block began, on the
+    // coarse monotonic clock: a restore that thread asks for while it plays is not waited for.
+    std::atomic<juce::Thread::ThreadID> blockThread { nullptr };
+    std::atomic<juce::int64> blockStartMs { 0 };
+    std::atomic<int> playingWindowMs { minPlayingWindowMs };
     Timer stateRefreshTimer;
     static constexpr int stateRefreshIntervalMs = 250;
     bool locatePending = false;

@@ -13,6 +13,7 @@
 #include "engine/dsp/ToneMapping.h"
 #include "engine/pads/PadParameters.h"
 #include "samples/SampleResource.h"
+#include "state/document/DocumentNumbers.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateVersion.h"
 #include "state/files/ApplicationFolders.h"
@@ -775,8 +776,25 @@ std::vector<juce::Identifier> SampledSound::getSampleSpecificAttributes()
     return { ids::alternate, ids::origin, ids::md5, ids::sliced, ids::reversed };
 }
 
+juce::ValueTree SampledSound::getDocumentSettings (const juce::Identifier& type, float amount) const
+{
+    juce::ValueTree settings (type);
+    const auto element = documentSettings.getChildWithName (type);
+    const auto macro = DocumentNumbers::asFinite (element.getProperty (ids::macro));
+
+    if (macro.has_value() && std::abs ((float) *macro - amount) <= 1.0e-6f)
+        for (const auto& child : element)
+            settings.appendChild (child.createCopy(), nullptr);
+
+    return settings;
+}
+
 juce::ValueTree SampledSound::getShapeParametersTree (float amount) const
 {
+    // Settings made before the analyses would describe an empty sample.
+    if (! isLoaded() || ! shapeMakeupAnalyzer.isFinished())
+        return getDocumentSettings (ids::shape, amount);
+
     juce::ValueTree shape ("shape");
     const auto env = makeShapeEnvelope (amount, (float) getLengthInSeconds());
     auto child = [&shape] (const char* type, const char* unit, double value) {
@@ -805,6 +823,9 @@ juce::ValueTree SampledSound::getCompressionParametersTree (float amount) const
         return compression;
     }
 
+    if (! thresholdAnalyzer.isFinished() || ! compressionMakeupAnalyzer.isFinished())
+        return getDocumentSettings (ids::compression, amount);
+
     const auto p = getCompressorParameters (amount);
     auto child = [&compression] (const char* type, const char* unit, double value) {
         juce::ValueTree c (type);
@@ -822,6 +843,9 @@ juce::ValueTree SampledSound::getCompressionParametersTree (float amount) const
 
 juce::ValueTree SampledSound::getToneParametersTree (float amount) const
 {
+    if (! toneAnalyzer.isFinished())
+        return getDocumentSettings (ids::tone, amount);
+
     ToneMapping mapping;
 
     if (auto r = toneResult.getEnvelopeOrDefault())

@@ -166,6 +166,11 @@ public:
     static void clearSubstituteLocations (juce::ValueTree sound, const juce::String& location, const juce::String& name, bool removeSubstitutes);
     static std::vector<juce::Identifier> getSampleSpecificAttributes();
 
+    // The settings a restored document carried beside this pad's values (its "parameters"
+    // element). Until the pad's analyses have given their own, the settings trees are these,
+    // for the amounts the document had; for another amount, none.
+    void setDocumentSettings (juce::ValueTree parameters) { documentSettings = std::move (parameters); }
+
     juce::ValueTree getShapeParametersTree (float amount) const;
     juce::ValueTree getCompressionParametersTree (float amount) const;
     juce::ValueTree getToneParametersTree (float amount) const;
@@ -201,6 +206,7 @@ private:
     void reclaimHandovers();
     MSEGEnvelope<2> getThresholdCurve() const noexcept;
     PadCompressor::Settings makeCompressorSettings (float amount, const MSEGEnvelope<10>* makeup) const noexcept;
+    juce::ValueTree getDocumentSettings (const juce::Identifier& type, float amount) const;
 
     AudioProcessor& processor;
     std::atomic<int> slot { -1 };
@@ -242,6 +248,7 @@ private:
     ValueTreeSignaler chokeGroupSignaler;
     ValueTreeSignaler soundSignaler;
     std::shared_ptr<SampleResource> connectedResource;
+    juce::ValueTree documentSettings;
 };
 
 // Whether the file has the recorded size (when one is given) and the recorded MD5 digest.

@@ -290,6 +290,7 @@ bool StateLoader::restoreState (const juce::ValueTree& tree, std::shared_ptr<Kit
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto restored = tree;
+    documentSounds = {};
 
     if (loadStatus != nullptr)
         loadStatus->reset();
@@ -319,6 +320,14 @@ bool StateLoader::restoreState (const juce::ValueTree& tree, std::shared_ptr<Kit
         }
 
         version = { major, minor };
+
+        if (major == 5)
+            for (const auto& type : { ids::state, ids::kit, ids::fragment })
+                if (const auto content = restored.getChildWithName (type); content.isValid())
+                {
+                    documentSounds = content.getChildWithName (ids::sounds);
+                    break;
+                }
 
         for (int from = restored.getProperty (ids::version, -1); from != 5; from = restored.getProperty (ids::version, -1))
         {

@@ -42,6 +42,10 @@ public:
 
     LoadError getStatus() const { return error; }
     StateVersion getVersion() const { return version; }
+    // The "sounds" element of the last document restored, as it was read: each sound keeps its
+    // "parameters" with the settings written beside the values. Invalid for a tree given in the
+    // live layout and for a document of an older version.
+    juce::ValueTree getDocumentSounds() const { return documentSounds; }
 
     // Upgrade steps, each taking a document of its version to the next one.
     static void recordConversion (int fromVersion, juce::ValueTree root);
@@ -76,5 +80,6 @@ private:
     Options options;
     LoadError error;
     std::shared_ptr<LoadStatus> loadStatus;
+    juce::ValueTree documentSounds;
     std::array<std::function<juce::ValueTree (const juce::ValueTree&)>, 5> upgradeSteps;
 };

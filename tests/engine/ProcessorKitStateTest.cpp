@@ -174,6 +174,30 @@ juce::StringArray padsOf (const juce::String& document)
     return pads;
 }
 
+// A document's pads as padsOf gives them, each value whole: with the settings derived under it.
+juce::String soundsOf (const juce::String& document)
+{
+    juce::StringArray pads;
+    const auto format = juce::XmlElement::TextFormat().withoutHeader().singleLine();
+    auto xml = juce::parseXML (document);
+    auto* state = xml != nullptr ? xml->getChildByName ("state") : nullptr;
+    if (auto* sounds = state != nullptr ? state->getChildByName ("sounds") : nullptr)
+        for (auto* sound : sounds->getChildIterator())
+        {
+            pads.add (attributesOf (*sound));
+            juce::StringArray values;
+            for (auto* child : sound->getChildIterator())
+                if (child->hasTagName ("parameters"))
+                    for (auto* value : child->getChildIterator())
+                        values.add ("  " + value->toString (format));
+                else
+                    pads.add ("  " + child->toString (format));
+            values.sort (false);
+            pads.addArray (values);
+        }
+    return pads.joinIntoString ("\n");
+}
+
 bool hasMeta (AudioProcessor& p, const juce::String& creator)
 {
     return p.getState().getChildWithName (ids::meta).getProperty (ids::creator).toString() == creator;
@@ -325,6 +349,8 @@ TEST (ProcessorKitStateThreaded, HostThreadRestoreIsInPlaceWhenItReturns)
 
     for (int round = 0; round < 5; ++round)
     {
+        // The document comes from analysed pads: the last round's restore analyses them again.
+        ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000)) << round;
         const auto saved = scrambleParameters (processor, random, true);
         const auto creator = "round " + juce::String (round);
         const auto document = withMeta (stateText (processor), creator);
@@ -354,6 +380,8 @@ TEST (ProcessorKitStateThreaded, HostThreadRestoreIsInPlaceWhenItReturns)
         EXPECT_EQ (padsOf (after).joinIntoString ("\n"), padsOf (document).joinIntoString ("\n")) << round;
         EXPECT_TRUE (stateElement (document, "mapping").isNotEmpty());
         EXPECT_EQ (stateElement (after, "mapping"), stateElement (document, "mapping")) << round;
+        // The settings derived from the samples too, though the pads analyse them again.
+        EXPECT_EQ (soundsOf (after), soundsOf (document)) << round;
         processor.getState().removeChild (processor.getState().getChildWithName (ids::meta), nullptr);
     }
 }
@@ -447,6 +475,122 @@ TEST (ProcessorKitStateThreaded, RestoresThatMustNotWait)
     audio.join();
     EXPECT_LT (millis, AudioProcessor::stateRequestTimeoutMs / 2.0);
     ASSERT_TRUE (pumpUntil ([&] { return hasMeta (processor, "audio"); }, 2000));
+}
+
+// A host thread that played and stopped, or whose processor was released, is no audio thread:
+// its restore is in place when it returns, as is one from a host thread while the message
+// thread is the one that played.
+TEST (ProcessorKitStateThreaded, RestoreFromAThreadThatNoLongerPlaysIsInPlaceWhenItReturns)
+{
+    FactoryInstall install;
+    AudioProcessor processor (true, false);
+    prepare (processor);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000));
+
+    const auto render = [&processor] (int blocks) {
+        juce::AudioBuffer<float> buffer (32, 512);
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::MidiBuffer midi;
+            if (i == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + i % 16, (juce::uint8) 100), 0);
+            processor.processBlock (buffer, midi);
+        }
+    };
+    const auto stoppedFor = 4 * AudioProcessor::minPlayingWindowMs;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> onMessageThread, onHostThreadFirst;
+    };
+    const Case cases[] = {
+        { "played, then stopped", {}, [&] {
+             render (40); // an offline render
+             juce::Thread::sleep (stoppedFor);
+         } },
+        { "played, then released", {}, [&] {
+             render (40);
+             processor.releaseResources();
+         } },
+        { "the message thread played", [&] { render (40); }, {} },
+    };
+
+    juce::Random random (31);
+    LogLine::Capture capture;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        prepare (processor);
+        const auto saved = scrambleParameters (processor, random, true);
+        const auto document = withMeta (stateText (processor), c.name);
+        scrambleParameters (processor, random, false);
+        if (c.onMessageThread)
+            c.onMessageThread();
+
+        int wrong = -1;
+        bool restoredOnReturn = false;
+        double millis = 0;
+        onHostThread ([&] {
+            if (c.onHostThreadFirst)
+                c.onHostThreadFirst();
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            restore (processor, document);
+            millis = juce::Time::getMillisecondCounterHiRes() - start;
+            wrong = countDifferent (processor, saved);
+            restoredOnReturn = stateText (processor).contains (juce::String ("creator=\"") + c.name + "\"");
+        });
+
+        EXPECT_EQ (wrong, 0);
+        EXPECT_TRUE (restoredOnReturn);
+        EXPECT_LT (millis, (double) AudioProcessor::stateRequestTimeoutMs);
+        processor.getState().removeChild (processor.getState().getChildWithName (ids::meta), nullptr);
+    }
+    EXPECT_TRUE (capture.linesContaining ("did not restore the state within").empty());
+}
+
+// A save before the pads have loaded and analysed their samples again writes the settings the
+// restored document carried beside each value, not ones made from a sample not yet analysed.
+TEST (ProcessorKitState, SaveRightAfterARestoreWritesTheDocumentsSettings)
+{
+    FactoryInstall install;
+    AudioProcessor first (true, false);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (first); }, 20000));
+    juce::Random random (17);
+    scrambleParameters (first, random, true);
+    const auto document = stateText (first);
+    const auto sounds = soundsOf (document);
+    ASSERT_TRUE (sounds.contains ("<decay ")) << sounds;
+    ASSERT_TRUE (sounds.contains ("<notch ")) << sounds;
+
+    // The same instance holds the samples: they load at once, their analyses run later.
+    // A fresh instance loads them first.
+    AudioProcessor second (false, false);
+    for (auto* processor : { &first, &second })
+    {
+        SCOPED_TRACE (processor == &first ? "samples held" : "samples not loaded");
+        restore (*processor, document);
+        ASSERT_FALSE (allPadsLoaded (*processor));
+        EXPECT_EQ (soundsOf (stateText (*processor)), sounds);
+        // Once analysed again, the pads write the same from their own analyses.
+        ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (*processor); }, 20000));
+        EXPECT_EQ (soundsOf (stateText (*processor)), sounds);
+    }
+
+    // An amount changed before the analyses came has no settings from the document to write.
+    restore (first, document);
+    first.getParameterState().getParameter (makePadParameterId (3, ids::shape))->setValueNotifyingHost (0.01f);
+    auto xml = juce::parseXML (stateText (first));
+    ASSERT_NE (xml, nullptr);
+    auto* pad3 = xml->getChildByName ("state")->getChildByName ("sounds")->getChildByAttribute ("slot", "3");
+    ASSERT_NE (pad3, nullptr);
+    auto* shape = pad3->getChildByName ("parameters")->getChildByName ("shape");
+    ASSERT_NE (shape, nullptr);
+    EXPECT_EQ (shape->getNumChildElements(), 0) << shape->toString();
+    auto* tone = pad3->getChildByName ("parameters")->getChildByName ("tone");
+    ASSERT_NE (tone, nullptr);
+    EXPECT_GT (tone->getNumChildElements(), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (first); }, 20000));
 }
 
 TEST (ProcessorKitState, MappingFilesAndKitCommands)

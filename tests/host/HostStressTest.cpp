@@ -258,6 +258,23 @@ juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
     return block;
 }
 
+// The state once it no longer changes: pads restored just before write their settings from their
+// own analyses only once these have run again, and write none for an amount changed meanwhile.
+juce::MemoryBlock settledStateOf (juce::AudioPluginInstance& instance)
+{
+    auto state = stateOf (instance);
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) (5000 * slowBuildFactor);
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        pumpFor (250);
+        auto later = stateOf (instance);
+        if (later == state)
+            break;
+        state = std::move (later);
+    }
+    return state;
+}
+
 std::vector<float> padParameterValues (juce::AudioPluginInstance& instance)
 {
     std::vector<float> values;
@@ -268,12 +285,20 @@ std::vector<float> padParameterValues (juce::AudioPluginInstance& instance)
 
 // A saved state, restored over other values, saves as the same bytes: restored on the host's
 // main thread and from a thread of its own, while the host's main thread runs its loop. The
-// parameters are back when the restore returns; the pads' settings derived from their samples
-// once the pads have loaded them again.
+// parameters are back when the restore returns, and a save at once gives back the document,
+// the pads' settings derived from their samples included, before the pads analysed them again.
 TEST_P (HostStress, StateRestoreGivesBackTheIdenticalState)
 {
-    // Nothing plays here: the module takes a thread that plays it for the host's audio thread,
-    // which never waits for a restore. Playing while restoring is the threaded tests' part.
+    // The host's main thread plays first, as an offline render does, then stops: it is no
+    // audio thread afterwards, and its restores are waited for. Playing while restoring is the
+    // threaded tests' part.
+    prepare (48000.0, 512);
+    {
+        Player player (*instance, 512);
+        ASSERT_TRUE (player.waitForKit());
+        for (int i = 0; i < 20; ++i)
+            player.renderEveryPad (512);
+    }
     pumpFor (1500);
 
     // The first restore writes the document as the program writes it, not as the kit's file had it.
@@ -295,17 +320,19 @@ TEST_P (HostStress, StateRestoreGivesBackTheIdenticalState)
         scramble (*instance, random);
         pumpFor (50);
         const auto values = padParameterValues (*instance);
-        const auto saved = stateOf (*instance);
+        const auto saved = settledStateOf (*instance);
         ASSERT_GT (saved.getSize(), 0u);
 
         scramble (*instance, random);
         std::vector<float> restoredValues;
+        juce::MemoryBlock atOnce;
         if (fromWorker)
         {
             std::atomic<bool> done { false };
             std::thread worker ([&] {
                 instance->setStateInformation (saved.getData(), (int) saved.getSize());
                 restoredValues = padParameterValues (*instance);
+                atOnce = stateOf (*instance);
                 done = true;
             });
             pumpUntil ([&] { return done.load(); }, (int) (10000 * slowBuildFactor));
@@ -315,6 +342,7 @@ TEST_P (HostStress, StateRestoreGivesBackTheIdenticalState)
         {
             instance->setStateInformation (saved.getData(), (int) saved.getSize());
             restoredValues = padParameterValues (*instance);
+            atOnce = stateOf (*instance);
         }
 
         if (! (fromWorker && GetParam().editorOpen))
@@ -322,6 +350,8 @@ TEST_P (HostStress, StateRestoreGivesBackTheIdenticalState)
             // The document keeps pan in whole steps of 100.
             for (int i = 0; i < 192; ++i)
                 EXPECT_NEAR (restoredValues[(size_t) i], values[(size_t) i], 0.006f) << i;
+            EXPECT_TRUE (atOnce == saved) << "saved at once " << atOnce.getSize() << " bytes of " << saved.getSize()
+                                          << ", " << firstDifference (saved, atOnce, GetParam().format);
         }
 
         juce::MemoryBlock again;

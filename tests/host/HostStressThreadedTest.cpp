@@ -110,14 +110,17 @@ TEST_P (HostStressThreaded, StateRestoredFromAnotherThreadWhilePlaying)
     std::atomic<bool> done { false };
     AudioThread audio (*instance, 1024, 4, 11);
     juce::MemoryBlock last;
+    int savedOtherwise = 0;
     std::thread host ([&] {
         juce::Random pick (5);
         for (int i = 0; i < restores; ++i)
         {
             last = states[(size_t) (i + pick.nextInt (2)) % states.size()];
             instance->setStateInformation (last.getData(), (int) last.getSize());
+            // Saved at once, before the pads analysed their samples again.
             juce::MemoryBlock between;
             instance->getStateInformation (between);
+            savedOtherwise += between == last ? 0 : 1;
         }
         done = true;
     });
@@ -134,6 +137,8 @@ TEST_P (HostStressThreaded, StateRestoredFromAnotherThreadWhilePlaying)
     audio.stop();
 
     EXPECT_TRUE (identical) << savedBack.getSize() << " bytes saved back, " << last.getSize() << " restored";
+    // With the editor open the restores land after their bound; the saves meanwhile give the pending ones.
+    EXPECT_EQ (savedOtherwise, 0);
     EXPECT_EQ (audio.player.wrongSamples, 0);
 }
 
