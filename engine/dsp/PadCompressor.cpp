@@ -151,13 +151,14 @@ void PadCompressor::updateCoefficients() noexcept
 
 void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
 {
+    using namespace VectorMath;
     updateCoefficients();
     auto& buffer = *info.buffer;
     const int numChannels = buffer.getNumChannels();
-    float reduction = 0.0f;
 
     buffer.setNotClear();
     maxGain = 0.0f;
+    float minGain = 1.0f;
 
     if (numChannels > 0)
     {
@@ -177,6 +178,8 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
 
             return x + (level - x) * release;
         };
+        const Float4 makeup = splat (settings.makeup);
+        Float4 highest = splat (0.0f), lowest = splat (1.0f);
         float level = envelope;
 
         for (int done = 0; done < info.numSamples; done += chunk)
@@ -185,41 +188,55 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
 
             // The level follows the detector sample by sample, and each four levels' gains
             // are taken as soon as they are known: that work does not wait on the level's
-            // serial chain, so the processor runs it while the next levels are followed.
+            // serial chain, so the processor runs it while the next levels are followed. The
+            // gains' extremes and the make-up are taken on the way, not in passes of their own.
             for (int k = 0; k < m; k += 4)
             {
                 const float* in = detector + done + k;
-                VectorMath::Float4 levels;
+                Float4 levels;
 
                 if (k + 4 <= m)
                 {
                     const float l0 = follow (level, in[0]), l1 = follow (l0, in[1]), l2 = follow (l1, in[2]), l3 = follow (l2, in[3]);
-                    levels = VectorMath::Float4 { l0, l1, l2, l3 };
+                    levels = Float4 { l0, l1, l2, l3 };
                     level = l3;
+                    const Float4 g = curve (levels);
+                    highest = max (g, highest);
+                    lowest = min (g, lowest);
+                    const Float4 applied = g * makeup;
+                    std::memcpy (gains + k, &applied, sizeof applied);
                 }
                 else
                 {
-                    levels = VectorMath::splat (0.0f);
+                    levels = splat (0.0f);
 
                     for (int i = 0; k + i < m; ++i)
                         levels[i] = level = follow (level, in[i]);
+
+                    const Float4 g = curve (levels);
+
+                    for (int i = 0; k + i < m; ++i)
+                    {
+                        maxGain = std::max (maxGain, g[i]);
+                        minGain = std::min (minGain, g[i]);
+                        gains[k + i] = g[i] * settings.makeup;
+                    }
                 }
-
-                const VectorMath::Float4 g = curve (levels);
-                std::memcpy (gains + k, &g, sizeof g);
             }
-
-            // The largest reduction is that of the smallest gain.
-            maxGain = std::max (maxGain, juce::FloatVectorOperations::findMaximum (gains, m));
-            reduction = std::max (reduction, 1.0f - juce::FloatVectorOperations::findMinimum (gains, m));
-            juce::FloatVectorOperations::multiply (gains, settings.makeup, m);
 
             for (int channel = 0; channel < numChannels; ++channel)
                 juce::FloatVectorOperations::multiply (channels[channel] + info.startSample + done, gains, m);
         }
 
         envelope = level;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            maxGain = std::max (maxGain, highest[i]);
+            minGain = std::min (minGain, lowest[i]);
+        }
     }
 
-    maxGainReduction = reduction;
+    // The largest reduction is that of the smallest gain (none above unity).
+    maxGainReduction = 1.0f - minGain;
 }

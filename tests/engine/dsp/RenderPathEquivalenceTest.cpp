@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <tuple>
 #include <vector>
 
@@ -478,5 +479,125 @@ TEST (RenderPathEquivalence, CurveTableRunsMatchSingleLookups)
         table->lookup (in.data(), out.data(), in.size());
         for (std::size_t k = 0; k < in.size(); ++k)
             ASSERT_EQ (out[k], table->lookup (in[k])) << "input " << in[k];
+    }
+}
+
+// The compressor over random settings, block lengths (tails of one to three samples among them)
+// and positions in the buffer, mono and stereo, against the follower and the static curve taken
+// sample by sample: the gains' extremes and the make-up are taken along the way.
+TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveAtRandomBlocks)
+{
+    juce::Random random (23);
+
+    for (int round = 0; round < 24; ++round)
+    {
+        const PadCompressor::Settings s { -40.0f + 35.0f * random.nextFloat(), 1.0f + 19.0f * random.nextFloat(), 0.0002f + 0.02f * random.nextFloat(),
+                                          0.005f + 0.3f * random.nextFloat(), 0.25f + 3.0f * random.nextFloat(), round % 4 == 0 ? 0.0f : 18.0f * random.nextFloat() };
+        const double rate = round % 3 == 0 ? 44100.0 : 48000.0;
+        const int channels = 1 + round % 2;
+        const int offset = random.nextInt (40);
+        const int total = 6000;
+        const float loudness = 0.05f + 2.0f * random.nextFloat();
+
+        juce::AudioBuffer<float> out (channels, offset + total);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < offset + total; ++i)
+                out.setSample (c, i, loudness * (random.nextFloat() - 0.5f) * std::abs (std::sin ((float) i * 0.003f)));
+        auto expected = out;
+
+        PadCompressor fast, reference;
+        for (auto* c : { &fast, &reference })
+        {
+            c->prepare (rate);
+            c->setParameters (s);
+        }
+
+        const float attack = (float) std::exp (-1.0 / (s.attack * rate));
+        const float release = (float) std::exp (-1.0 / (s.release * rate));
+        float envelope = 0.0f;
+        const auto what = "round " + std::to_string (round);
+
+        for (int start = offset; start < offset + total;)
+        {
+            const int n = std::min (random.nextInt (4) == 0 ? 1 + random.nextInt (3) : 1 + random.nextInt (300), offset + total - start);
+            fast.process (juce::AudioSourceChannelInfo (&out, start, n));
+
+            float maxGain = 0.0f, reduction = 0.0f;
+            for (int i = start; i < start + n; ++i)
+            {
+                const float x = std::abs (expected.getSample (0, i));
+                envelope = x + (envelope - x) * (x > envelope ? attack : release);
+                const float gain = reference.gainForLevel (envelope);
+                maxGain = std::max (maxGain, gain);
+                reduction = std::max (reduction, 1.0f - gain);
+                for (int c = 0; c < channels; ++c)
+                    expected.setSample (c, i, expected.getSample (c, i) * gain * s.makeup);
+            }
+
+            ASSERT_NEAR (fast.getMaxGain(), maxGain, 2e-6f) << what << " at " << start;
+            ASSERT_NEAR (fast.getMaxGainReduction(), reduction, 2e-6f) << what << " at " << start;
+            start += n;
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            expectClose (out.getReadPointer (c), expected.getReadPointer (c), offset, what + ", before the region");
+            expectClose (out.getReadPointer (c, offset), expected.getReadPointer (c, offset), total, what + ", channel " + std::to_string (c));
+        }
+    }
+}
+
+// The state-variable filters' cutoff prewarp against the library's tangent: the coefficient
+// within its last bit, and a tone glide filtered with the designs against the same
+// glide through coefficients from std::tan, sample by sample within -100 dB of the signal.
+TEST (RenderPathEquivalence, TptDesignTracksTheLibraryTangent)
+{
+    juce::Random random (29);
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double rate = rates[i % 5];
+        const float frequency = i < 10 ? (float) (0.049 * (i + 1) * rate) : (float) std::exp (std::log (0.49 * rate) * random.nextDouble());
+        const double exact = std::tan (std::numbers::pi * frequency / rate);
+        const float g = TptFilter::design (rate, frequency).g, expected = (float) exact;
+        ASSERT_TRUE (g == expected || g == std::nextafter (expected, 0.0f) || g == std::nextafter (expected, 100.0f)) << frequency << " Hz at " << rate;
+    }
+
+    // One filter of each type through a glide over the whole range, at random call lengths.
+    const auto input = stereoNoise (24000, 31);
+    constexpr double rate = 48000.0;
+
+    for (auto type : { TptFilter::Type::lowPass, TptFilter::Type::highPass, TptFilter::Type::bandPass })
+    {
+        TptFilter fast;
+        fast.setType (type);
+        double s1 = 0.0, s2 = 0.0;
+        auto out = channelOf (input, 0);
+        float* channels[1] = { out.getWritePointer (0) };
+
+        for (int start = 0; start < input.getNumSamples();)
+        {
+            const int n = std::min (1 + random.nextInt (97), input.getNumSamples() - start);
+            const float frequency = (float) (20.0 * std::pow (0.49 * rate / 20.0, (double) start / input.getNumSamples()));
+            fast.setCutOffFrequency (rate, frequency);
+            fast.process (channels, 1, start, n);
+
+            const double g = (float) std::tan (std::numbers::pi * frequency / rate), R2 = fast.getCoefficients().R2;
+            const double h = (float) (1.0 / (1.0 + R2 * g + g * g));
+
+            for (int j = start; j < start + n; ++j)
+            {
+                const double high = (input.getSample (0, j) - s1 * R2 - s1 * g - s2) * h;
+                const double band = high * g + s1;
+                const double low = band * g + s2;
+                s1 = high * g + band;
+                s2 = band * g + low;
+                const double expected = type == TptFilter::Type::lowPass ? low : type == TptFilter::Type::bandPass ? band : high;
+                ASSERT_NEAR (out.getSample (0, j), expected, 1e-5 * 0.5) << "type " << (int) type << " at " << j << ", " << frequency << " Hz";
+            }
+
+            start += n;
+        }
     }
 }
