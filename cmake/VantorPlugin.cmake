@@ -36,6 +36,11 @@ target_compile_definitions(Vantor
         JUCE_PLUGINHOST_VST=1)
 
 target_include_directories(Vantor PUBLIC "${CMAKE_SOURCE_DIR}")
+# libcurl and the thirty libraries under it are opened when the update check first asks, not
+# loaded with every process and module of ours: nothing else refers to them, so the linker
+# (--as-needed) leaves them out.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp" TARGET_DIRECTORY Vantor
+                            PROPERTIES COMPILE_DEFINITIONS "JUCE_LOAD_CURL_SYMBOLS_LAZILY=1")
 
 target_link_libraries(Vantor
     PRIVATE

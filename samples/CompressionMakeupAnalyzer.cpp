@@ -18,39 +18,35 @@ CompressionMakeupAnalyzer::CompressionMakeupAnalyzer (juce::ThreadPool* analysis
 
 void CompressionMakeupAnalyzer::stopAll()
 {
-    for (auto& job : runningJobs)
-        stopJob (job);
-    runningJobs.clear();
+    stopJob (runningJob);
+    runningJob.reset();
 }
 
 void CompressionMakeupAnalyzer::start (AnalysisRange range, double sampleRate, const std::array<Point, 9>& settings)
 {
-    dryRms = range.clipped().getRms();
     stopAll();
     points = settings;
-    for (int k = 0; k < 9; ++k)
-    {
-        auto job = std::make_shared<CompressionMakeupAnalyzerJob> (range, sampleRate, k, points[(size_t) k].threshold, points[(size_t) k].ratio);
-        job->finished.connect<&CompressionMakeupAnalyzer::jobFinished> (this);
-        runningJobs.insert (job);
-        startJob (job);
-    }
+    std::array<CompressionMakeupAnalyzerJob::Curve, 9> curves;
+    for (size_t k = 0; k < 9; ++k)
+        curves[k] = { points[k].threshold, points[k].ratio };
+    runningJob = std::make_shared<CompressionMakeupAnalyzerJob> (range, sampleRate, curves);
+    runningJob->finished.connect<&CompressionMakeupAnalyzer::jobFinished> (this);
+    startJob (runningJob);
 }
 
 void CompressionMakeupAnalyzer::jobFinished (std::shared_ptr<CompressionMakeupAnalyzerJob> job)
 {
-    if (runningJobs.erase (job) == 0)
+    if (job != runningJob)
         return; // replaced
     retireJob (job);
-    points[(size_t) job->point].rms = job->rms;
-
-    if (! runningJobs.empty())
-        return;
+    runningJob.reset();
 
     MSEGEnvelope<10> curve;
     for (int k = 0; k < 10; ++k)
     {
-        const float value = k == 0 ? 1.0f : safeRatio (dryRms, points[(size_t) k - 1].rms);
+        if (k > 0)
+            points[(size_t) k - 1].rms = job->rms[(size_t) k - 1];
+        const float value = k == 0 ? 1.0f : safeRatio (job->dryRms, job->rms[(size_t) k - 1]);
         curve.points[(size_t) k] = { (double) ((float) k / 9.0f), value, 1.0 };
     }
     {

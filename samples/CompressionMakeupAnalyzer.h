@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <set>
 
 #include "engine/dsp/MSEGEnvelope.h"
 #include "samples/CompressionMakeupAnalyzerJob.h"
@@ -43,9 +42,8 @@ private:
     void stopAll();
     void jobFinished (std::shared_ptr<CompressionMakeupAnalyzerJob> job);
 
-    std::set<std::shared_ptr<CompressionMakeupAnalyzerJob>> runningJobs;
+    std::shared_ptr<CompressionMakeupAnalyzerJob> runningJob;
     std::array<Point, 9> points {};
-    float dryRms = 0.0f;
     mutable juce::SpinLock curveLock;
     MSEGEnvelope<10> makeupCurve;
 };

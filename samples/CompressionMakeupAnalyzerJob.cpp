@@ -4,36 +4,78 @@
 
 #include "engine/dsp/PadCompressor.h"
 
-CompressionMakeupAnalyzerJob::CompressionMakeupAnalyzerJob (AnalysisRange r, double rate, int pointIndex, float thresholdDb, float newRatio)
-    : AnalysisJob ("CompressionMakeupAnalyzerJob", r, rate), point (pointIndex), threshold (thresholdDb), ratio (newRatio)
+CompressionMakeupAnalyzerJob::CompressionMakeupAnalyzerJob (AnalysisRange r, double rate, const std::array<Curve, numPoints>& settings)
+    : AnalysisJob ("CompressionMakeupAnalyzerJob", r, rate), curves (settings)
 {
+}
+
+bool CompressionMakeupAnalyzerJob::measure (const std::function<bool()>& shouldStop)
+{
+    std::array<PadCompressor, numPoints> compressors;
+    for (int k = 0; k < numPoints; ++k)
+    {
+        auto& c = compressors[(size_t) k];
+        c.setParameters (PadCompressor::Settings {});
+        c.prepare (sampleRate);
+        c.setThreshold (curves[(size_t) k].threshold);
+        c.setRatio (curves[(size_t) k].ratio);
+    }
+
+    // Every compressor has the default attack and release, so the first one's follower serves all.
+    auto& follower = compressors[0];
+    float input[blockSize], levels[blockSize], gains[blockSize];
+    double squares[blockSize];
+    std::array<double, numPoints> sums {};
+
+    for (int offset = 0; offset < range.count; offset += blockSize)
+    {
+        if (shouldStop && shouldStop())
+            return false;
+        const int n = std::min (blockSize, range.count - offset);
+        range.read (input, offset, n);
+        follower.followLevels (input, levels, n);
+
+        // A level that is not a number counts as loud: its gains are taken as process() takes them.
+        float loudest = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            loudest = levels[i] > loudest || levels[i] != levels[i] ? levels[i] : loudest;
+            squares[i] = (double) input[i] * input[i];
+        }
+
+        for (int k = 0; k < numPoints; ++k)
+        {
+            auto& compressor = compressors[(size_t) k];
+            double sum = sums[(size_t) k];
+
+            // Below the curve's knee every gain is 1 and the compressed sample is the input.
+            if (loudest < compressor.getUnityLimit())
+            {
+                for (int i = 0; i < n; ++i)
+                    sum += squares[i];
+            }
+            else
+            {
+                compressor.gainsForLevels (levels, gains, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float y = input[i] * gains[i];
+                    sum += (double) y * y;
+                }
+            }
+            sums[(size_t) k] = sum;
+        }
+    }
+
+    for (int k = 0; k < numPoints; ++k)
+        rms[(size_t) k] = range.count > 0 ? (float) std::sqrt (sums[(size_t) k] / range.count) : 0.0f;
+    dryRms = range.getRms();
+    return true;
 }
 
 juce::ThreadPoolJob::JobStatus CompressionMakeupAnalyzerJob::runJob()
 {
-    PadCompressor compressor;
-    compressor.setParameters (PadCompressor::Settings {});
-    compressor.prepare (sampleRate);
-    compressor.setThreshold (threshold);
-    compressor.updateKnee();
-    compressor.setRatio (ratio);
-    compressor.updateKnee();
-
-    juce::AudioBuffer<float> scratch (1, blockSize);
-    double sum = 0.0;
-    for (int offset = 0; offset < range.count; offset += blockSize)
-    {
-        if (shouldExit())
-            return jobHasFinished;
-        const int n = std::min (blockSize, range.count - offset);
-        range.read (scratch.getWritePointer (0), offset, n);
-        compressor.process (juce::AudioSourceChannelInfo (&scratch, 0, n));
-        const float* s = scratch.getReadPointer (0);
-        for (int i = 0; i < n; ++i)
-            sum += (double) s[i] * s[i];
-    }
-
-    rms = range.count > 0 ? (float) std::sqrt (sum / range.count) : 0.0f;
-    triggerAsyncUpdate();
+    if (measure ([this] { return shouldExit(); }))
+        triggerAsyncUpdate();
     return jobHasFinished;
 }

@@ -11,25 +11,20 @@ ShapeMakeupAnalyzer::ShapeMakeupAnalyzer (juce::ThreadPool* analysisPool)
 
 void ShapeMakeupAnalyzer::stopAll()
 {
-    for (auto& job : runningJobs)
-        stopJob (job);
-    runningJobs.clear();
+    stopJob (runningJob);
+    runningJob.reset();
 }
 
 void ShapeMakeupAnalyzer::analyse (AnalysisRange range, double sampleRate)
 {
     const auto r = range.clipped();
-    dryRms = r.getRms();
     duration = sampleRate > 0.0 ? r.count / sampleRate : 0.0;
     stopAll();
     for (int k = 0; k < 10; ++k)
-    {
-        points[(size_t) k] = { (float) k / 10.0f, 1.0, 0.0f };
-        auto job = std::make_shared<ShapeMakeupAnalyzerJob> (range, sampleRate, k, points[(size_t) k].amount);
-        job->finished.connect<&ShapeMakeupAnalyzer::jobFinished> (this);
-        runningJobs.insert (job);
-        startJob (job);
-    }
+        points[(size_t) k] = { ShapeMakeupAnalyzerJob::amountOf (k), 1.0, 0.0f };
+    runningJob = std::make_shared<ShapeMakeupAnalyzerJob> (range, sampleRate);
+    runningJob->finished.connect<&ShapeMakeupAnalyzer::jobFinished> (this);
+    startJob (runningJob);
 }
 
 MSEGEnvelope<10> ShapeMakeupAnalyzer::buildCurve (const std::array<Point, 10>& points, float dryRms, double duration, bool legacy)
@@ -57,15 +52,17 @@ MSEGEnvelope<10> ShapeMakeupAnalyzer::buildCurve (const std::array<Point, 10>& p
 
 void ShapeMakeupAnalyzer::jobFinished (std::shared_ptr<ShapeMakeupAnalyzerJob> job)
 {
-    if (runningJobs.erase (job) == 0)
+    if (job != runningJob)
         return;
     retireJob (job);
-    points[(size_t) job->point].rms = job->rms;
-    points[(size_t) job->point].peak = job->peak;
-    if (! runningJobs.empty())
-        return;
+    runningJob.reset();
+    for (size_t k = 0; k < 10; ++k)
+    {
+        points[k].rms = job->rms[k];
+        points[k].peak = job->peak[k];
+    }
 
-    const auto curve = buildCurve (points, dryRms, duration, legacyShape);
+    const auto curve = buildCurve (points, job->dryRms, duration, legacyShape);
     {
         const juce::SpinLock::ScopedLockType sl (curveLock);
         makeupCurve = curve;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <set>
 
 #include "engine/dsp/MSEGEnvelope.h"
 #include "samples/SampleAnalyzer.h"
@@ -38,9 +37,8 @@ private:
     void stopAll();
     void jobFinished (std::shared_ptr<ShapeMakeupAnalyzerJob> job);
 
-    std::set<std::shared_ptr<ShapeMakeupAnalyzerJob>> runningJobs;
+    std::shared_ptr<ShapeMakeupAnalyzerJob> runningJob;
     std::array<Point, 10> points {};
-    float dryRms = 0.0f;
     double duration = 0.0;
     mutable juce::SpinLock curveLock;
     MSEGEnvelope<10> makeupCurve;

@@ -18,8 +18,13 @@ public:
 
     JobStatus runJob() override;
 
+    // The measurement itself; false when asked to stop. Any thread.
+    bool measure (const std::function<bool()>& shouldStop);
+
     // How the range is cut into frames: (start offset, length) of each.
     static std::vector<std::pair<int, int>> frames (int count);
 
     Result result;
+    // Frames left out because they could not change the result.
+    int skippedFrames = 0;
 };

@@ -240,3 +240,49 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
     // The largest reduction is that of the smallest gain (none above unity).
     maxGainReduction = 1.0f - minGain;
 }
+
+void PadCompressor::followLevels (const float* detector, float* levels, int numSamples) noexcept
+{
+    updateCoefficients();
+    const float attack = attackCoefficient, release = releaseCoefficient;
+    float level = envelope;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = std::abs (detector[i]);
+        level = x > level ? x + (level - x) * attack : x + (level - x) * release;
+        levels[i] = level;
+    }
+
+    envelope = level;
+}
+
+void PadCompressor::gainsForLevels (const float* levels, float* gains, int numSamples) const noexcept
+{
+    const GainCurve curve (*this);
+    int k = 0;
+
+    for (; k + 4 <= numSamples; k += 4)
+    {
+        VectorMath::Float4 x;
+        std::memcpy (&x, levels + k, sizeof x);
+        const VectorMath::Float4 g = curve (x);
+        std::memcpy (gains + k, &g, sizeof g);
+    }
+
+    // A short tail is padded with silence, as process() pads it.
+    if (k < numSamples)
+    {
+        VectorMath::Float4 x = VectorMath::splat (0.0f);
+        for (int i = 0; k + i < numSamples; ++i)
+            x[i] = levels[k + i];
+        const VectorMath::Float4 g = curve (x);
+        for (int i = 0; k + i < numSamples; ++i)
+            gains[k + i] = g[i];
+    }
+}
+
+float PadCompressor::getUnityLimit() const noexcept
+{
+    return settings.knee > 1e-5f ? kneeLower : kneeUpper;
+}

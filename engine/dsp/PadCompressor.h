@@ -33,6 +33,14 @@ public:
     // Compresses the region in place.
     void process (const juce::AudioSourceChannelInfo& info) noexcept;
 
+    // The two halves of process() apart, for measuring one signal under several curves: the
+    // follower's levels of a detector run (continuing from the last call), then the gains the
+    // curve gives for them, each the same value process() multiplies by (before make-up).
+    void followLevels (const float* detector, float* levels, int numSamples) noexcept;
+    void gainsForLevels (const float* levels, float* gains, int numSamples) const noexcept;
+    // Levels below this have a gain of exactly 1.
+    float getUnityLimit() const noexcept;
+
     float getMaxGain() const noexcept { return maxGain; }
     float getMaxGainReduction() const noexcept { return maxGainReduction; }
     const Settings& getSettings() const noexcept { return settings; }
