@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 
 #include "host/HostStressFixture.h"
@@ -101,14 +102,94 @@ TEST_P (HostStress, NoteStormsOverGroupsAndChokesStayBounded)
     EXPECT_GT (player.loudest, 0.1f);
 }
 
+// Plays each pad until it sounds, as the factory kit loads its samples in the background.
+bool waitForEveryPad (Player& player, int blockLength)
+{
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const bool sounded = pumpUntil ([&] {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, firstPadNote + pad, (juce::uint8) 100), 0);
+            float loudest = 0.0f;
+            for (int block = 0; block < 16; ++block)
+            {
+                player.render (blockLength, midi);
+                loudest = juce::jmax (loudest, player.buffer.getMagnitude (0, blockLength));
+                midi.clear();
+            }
+            return loudest > 0.0f;
+        }, (int) (10000 * slowBuildFactor));
+        if (! sounded)
+            return false;
+    }
+    return true;
+}
+
+// Notes off, then blocks until a second of output was silent: every voice has ended, and the
+// next note takes the same voice in every instance.
+bool playUntilSilent (Player& player, int blockLength)
+{
+    juce::MidiBuffer midi;
+    for (int channel = 1; channel <= 16; ++channel)
+        midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+    const int silentBlocksWanted = 48000 / blockLength + 1;
+    int silentBlocks = 0;
+    for (int block = 0; block < 60 * 48000 / blockLength && silentBlocks < silentBlocksWanted; ++block)
+    {
+        player.render (blockLength, midi);
+        midi.clear();
+        silentBlocks = player.buffer.getMagnitude (0, blockLength) == 0.0f ? silentBlocks + 1 : 0;
+    }
+    return silentBlocks >= silentBlocksWanted;
+}
+
+// Plays the same notes on two instances in the same blocks: whether every sample agrees.
+bool playAlike (Player& a, Player& b, int blockLength, int blocks, juce::MidiBuffer notes)
+{
+    bool alike = true;
+    for (int block = 0; block < blocks; ++block)
+    {
+        juce::MidiBuffer forA, forB;
+        forA.addEvents (notes, block * blockLength, blockLength, -block * blockLength);
+        forB.addEvents (notes, block * blockLength, blockLength, -block * blockLength);
+        a.render (blockLength, forA);
+        b.render (blockLength, forB);
+        for (int channel = 0; channel < a.buffer.getNumChannels() && alike; ++channel)
+            alike = std::memcmp (a.buffer.getReadPointer (channel), b.buffer.getReadPointer (channel), sizeof (float) * (size_t) blockLength) == 0;
+    }
+    return alike;
+}
+
+// Two instances brought to the same state, silent: a pad's analyses (its make-up curves, its
+// tone) land a while after its sample sounds, in each instance on its own time, and change how
+// it plays. Hits on every pad, at every velocity range, played on both in the same blocks until
+// they agree twice in a row.
+bool settleAlike (Player& a, Player& b, int blockLength)
+{
+    juce::MidiBuffer probe;
+    for (int pad = 0; pad < numPads; ++pad)
+        for (int hit = 0; hit < 4; ++hit)
+            probe.addEvent (juce::MidiMessage::noteOn (1, firstPadNote + pad, (juce::uint8) (1 + 42 * hit)), 4800 * hit + 37 * pad);
+
+    int agreeing = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) (20000 * slowBuildFactor);
+    while (agreeing < 2 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        pumpFor (100);
+        if (! playUntilSilent (a, blockLength) || ! playUntilSilent (b, blockLength))
+            return false;
+        agreeing = playAlike (a, b, blockLength, 4 * 48000 / blockLength, probe) ? agreeing + 1 : 0;
+    }
+    return agreeing >= 2 && playUntilSilent (a, blockLength) && playUntilSilent (b, blockLength);
+}
+
 // A host that sends more samples than it prepared for: the instance plays them all. VST3
-// forbids it (a block holds at most the prepared samples): the framework's wrapper renders
-// into buffers of the prepared length, so only VST 2.4 hosts, which do send them, get them.
+// forbids it (a block holds at most the prepared samples) and the framework's wrapper renders
+// into buffers of the prepared length: the VST3 module's own entry plays such a block in pieces
+// of the prepared length (targets/Vst3Entry.cpp). VST 2.4 hosts do send them, and the engine
+// plays them in one.
 TEST_P (HostStress, BlocksLargerThanPreparedPlay)
 {
-    if (GetParam().format == Format::vst3)
-        GTEST_SKIP() << "VST3 blocks never exceed the prepared length";
-
     prepare (48000.0, 64);
     Player player (*instance, 64);
     ASSERT_TRUE (player.waitForKit (64));
@@ -128,6 +209,97 @@ TEST_P (HostStress, BlocksLargerThanPreparedPlay)
         // The kick plays through the whole block, its end included.
         EXPECT_GT (player.buffer.getMagnitude (0, length - juce::jmin (length, 32), juce::jmin (length, 32)), 0.0f) << length;
     }
+
+    // The VST3 module plays a long block as blocks of the prepared length, so it sounds sample
+    // for sample as a second instance given the same notes in blocks of the prepared length.
+    // (The engine's output depends on where blocks begin, so the VST 2.4 module, which plays
+    // the long block in one, sounds close to but not as the same notes in shorter blocks.)
+    if (GetParam().format != Format::vst3)
+        return;
+
+    auto reference = load (GetParam().format);
+    ASSERT_NE (reference, nullptr);
+    juce::Random differential (GetParam().editorOpen ? 4711 : 815);
+    for (const int prepared : { 64, 173 })
+    {
+        SCOPED_TRACE ("prepared for " + std::to_string (prepared));
+        prepare (48000.0, prepared);
+        reference->releaseResources();
+        reference->setRateAndBufferSizeDetails (48000.0, prepared);
+        reference->prepareToPlay (48000.0, prepared);
+
+        Player played (*instance, 16384), expected (*reference, prepared);
+        ASSERT_TRUE (waitForEveryPad (played, prepared));
+        ASSERT_TRUE (waitForEveryPad (expected, prepared));
+        ASSERT_TRUE (settleAlike (played, expected, prepared));
+        played.wrongSamples = expected.wrongSamples = 0;
+
+        // Random lengths of 2 to 41 pieces, notes anywhere: in later pieces, on both sides of a
+        // piece's edge, in the last piece and at the block's last sample.
+        int compared = 0, differing = 0, samples = 0, sounding = 0;
+        float largestDifference = 0.0f;
+        juce::String firstDifference;
+        for (int round = 0; round < scaled (24); ++round)
+        {
+            const int pieces = 2 + differential.nextInt (40);
+            // Whole pieces, or a shorter last one.
+            const int length = prepared * (pieces - 1) + (differential.nextInt (4) == 0 ? prepared : 1 + differential.nextInt (prepared));
+            const int lastPiece = (length - 1) / prepared * prepared;
+
+            juce::MidiBuffer notes;
+            const auto hit = [&] (int position) {
+                const int pad = differential.nextInt (numPads);
+                const auto velocity = (juce::uint8) (1 + differential.nextInt (127));
+                notes.addEvent (juce::MidiMessage::noteOn (1 + differential.nextInt (16), firstPadNote + pad, velocity), juce::jlimit (0, length - 1, position));
+            };
+            for (int i = differential.nextInt (10); --i >= 0;)
+                hit (differential.nextInt (length));
+            const int edge = prepared * (1 + differential.nextInt (pieces - 1));
+            hit (edge);
+            hit (edge - 1);
+            hit (lastPiece + differential.nextInt (length - lastPiece));
+            hit (length - 1);
+            if (differential.nextBool())
+                notes.addEvent (juce::MidiMessage::noteOff (1, firstPadNote + differential.nextInt (numPads)), differential.nextInt (length));
+            if (differential.nextInt (8) == 0)
+                notes.addEvent (juce::MidiMessage::allNotesOff (1), lastPiece + differential.nextInt (length - lastPiece));
+
+            juce::MidiBuffer whole (notes);
+            played.render (length, whole);
+
+            for (int start = 0; start < length; start += prepared)
+            {
+                const int numSamples = juce::jmin (prepared, length - start);
+                juce::MidiBuffer part;
+                part.addEvents (notes, start, numSamples, -start);
+                expected.render (numSamples, part);
+
+                ASSERT_EQ (played.buffer.getNumChannels(), expected.buffer.getNumChannels());
+                samples += numSamples;
+                for (int i = 0; i < numSamples; ++i)
+                    if (expected.buffer.getSample (0, i) != 0.0f)
+                        ++sounding;
+                for (int channel = 0; channel < expected.buffer.getNumChannels(); ++channel)
+                    for (int i = 0; i < numSamples; ++i)
+                    {
+                        const float got = played.buffer.getSample (channel, start + i), want = expected.buffer.getSample (channel, i);
+                        ++compared;
+                        largestDifference = juce::jmax (largestDifference, std::abs (got - want));
+                        if (got != want && differing++ == 0)
+                            firstDifference << "block " << round << " of " << length << " samples, channel " << channel << ", sample " << start + i
+                                            << ": " << juce::String (got, 9) << " instead of " << juce::String (want, 9);
+                    }
+            }
+        }
+
+        EXPECT_EQ (played.wrongSamples, 0);
+        EXPECT_EQ (expected.wrongSamples, 0);
+        EXPECT_EQ (differing, 0) << differing << " of " << compared << " samples differ, by up to " << largestDifference << "; first at "
+                                 << firstDifference;
+        // Most of the main output sounds: silence would agree anyway.
+        EXPECT_GT (sounding, samples / 2) << sounding << " of " << samples;
+    }
+    reference->releaseResources();
 }
 
 // Layouts a host may pick, from all 16 stereo outputs to none, with multi-output off and on:
