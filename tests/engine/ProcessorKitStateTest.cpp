@@ -146,12 +146,13 @@ juce::String attributesOf (const juce::XmlElement& element)
     return element.getTagName() + " " + pairs.joinIntoString (" ");
 }
 
-// A document's pads: each sound's attributes and children, and of its parameters each value's
-// own attributes, in name order. Left out: the settings that analyses of the loaded samples
-// derive under each value, and the order of the values.
-juce::StringArray padsOf (const juce::String& document)
+// A document's pads: each sound's attributes and children, and of its parameters each value in
+// name order (the order of the values is left out). Without wholeValues only each value's own
+// attributes count, not the settings that analyses of the loaded samples derive under it.
+juce::StringArray padsOf (const juce::String& document, bool wholeValues = false)
 {
     juce::StringArray pads;
+    const auto format = juce::XmlElement::TextFormat().withoutHeader().singleLine();
     auto xml = juce::parseXML (document);
     auto* state = xml != nullptr ? xml->getChildByName ("state") : nullptr;
     auto* sounds = state != nullptr ? state->getChildByName ("sounds") : nullptr;
@@ -165,37 +166,18 @@ juce::StringArray padsOf (const juce::String& document)
         for (auto* child : sound->getChildIterator())
             if (child->hasTagName ("parameters"))
                 for (auto* value : child->getChildIterator())
-                    values.add ("  " + attributesOf (*value));
+                    values.add ("  " + (wholeValues ? value->toString (format) : attributesOf (*value)));
             else
-                pads.add ("  " + child->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()));
+                pads.add ("  " + child->toString (format));
         values.sort (false);
         pads.addArray (values);
     }
     return pads;
 }
 
-// A document's pads as padsOf gives them, each value whole: with the settings derived under it.
 juce::String soundsOf (const juce::String& document)
 {
-    juce::StringArray pads;
-    const auto format = juce::XmlElement::TextFormat().withoutHeader().singleLine();
-    auto xml = juce::parseXML (document);
-    auto* state = xml != nullptr ? xml->getChildByName ("state") : nullptr;
-    if (auto* sounds = state != nullptr ? state->getChildByName ("sounds") : nullptr)
-        for (auto* sound : sounds->getChildIterator())
-        {
-            pads.add (attributesOf (*sound));
-            juce::StringArray values;
-            for (auto* child : sound->getChildIterator())
-                if (child->hasTagName ("parameters"))
-                    for (auto* value : child->getChildIterator())
-                        values.add ("  " + value->toString (format));
-                else
-                    pads.add ("  " + child->toString (format));
-            values.sort (false);
-            pads.addArray (values);
-        }
-    return pads.joinIntoString ("\n");
+    return padsOf (document, true).joinIntoString ("\n");
 }
 
 bool hasMeta (AudioProcessor& p, const juce::String& creator)
