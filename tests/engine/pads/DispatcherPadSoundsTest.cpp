@@ -75,7 +75,8 @@ TEST_F (RealPads, StateWriterAddsTheLiveSoundsSettings)
     addPad (2, writeSample ("snare.wav"));
     const auto sound = processor.getVoiceDispatcher().getSound (2);
     ASSERT_NE (sound, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return sound->isLoaded(); }, 10000));
+    // The settings come from the analyses, which finish after the load.
+    ASSERT_TRUE (pumpUntil ([&] { return sound->isLoaded() && sound->isAnalysed (false); }, 10000));
 
     const auto sounds = StateSerialiser::serialiseSounds (processor);
     const auto parameters = sounds.getChildWithProperty (ids::slot, 2).getChildWithName (ids::parameters);
