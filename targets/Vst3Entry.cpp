@@ -617,28 +617,20 @@ private:
             to.numChannels = from.numChannels;
             to.silenceFlags = from.silenceFlags;
 
+            // Every channel from the piece's start, in this wrapper's storage.
+            const auto offset = [&] (auto* const* fromChannels, auto& storage, auto*& toChannels) {
+                toChannels = nullptr;
+                if (fromChannels == nullptr)
+                    return;
+                auto* channels = storage.data() + nextChannel;
+                for (int32 c = 0; c < numChannels; ++c)
+                    channels[c] = fromChannels[c] != nullptr ? fromChannels[c] + start : nullptr;
+                toChannels = channels;
+            };
             if (doubles)
-            {
-                to.channelBuffers64 = nullptr;
-                if (from.channelBuffers64 != nullptr)
-                {
-                    auto* channels = channels64.data() + nextChannel;
-                    for (int32 c = 0; c < numChannels; ++c)
-                        channels[c] = from.channelBuffers64[c] != nullptr ? from.channelBuffers64[c] + start : nullptr;
-                    to.channelBuffers64 = channels;
-                }
-            }
+                offset (from.channelBuffers64, channels64, to.channelBuffers64);
             else
-            {
-                to.channelBuffers32 = nullptr;
-                if (from.channelBuffers32 != nullptr)
-                {
-                    auto* channels = channels32.data() + nextChannel;
-                    for (int32 c = 0; c < numChannels; ++c)
-                        channels[c] = from.channelBuffers32[c] != nullptr ? from.channelBuffers32[c] + start : nullptr;
-                    to.channelBuffers32 = channels;
-                }
-            }
+                offset (from.channelBuffers32, channels32, to.channelBuffers32);
             nextChannel += (size_t) numChannels;
         }
         return into.data();
