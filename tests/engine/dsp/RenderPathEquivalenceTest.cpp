@@ -398,6 +398,34 @@ TEST (RenderPathEquivalence, VectorMathTracksTheLibrary)
     EXPECT_EQ (VectorMath::log (VectorMath::splat (0.0f))[0], -100.0f);
 }
 
+namespace
+{
+// The plain follower and static gain curve over one chunk of expected, applied in place; the
+// chunk's largest gain and largest reduction.
+struct PlainCompression
+{
+    PadCompressor& curve;
+    float attack, release, makeup;
+    float envelope = 0.0f;
+
+    std::pair<float, float> apply (juce::AudioBuffer<float>& expected, int start, int n, int channels)
+    {
+        float maxGain = 0.0f, reduction = 0.0f;
+        for (int i = start; i < start + n; ++i)
+        {
+            const float x = std::abs (expected.getSample (0, i));
+            envelope = x + (envelope - x) * (x > envelope ? attack : release);
+            const float gain = curve.gainForLevel (envelope);
+            maxGain = std::max (maxGain, gain);
+            reduction = std::max (reduction, 1.0f - gain);
+            for (int c = 0; c < channels; ++c)
+                expected.setSample (c, i, expected.getSample (c, i) * gain * makeup);
+        }
+        return { maxGain, reduction };
+    }
+};
+} // namespace
+
 // The compressor's gains, taken together per chunk, against the static curve sample by sample.
 TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveSampleBySample)
 {
@@ -423,26 +451,13 @@ TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveSampleBySample)
             }
 
             auto out = input, expected = input;
-            float envelope = 0.0f;
-            const float attack = (float) std::exp (-1.0 / (s.attack * 48000.0));
-            const float release = (float) std::exp (-1.0 / (s.release * 48000.0));
+            PlainCompression plain { reference, (float) std::exp (-1.0 / (s.attack * 48000.0)), (float) std::exp (-1.0 / (s.release * 48000.0)), s.makeup };
 
             for (int start = 0; start < input.getNumSamples(); start += block)
             {
                 const int n = std::min (block, input.getNumSamples() - start);
                 fast.process (juce::AudioSourceChannelInfo (&out, start, n));
-
-                float maxGain = 0.0f, reduction = 0.0f;
-                for (int i = start; i < start + n; ++i)
-                {
-                    const float x = std::abs (expected.getSample (0, i));
-                    envelope = x + (envelope - x) * (x > envelope ? attack : release);
-                    const float gain = reference.gainForLevel (envelope);
-                    maxGain = std::max (maxGain, gain);
-                    reduction = std::max (reduction, 1.0f - gain);
-                    for (int c = 0; c < 2; ++c)
-                        expected.setSample (c, i, expected.getSample (c, i) * gain * s.makeup);
-                }
+                const auto [maxGain, reduction] = plain.apply (expected, start, n, 2);
 
                 ASSERT_NEAR (fast.getMaxGain(), maxGain, 2e-6f);
                 ASSERT_NEAR (fast.getMaxGainReduction(), reduction, 2e-6f);
@@ -512,27 +527,14 @@ TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveAtRandomBlocks)
             c->setParameters (s);
         }
 
-        const float attack = (float) std::exp (-1.0 / (s.attack * rate));
-        const float release = (float) std::exp (-1.0 / (s.release * rate));
-        float envelope = 0.0f;
+        PlainCompression plain { reference, (float) std::exp (-1.0 / (s.attack * rate)), (float) std::exp (-1.0 / (s.release * rate)), s.makeup };
         const auto what = "round " + std::to_string (round);
 
         for (int start = offset; start < offset + total;)
         {
             const int n = std::min (random.nextInt (4) == 0 ? 1 + random.nextInt (3) : 1 + random.nextInt (300), offset + total - start);
             fast.process (juce::AudioSourceChannelInfo (&out, start, n));
-
-            float maxGain = 0.0f, reduction = 0.0f;
-            for (int i = start; i < start + n; ++i)
-            {
-                const float x = std::abs (expected.getSample (0, i));
-                envelope = x + (envelope - x) * (x > envelope ? attack : release);
-                const float gain = reference.gainForLevel (envelope);
-                maxGain = std::max (maxGain, gain);
-                reduction = std::max (reduction, 1.0f - gain);
-                for (int c = 0; c < channels; ++c)
-                    expected.setSample (c, i, expected.getSample (c, i) * gain * s.makeup);
-            }
+            const auto [maxGain, reduction] = plain.apply (expected, start, n, channels);
 
             ASSERT_NEAR (fast.getMaxGain(), maxGain, 2e-6f) << what << " at " << start;
             ASSERT_NEAR (fast.getMaxGainReduction(), reduction, 2e-6f) << what << " at " << start;
