@@ -6,6 +6,9 @@
 #include "state/document/StateLoader.h"
 #include "state/locations/PathHelpers.h"
 
+#include <cstring>
+#include <limits>
+
 namespace
 {
 namespace ids = StateIdentifiers;
@@ -18,15 +21,24 @@ bool isKnownFormat (const juce::Identifier& format)
     return format == ids::clipboardFragmentFormat;
 }
 
-bool isOversized (const juce::String& text)
+// The bytes as they are. Counting characters would stop early at a malformed lead byte that decodes to
+// zero, and every copy of the string (which copies to the terminating byte) would then write past the end.
+size_t rawByteCount (const juce::String& text)
 {
-    return text.getNumBytesAsUTF8() > Clipboard::maxPayloadBytes;
+    return std::strlen (text.toRawUTF8());
 }
 
-// Another program's bytes: a cut-off sequence would make every decoding step read past the end.
+bool isOversized (const juce::String& text)
+{
+    return rawByteCount (text) > Clipboard::maxPayloadBytes;
+}
+
+// Another program's bytes: checked whole before any step copies or decodes them.
 bool isValidText (const juce::String& text)
 {
-    return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    const auto size = rawByteCount (text);
+    return size <= (size_t) std::numeric_limits<int>::max()
+        && juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) size);
 }
 
 // A state document whose root is "vantor" with a "fragment" child.

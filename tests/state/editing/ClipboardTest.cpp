@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/LogLine.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/editing/Clipboard.h"
@@ -151,10 +153,12 @@ TEST (Clipboard, AudioFilesAreTheLinesNamingAudioFiles)
     clipboard.text = makeFragmentText();
     EXPECT_FALSE (Clipboard::hasAudioFiles());
 
-    // Text that ends inside a multi-byte sequence is nobody's list or fragment.
-    for (const char* bytes : { "/home/user/a.wav\n/b\x9d\xef", "<vantor>\xe2\x82" })
+    // Text that ends inside a multi-byte sequence, or holds a lead byte that decodes to nothing with
+    // more text after it, is nobody's list or fragment (the raw bytes go into the string unchanged).
+    for (const char* bytes : { "/home/user/a.wav\n/b\x9d\xef", "<vantor>\xe2\x82",
+                               " <vantor>\r\n\xc0\xc0\xc0\xc0    <sounds>\r\n /a/b.wav", "\n/a.wav\n\xc0\xc0 /b.wav" })
     {
-        clipboard.text = juce::String (juce::CharPointer_UTF8 (bytes));
+        clipboard.text = juce::String::fromUTF8 (bytes, (int) std::strlen (bytes));
         EXPECT_TRUE (Clipboard::getAudioFiles().empty()) << bytes;
         EXPECT_FALSE (Clipboard::hasData (fragmentFormat)) << bytes;
     }
