@@ -31,6 +31,7 @@
 #include "state/document/DocumentNumbers.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLoader.h"
+#include "state/locations/PathHelpers.h"
 #include "state/document/StateSerialiser.h"
 #include "state/kits/SampleStoragePool.h"
 
@@ -988,10 +989,10 @@ void AudioProcessor::handleCommandRequested (juce::Identifier commandId)
         return;
 
     const auto path = item.getProperty (ids::kitPath).toString();
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+    if (const auto file = absoluteFileOf (path); file.existsAsFile())
     {
         // An open editor loads it itself, so that it follows the kit and clears its modified state.
-        auto kit = std::make_shared<Kit> (juce::File (path));
+        auto kit = std::make_shared<Kit> (file);
         if (auto* editor = dynamic_cast<::AudioProcessorEditor*> (getActiveEditor()))
             editor->loadKit (kit);
         else

@@ -265,7 +265,7 @@ void OverviewAssignmentViewer::loadKitMappings()
             continue;
 
         const auto path = item[ids::kitPath].toString();
-        const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        const auto file = absoluteFileOf (path);
         if (path.isEmpty() || ! file.existsAsFile())
         {
             VANTOR_LOG (2) << "Kit mapping " << juce::String (i) << " file not found: " << path;

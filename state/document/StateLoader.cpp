@@ -13,6 +13,7 @@
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLocationResolver.h"
 #include "state/document/StateSerialiser.h"
+#include "state/document/Utf8Text.h"
 #include "state/document/XmlContentCheck.h"
 
 namespace ids = StateIdentifiers;
@@ -245,6 +246,10 @@ juce::ValueTree StateLoader::readDocument (juce::InputStream& stream, DocumentRe
         return refuseWith (DocumentRefusal::tooLarge);
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+
+    // Malformed UTF-8 is no XML, and the framework's strings would misread it.
+    if (! Utf8Text::isValid (text))
+        return refuseWith (DocumentRefusal::notXml);
 
     // The program never writes a document type declaration; one in a document only serves entity expansion.
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))

@@ -4,10 +4,10 @@
 #include "platform/clipboard/ClipboardBackend.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLoader.h"
+#include "state/document/Utf8Text.h"
 #include "state/locations/PathHelpers.h"
 
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -36,9 +36,7 @@ bool isOversized (const juce::String& text)
 // Another program's bytes: checked whole before any step copies or decodes them.
 bool isValidText (const juce::String& text)
 {
-    const auto size = rawByteCount (text);
-    return size <= (size_t) std::numeric_limits<int>::max()
-        && juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) size);
+    return Utf8Text::isValid (text);
 }
 
 // A state document whose root is "vantor" with a "fragment" child.
@@ -151,10 +149,11 @@ std::optional<juce::File> Clipboard::parseAudioFileLine (const juce::String& lin
     else if (trimmed.startsWithChar ('/'))
         path = trimmed;
 
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! isAudioFileName (path))
+    const auto file = absoluteFileOf (path);
+    if (file == juce::File() || ! isAudioFileName (path))
         return std::nullopt;
 
-    return juce::File (path);
+    return file;
 }
 
 std::vector<juce::URL> Clipboard::getAudioFiles()

@@ -228,11 +228,11 @@ void SampleEditTarget::loadSample()
 
 void SampleEditTarget::showFile()
 {
-    const auto path = getSampleFile();
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
+    const auto file = absoluteFileOf (getSampleFile());
+    if (file == juce::File() || ! file.exists())
         return;
 
-    SystemLauncher::current().revealFile (juce::File (path));
+    SystemLauncher::current().revealFile (file);
 }
 
 void SampleEditTarget::exportSample()

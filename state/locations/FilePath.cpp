@@ -1,11 +1,10 @@
 #include "state/locations/FilePath.h"
 
+#include "state/locations/PathHelpers.h"
+
 juce::File FilePath::getFile() const
 {
-    if (! path.startsWithChar ('/'))
-        return {};
-
-    return juce::File (path);
+    return absoluteFileOf (path);
 }
 
 bool FilePath::exists() const

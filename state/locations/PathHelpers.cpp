@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/core/EngineText.h"
+#include "state/document/Utf8Text.h"
 
 namespace
 {
@@ -147,6 +148,37 @@ juce::String getUrlScheme (const juce::String& urlText)
     return scheme;
 }
 
+namespace
+{
+// The framework drops what climbs above the root and is left with a relative name.
+bool climbsAboveRoot (const juce::String& path)
+{
+    int depth = 0;
+    for (const auto& piece : juce::StringArray::fromTokens (path, "/", ""))
+    {
+        if (piece == "..")
+        {
+            if (--depth < 0)
+                return true;
+        }
+        else if (piece.isNotEmpty() && piece != ".")
+        {
+            ++depth;
+        }
+    }
+    return false;
+}
+} // namespace
+
+juce::File absoluteFileOf (const juce::String& path)
+{
+    if (! path.startsWithChar ('/') || climbsAboveRoot (path))
+        return {};
+
+    const juce::File file (path);
+    return file.getFullPathName().startsWithChar ('/') ? file : juce::File();
+}
+
 juce::String fileUrlToPath (const juce::URL& url)
 {
     const auto text = url.toString (false);
@@ -165,11 +197,23 @@ juce::String fileUrlToPath (const juce::URL& url)
     const auto firstComponent = end < 0 ? rest : rest.substring (0, end);
     const auto subPath = end < 0 ? juce::String() : rest.substring (end).fromFirstOccurrenceOf ("/", false, false);
 
-    juce::String path = separator + juce::URL::removeEscapeChars (firstComponent.replace ("+", "%2B"));
+    // A piece whose escapes are no text makes the whole path unusable.
+    const auto unescape = [] (const juce::String& piece, bool& ok)
+    {
+        const auto decoded = Utf8Text::unescapeUrlText (piece.replace ("+", "%2B"));
+        ok = ok && (decoded.isNotEmpty() || piece.isEmpty());
+        return decoded;
+    };
+
+    bool ok = true;
+    juce::String path = separator + unescape (firstComponent, ok);
 
     for (const auto& piece : juce::StringArray::fromTokens (subPath, "/", ""))
         if (piece.isNotEmpty())
-            path += separator + juce::URL::removeEscapeChars (piece.replace ("+", "%2B"));
+            path += separator + unescape (piece, ok);
+
+    if (! ok)
+        return {};
 
     return path == separator && firstComponent.isEmpty() ? juce::String() : path;
 }

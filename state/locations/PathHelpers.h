@@ -35,6 +35,11 @@ VolumeEntry getVolumeOfPath (const FilePath& path);
 // True when the folder holds an audio file at any depth (stops at the first one).
 bool isFolderWithAudioFiles (const juce::File& folder);
 
+// The file of an absolute path; none for a relative one, and none when its ".." steps climb above the
+// root: the framework would be left with a relative name, which it resolves against the working folder
+// (or, starting with "~", keeps, and then loops for ever asking whether it lies inside a folder).
+juce::File absoluteFileOf (const juce::String& path);
+
 // The absolute local path of a "file:///" URL; empty for other schemes and for network forms.
 juce::String fileUrlToPath (const juce::URL& url);
 bool isLocalFileUrl (const juce::URL& url);

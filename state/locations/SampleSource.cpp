@@ -5,6 +5,7 @@
 #include "engine/core/LogLine.h"
 #include "platform/folders/UserFolders.h"
 #include "samples/SampleInputStream.h"
+#include "state/document/Utf8Text.h"
 #include "state/files/ApplicationFolders.h"
 #include "state/kits/Kit.h"
 #include "state/kits/KitEntryInputStream.h"
@@ -23,7 +24,7 @@ juce::String escapeEntry (const juce::String& entry)
 
 juce::File fileOfPath (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) && path.startsWithChar ('/') ? juce::File (path) : juce::File();
+    return absoluteFileOf (path);
 }
 
 // The one name component a document may give for a file in one of our folders; empty when unusable.
@@ -214,7 +215,7 @@ SampleSource SampleSource::fromURL (const juce::URL& location, KitManager* libra
 
     if (scheme == "backing")
     {
-        const auto name = singleComponent (juce::URL::removeEscapeChars (location.toString (false).fromLastOccurrenceOf ("/", false, false)));
+        const auto name = singleComponent (Utf8Text::unescapeUrlText (location.toString (false).fromLastOccurrenceOf ("/", false, false)));
         if (name.isEmpty())
             return {};
 
@@ -241,9 +242,9 @@ SampleSource SampleSource::fromURL (const juce::URL& location, KitManager* libra
         rest = rest.substring (1);
 
     const auto nameEnd = rest.indexOfAnyOf ("/:");
-    const auto name = juce::URL::removeEscapeChars (nameEnd < 0 ? rest : rest.substring (0, nameEnd));
+    const auto name = Utf8Text::unescapeUrlText (nameEnd < 0 ? rest : rest.substring (0, nameEnd));
     const auto afterName = nameEnd < 0 ? juce::String() : rest.substring (nameEnd);
-    const auto subPath = juce::URL::removeEscapeChars (afterName.fromFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false));
+    const auto subPath = Utf8Text::unescapeUrlText (afterName.fromFirstOccurrenceOf ("/", false, false).upToFirstOccurrenceOf ("?", false, false));
 
     if (auto kit = library->getKit (name))
         return SampleSource (kit, subPath);

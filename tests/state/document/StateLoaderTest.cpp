@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/core/LogLine.h"
 #include "state/document/LoadStatus.h"
 #include "state/document/StateIdentifiers.h"
@@ -393,6 +395,31 @@ TEST (StateLoader, ReadDocumentGivesEveryAttributeAsText)
     juce::MemoryInputStream typedStream (typed.toRawUTF8(), typed.getNumBytesAsUTF8(), false);
     EXPECT_FALSE (StateLoader::readDocument (typedStream, &refusal).isValid());
     EXPECT_EQ (refusal, StateLoader::DocumentRefusal::documentType);
+}
+
+// Over-long forms pass the framework's own check of UTF-8 and are kept as they are; its strings then
+// measure them as shorter than they are. Other malformed bytes it reads as Windows-1252.
+TEST (StateLoader, ReadDocumentRefusesOverLongForms)
+{
+    const char* const overLong[] = { "<vantor version=\"5\" n=\"a\xc0\x80" "b\"><state/></vantor>",
+                                     "<vantor version=\"5\"><state/>\xe0\x80\xaf</vantor>" };
+    for (const auto* bytes : overLong)
+    {
+        auto refusal = StateLoader::DocumentRefusal::none;
+        juce::MemoryInputStream stream (bytes, std::strlen (bytes), false);
+        EXPECT_FALSE (StateLoader::readDocument (stream, &refusal).isValid()) << bytes;
+        EXPECT_EQ (refusal, StateLoader::DocumentRefusal::notXml) << bytes;
+    }
+
+    const struct { const char* bytes; const char* value; } read[] = {
+        { "<vantor version=\"5\" n=\"Caf\xc3\xa9 &#x2013;\"><state/></vantor>", "Caf\xc3\xa9 \xe2\x80\x93" },
+        { "<vantor version=\"5\" n=\"\x80\xe9\"><state/></vantor>", "\xe2\x82\xac\xc3\xa9" },
+    };
+    for (const auto& c : read)
+    {
+        juce::MemoryInputStream stream (c.bytes, std::strlen (c.bytes), false);
+        EXPECT_EQ (StateLoader::readDocument (stream)["n"].toString(), juce::String::fromUTF8 (c.value)) << c.bytes;
+    }
 }
 
 // The framework's parser steps back over an instruction followed by text inside an element and

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "state/locations/PathHelpers.h"
+#include "state/locations/SampleSource.h"
 #include "support/TestEnvironment.h"
 
 using vantor::test::ScopedTempFolder;
@@ -64,6 +65,8 @@ TEST (PathHelpers, FileUrlsToPaths)
         { "FILE:///x.wav", "", false },
         { "kit:///x.vantor/Samples/a.wav", "", false },
         { "file:///", "", false },
+        { "file:///home/u/%e2%30no.wav", "", false }, // escapes that are no text
+        { "file:///home/u/a%00.wav", "", false },
     };
 
     for (const auto& c : cases)
@@ -75,6 +78,30 @@ TEST (PathHelpers, FileUrlsToPaths)
     // The framework's own URLs of files convert back unchanged.
     const juce::File odd ("/tmp/odd name (1) +100%.wav");
     EXPECT_EQ (fileUrlToPath (juce::URL (odd)), odd.getFullPathName());
+}
+
+TEST (PathHelpers, AbsoluteFilesOfStoredPaths)
+{
+    struct Case { const char* path; const char* file; };
+    const Case cases[] = {
+        { "/data/Kick.wav", "/data/Kick.wav" },
+        { "/data/../Kick.wav", "/Kick.wav" },
+        { "/data/x/", "/data/x" },
+        { "/", "/" },
+        { "/a/../../b.wav", "" }, // more ".." steps than folders
+        { "/..", "" },
+        { "/a/../../~nobody here/b.wav", "" },
+        { "data/Kick.wav", "" },
+        { "~/Kick.wav", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (absoluteFileOf (c.path).getFullPathName(), c.file) << c.path;
+
+    // What it refuses would have resolved against the working folder, and never finished a folder test.
+    const auto climbing = SampleSource::fromURL (juce::URL ("file:///a/%2E%2E/%2E%2E/~nobody%20here/b.wav"), nullptr);
+    EXPECT_EQ (climbing.getFilePath().getFile(), juce::File());
+    EXPECT_FALSE (climbing.isInAppDataSamplesFolder());
 }
 
 TEST (PathHelpers, VolumesOfPaths)
