@@ -4,6 +4,7 @@
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLoader.h"
 #include "state/document/StateSerialiser.h"
+#include "state/document/Utf8Text.h"
 #include "state/files/ApplicationFolders.h"
 #include "state/files/PersistentRecentFilesList.h"
 #include "state/kits/KitArchiveWriter.h"
@@ -169,6 +170,13 @@ bool Kit::load (LoadError* error, bool addToRecentlyUsed)
         if (entry == nullptr || ! entry->filename.startsWith (samplesPrefix))
             continue;
 
+        // A name that is no text cannot even be logged: the framework's strings misread its bytes.
+        if (! Utf8Text::isValid (entry->filename))
+        {
+            VANTOR_LOG (1) << "skipped entry" << "with a name that is no UTF-8 text";
+            continue;
+        }
+
         // Entries that could name something outside the archive's folder, links and oversized ones are not samples.
         if (! isSafeSampleEntryName (entry->filename) || entry->isSymbolicLink || entry->uncompressedSize > maxSampleEntryBytes)
         {
@@ -188,6 +196,9 @@ bool Kit::load (LoadError* error, bool addToRecentlyUsed)
 
 bool Kit::isSafeSampleEntryName (const juce::String& entryName)
 {
+    if (! Utf8Text::isValid (entryName))
+        return false;
+
     if (! entryName.startsWith (samplesPrefix) || entryName.length() <= (int) std::strlen (samplesPrefix))
         return false;
 

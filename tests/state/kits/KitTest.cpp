@@ -212,8 +212,26 @@ TEST (Kit, HostileArchivesLoadOrFailCleanly)
     const auto kitFile = temp / "kits/Hostile.vantor";
     ASSERT_TRUE (KitFixtures::writeZip (kitFile, { { "../x.wav", wav }, { "Samples/../../y.wav", wav }, { "Samples/./z.wav", wav },
                                                    { "Samples/a\\..\\b.wav", wav }, { "Samples/kick.wav", wav },
-                                                   { "Samples/huge.wav", wav }, { "kit1.xml", KitFixtures::text (manifest) } }));
+                                                   { "Samples/huge.wav", wav }, { "Samples/aQQb.wav", wav },
+                                                   { "kit1.xml", KitFixtures::text (manifest) } }));
     ASSERT_TRUE (KitFixtures::patchDeclaredSize (kitFile, "Samples/huge.wav", 1024u * 1024u * 1024u));
+
+    // A name whose bytes are an over-long zero, which the framework's strings would read as shorter than it is.
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (kitFile.loadFileAsData (bytes));
+        auto* data = static_cast<char*> (bytes.getData());
+        int patched = 0;
+        for (size_t i = 0; i + 2 <= bytes.getSize(); ++i)
+            if (data[i] == 'Q' && data[i + 1] == 'Q')
+            {
+                data[i] = (char) 0xc0;
+                data[i + 1] = (char) 0x80;
+                ++patched;
+            }
+        ASSERT_EQ (patched, 2); // the entry's header and the central directory
+        ASSERT_TRUE (kitFile.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
 
     KitManager library;
     auto kit = std::make_shared<Kit> (kitFile);
