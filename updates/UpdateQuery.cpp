@@ -9,6 +9,7 @@
 #include "engine/core/LogLine.h"
 #include "platform/plugin/PluginEnvironment.h"
 #include "platform/registry/Registry.h"
+#include "state/document/Utf8Text.h"
 #include "ui/toolkit/WrapperTypeName.h"
 #include "updates/UpdateEndpoint.h"
 #include "updates/UpdateQueryDownloadThread.h"
@@ -231,6 +232,10 @@ bool UpdateQuery::isSignatureValid (const juce::MemoryBlock& body, const juce::S
 
 void UpdateQuery::parse (const juce::String& body)
 {
+    // A reply is JSON, which is UTF-8 text.
+    if (! Utf8Text::isValid (body))
+        return;
+
     const auto shape = checkReplyShape (body, maxReplyDepth, 18);
     if (shape == ReplyShape::tooDeep)
     {

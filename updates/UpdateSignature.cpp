@@ -1,5 +1,7 @@
 #include "updates/UpdateSignature.h"
 
+#include "state/document/Utf8Text.h"
+
 namespace
 {
 // The framework keeps a key's parts to itself.
@@ -31,6 +33,10 @@ bool verifyReplySignature (const juce::MemoryBlock& body, const juce::String& si
 
     // Anything but a number that fits the modulus is refused before any arithmetic: the
     // framework's applyToValue would split a larger one into digits and accept a forgery.
+    // A header that is no text would be misread by every step that copies it.
+    if (! Utf8Text::isValid (signatureHex))
+        return false;
+
     const auto hex = signatureHex.trim();
     const int modulusDigits = modulus.getHighestBit() / 4 + 1;
     if (! isHexDigits (hex) || hex.length() > modulusDigits)

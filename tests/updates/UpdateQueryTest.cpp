@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "LocalHttpServer.h"
 #include "TestKeyPair.h"
 #include "engine/AudioProcessor.h"
@@ -62,6 +64,7 @@ TEST (UpdateSignature, AcceptsOnlyTheKeyAppliedOnceToANumberBelowTheModulus)
         { "longer than the modulus", juce::String::repeatedString ("0", 300) + good, body, false },
         { "a value whose 32nd byte is zero", keys.signValue (shortDigest), body, false },
         { "bytes above the digest", keys.signValue (withHighBytes), body, true },
+        { "bytes that are no text", juce::String::fromUTF8 ("\xc0\x80", 2) + good, body, false },
     };
 
     ASSERT_NE (digest.getBitRangeAsInt (248, 8), 0u) << "the fixture needs a digest whose top byte is set";
@@ -72,6 +75,24 @@ TEST (UpdateSignature, AcceptsOnlyTheKeyAppliedOnceToANumberBelowTheModulus)
     EXPECT_FALSE (verifyReplySignature (body, good, juce::RSAKey ("0," + keys.modulus.toString (16))));
     EXPECT_FALSE (verifyReplySignature (body, good, juce::RSAKey()));
     EXPECT_FALSE (UpdateQuery ({ "http://127.0.0.1:9", "" }).isSignatureValid (body, good));
+}
+
+// The reply's reader takes JSON text only: malformed UTF-8 is refused before anything copies it.
+TEST (UpdateQuery, ReadsOnlyRepliesThatAreText)
+{
+    // An unsent query's uuid is empty.
+    const auto reply = [] (const char* value)
+    {
+        const auto text = std::string (R"({"uuid":"","status":"ok","version_available":999999,"release_notes":")") + value + "\"}";
+        return juce::String::fromUTF8 (text.data(), (int) text.size());
+    };
+    const std::pair<const char*, bool> cases[] { { "Caf\xc3\xa9", true }, { "a\xc0\x80" "b", false }, { "\xe0\x80\xaf", false } };
+    for (const auto& [value, read] : cases)
+    {
+        UpdateQuery query ({ "https://updates.invalid", "" });
+        query.parse (reply (value));
+        EXPECT_EQ (query.hasReply(), read) << value;
+    }
 }
 
 // With exponent 3, the cube root of the digest modulo 2^256 is a signature nobody signed: its
