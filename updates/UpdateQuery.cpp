@@ -9,7 +9,7 @@
 #include "engine/core/LogLine.h"
 #include "platform/plugin/PluginEnvironment.h"
 #include "platform/registry/Registry.h"
-#include "state/document/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 #include "ui/toolkit/WrapperTypeName.h"
 #include "updates/UpdateEndpoint.h"
 #include "updates/UpdateQueryDownloadThread.h"

@@ -1,6 +1,6 @@
 #include "updates/UpdateSignature.h"
 
-#include "state/document/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 namespace
 {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/Utf8Text.h"
+
 namespace
 {
 struct Item
@@ -126,6 +128,10 @@ DirectoryWalk::Outcome DirectoryWalk::walk (const juce::File& root, const Option
 
         const auto& item = frame.items[frame.next++];
         ++entries;
+
+        // A name that is no UTF-8 text cannot become one of the framework's files: its strings misread it.
+        if (! Utf8Text::isValid (item.name.data(), item.name.size()))
+            continue;
 
         unsigned char type = item.type;
         if (type == DT_DIR && options.skipHiddenFolders && item.name[0] == '.')

@@ -7,13 +7,13 @@
 
 #include "engine/core/LogLine.h"
 #include "mapping/BuiltInMappings.h"
+#include "platform/text/Utf8Text.h"
 #include "state/document/DocumentNumbers.h"
 #include "state/document/LoadStatus.h"
 #include "state/document/StateDeserialiser.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLocationResolver.h"
 #include "state/document/StateSerialiser.h"
-#include "state/document/Utf8Text.h"
 #include "state/document/XmlContentCheck.h"
 
 namespace ids = StateIdentifiers;

@@ -2,9 +2,9 @@
 
 #include "engine/core/LogLine.h"
 #include "platform/clipboard/ClipboardBackend.h"
+#include "platform/text/Utf8Text.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLoader.h"
-#include "state/document/Utf8Text.h"
 #include "state/locations/PathHelpers.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "state/kits/Kit.h"
 
 #include "engine/core/LogLine.h"
+#include "platform/text/Utf8Text.h"
 #include "state/document/StateIdentifiers.h"
 #include "state/document/StateLoader.h"
 #include "state/document/StateSerialiser.h"
-#include "state/document/Utf8Text.h"
 #include "state/files/ApplicationFolders.h"
 #include "state/files/PersistentRecentFilesList.h"
 #include "state/kits/KitArchiveWriter.h"

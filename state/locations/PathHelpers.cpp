@@ -7,7 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/core/EngineText.h"
-#include "state/document/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 
 #include "engine/core/LogLine.h"
 #include "platform/folders/UserFolders.h"
+#include "platform/text/Utf8Text.h"
 #include "samples/SampleInputStream.h"
-#include "state/document/Utf8Text.h"
 #include "state/files/ApplicationFolders.h"
 #include "state/kits/Kit.h"
 #include "state/kits/KitEntryInputStream.h"

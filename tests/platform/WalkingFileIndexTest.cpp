@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/search/DirectoryWalk.h"
@@ -96,4 +98,25 @@ TEST (DirectoryWalk, FollowedLinksNeverGoRound)
     EXPECT_EQ (DirectoryWalk::walk (temp.get(), options, [&] (const DirectoryWalk::File&) { ++files; return true; }),
                DirectoryWalk::Outcome::finished);
     EXPECT_EQ (files, 1);
+}
+
+// Another system's names (Latin-1, say) are bytes that are no UTF-8 text: such files and folders are
+// passed over, as the framework's strings would misread them.
+TEST (DirectoryWalk, NamesThatAreNoTextArePassedOver)
+{
+    ScopedTempFolder temp;
+    put (temp / "ok.wav", 1);
+    const auto root = temp.get().getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((root + "/caf\xe9").c_str(), 0700), 0);
+    for (const auto& name : { root + "/caf\xe9/inside.wav", root + "/k\xc0\x80.wav", root + "/\x80.wav" })
+    {
+        const int fd = ::open (name.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE (fd, 0) << name;
+        ::close (fd);
+    }
+
+    std::vector<std::string> names;
+    EXPECT_EQ (DirectoryWalk::walk (temp.get(), {}, [&] (const DirectoryWalk::File& file) { names.emplace_back (file.name()); return true; }),
+               DirectoryWalk::Outcome::finished);
+    EXPECT_EQ (names, std::vector<std::string> { "ok.wav" });
 }

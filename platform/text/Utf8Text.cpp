@@ -1,4 +1,4 @@
-#include "state/document/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 #include <cstring>
 

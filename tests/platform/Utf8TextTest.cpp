@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "state/document/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 TEST (Utf8Text, StandardFormsOnly)
 {
