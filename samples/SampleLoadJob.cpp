@@ -81,7 +81,9 @@ Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& sam
     constexpr int block = 512;
     const auto channels = (int) reader.numChannels;
     const bool pcm = isPcmFormat (reader);
-    const auto silenceLimit = (juce::int64) std::max (1 << 19, (int) std::min (reader.sampleRate * 10.0, 1.0e7));
+    // Ten seconds of silence past the stream's end, bounded in samples over all channels: a header
+    // claiming many channels at a high rate would otherwise have a few bytes decode to gigabytes of zeros.
+    const auto silenceLimit = (juce::int64) std::max (1 << 19, (int) std::min (reader.sampleRate * 10.0, 1.0e7 / channels));
 
     // Uncompressed lengths are bounded by the bytes: those are allocated at once.
     int capacity = pcm ? length : std::min (length, 1 << 18);

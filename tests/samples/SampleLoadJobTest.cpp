@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "samples/SampleLoadJob.h"
 #include "state/kits/Kit.h"
 #include "state/KitFixtures.h"
@@ -87,6 +89,41 @@ TEST (SampleLoadJob, CompressedSamplesDecodeWhole)
             for (int i = 0; i < frames; ++i)
                 ASSERT_EQ (result.buffer.getSample (c, i), expected.getSample (c, i)) << frames << " " << i;
     }
+}
+
+// A compressed header may claim any length too: past the stream's end the decoder gives silence, which
+// ends the sample. How much of it is decoded first is bounded over all channels, so that a claim of
+// many channels at a high rate costs no more than stereo at a usual one.
+TEST (SampleLoadJob, SilencePastACompressedStreamIsBoundedOverAllChannels)
+{
+    ScopedTempFolder temp;
+    constexpr int channels = 8, frames = 1000;
+    juce::MemoryBlock bytes;
+    {
+        juce::FlacAudioFormat format;
+        auto* out = new juce::MemoryOutputStream (bytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out, 384000.0, channels, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const auto noise = vantor::test::WavFixtures::noiseBursts (channels, frames, { 0 }, frames, 0.5f, 3);
+        writer->writeFromAudioSampleBuffer (noise, 0, frames);
+    }
+
+    // The stream information's 36-bit total begins 4 bits into byte 21 of the file.
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+    ASSERT_EQ (std::memcmp (data, "fLaC", 4), 0);
+    const juce::uint64 claimed = 0x5f400000u;
+    data[21] = (unsigned char) ((data[21] & 0xf0) | ((claimed >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        data[22 + i] = (unsigned char) (claimed >> (24 - 8 * i));
+
+    const auto file = temp / "claim.flac";
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto loaded = loadFile (file);
+    ASSERT_TRUE (loaded->loaded);
+    EXPECT_EQ (loaded->buffer.getNumChannels(), channels);
+    EXPECT_GE (loaded->buffer.getNumSamples(), frames); // the silence is cut in whole blocks
+    EXPECT_LT (loaded->buffer.getNumSamples(), frames + 512);
+    EXPECT_LE (loaded->samplesRead.load() * channels, (juce::int64) 11000000);
 }
 
 // Reading a sample whole before decoding it against streaming it: random formats, depths, channel
