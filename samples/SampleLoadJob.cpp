@@ -83,7 +83,8 @@ Decoding decode (juce::AudioBuffer<float>& buffer, std::atomic<juce::int64>& sam
     const bool pcm = isPcmFormat (reader);
     // Ten seconds of silence past the stream's end, bounded in samples over all channels: a header
     // claiming many channels at a high rate would otherwise have a few bytes decode to gigabytes of zeros.
-    const auto silenceLimit = (juce::int64) std::max (1 << 19, (int) std::min (reader.sampleRate * 10.0, 1.0e7 / channels));
+    const auto perChannelCap = std::max (1 << 16, (int) (1.0e7 / channels));
+    const auto silenceLimit = (juce::int64) std::min (perChannelCap, std::max (1 << 19, (int) std::min (reader.sampleRate * 10.0, 1.0e7)));
 
     // Uncompressed lengths are bounded by the bytes: those are allocated at once.
     int capacity = pcm ? length : std::min (length, 1 << 18);
