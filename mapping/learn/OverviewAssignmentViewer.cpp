@@ -327,7 +327,7 @@ OverviewAssignmentViewer::KitMenu OverviewAssignmentViewer::makeKitMenu()
         for (int i = 0; i < juce::jmin (recentKitsShown, recent->getNumFiles()); ++i)
         {
             const auto file = recent->getFile (i);
-            if (! file.isAChildOf (userKitsFolder))
+            if (! isInsideFolder (file, userKitsFolder))
                 recentKits.push_back (std::make_shared<Kit> (file));
         }
         addKits (recentKits);

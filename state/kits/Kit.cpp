@@ -383,10 +383,10 @@ KitKind Kit::getKind() const
 
     auto kind = KitKind::other;
     for (const auto& folder : getKitFolders ("Factory Kits"))
-        if (folder != juce::File() && file.isAChildOf (folder))
+        if (folder != juce::File() && isInsideFolder (file, folder))
             kind = KitKind::factory;
 
-    if (kind == KitKind::other && file.isAChildOf (getAppDataFile ("User Kits")))
+    if (kind == KitKind::other && isInsideFolder (file, getAppDataFile ("User Kits")))
         kind = KitKind::user;
 
     cachedKind = (int) kind;

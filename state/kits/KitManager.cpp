@@ -63,7 +63,7 @@ std::vector<std::shared_ptr<Kit>> KitManager::scanKitFolder (const juce::File& f
         auto kit = std::make_shared<Kit> (kitFile);
         const auto existing = kitsByName.find (kit->getName());
 
-        if (existing == kitsByName.end() || ! existing->second->getFile().isAChildOf (folder))
+        if (existing == kitsByName.end() || ! isInsideFolder (existing->second->getFile(), folder))
         {
             addKit (kit);
             result.push_back (kit);

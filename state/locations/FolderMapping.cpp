@@ -45,10 +45,10 @@ juce::File applyFolderMapping (const FolderMapping& mapping, const juce::File& p
     while (rest.startsWith (separator))
         rest = rest.substring (1);
 
-    return juce::File (mapping.to).getChildFile (rest);
+    return childFileOf (juce::File (mapping.to), rest);
 }
 
 juce::File inFolder (const juce::File& folder, const juce::File& file)
 {
-    return folder.getChildFile (file.getFileName());
+    return childFileOf (folder, file.getFileName());
 }

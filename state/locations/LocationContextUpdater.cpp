@@ -2,6 +2,7 @@
 
 #include "engine/core/LogLine.h"
 #include "engine/core/TrackedPointer.h"
+#include "state/locations/PathHelpers.h"
 
 namespace
 {
@@ -99,7 +100,7 @@ void LocationContextUpdater::update()
             continue;
 
         for (const auto& folder : changedFolders)
-            if (juce::File::isAbsolutePath (folder) && file.isAChildOf (juce::File (folder)))
+            if (juce::File::isAbsolutePath (folder) && isInsideFolder (file, juce::File (folder)))
                 collected.insert (resource);
     }
 

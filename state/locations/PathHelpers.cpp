@@ -179,6 +179,20 @@ juce::File absoluteFileOf (const juce::String& path)
     return file.getFullPathName().startsWithChar ('/') ? file : juce::File();
 }
 
+bool isInsideFolder (const juce::File& file, const juce::File& folder)
+{
+    return file.getFullPathName().startsWithChar ('/') && folder.getFullPathName().startsWithChar ('/')
+        && file.isAChildOf (folder);
+}
+
+juce::File childFileOf (const juce::File& folder, const juce::String& relativePath)
+{
+    const auto child = folder.getChildFile (relativePath);
+    if (child.getFullPathName().startsWithChar ('/') || ! folder.getFullPathName().startsWithChar ('/'))
+        return child;
+    return folder.getChildFile ("./" + relativePath);
+}
+
 juce::String fileUrlToPath (const juce::URL& url)
 {
     const auto text = url.toString (false);

@@ -40,6 +40,14 @@ bool isFolderWithAudioFiles (const juce::File& folder);
 // (or, starting with "~", keeps, and then loops for ever asking whether it lies inside a folder).
 juce::File absoluteFileOf (const juce::String& path);
 
+// Whether the file lies inside the folder, at any depth. False unless both are absolute: the framework's
+// own test never ends for a relative name without a separator.
+bool isInsideFolder (const juce::File& file, const juce::File& folder);
+
+// The folder's child at the relative path, as the framework finds it, except that a name starting with
+// "~" which names no user's home stays a name inside the folder (the framework would keep it relative).
+juce::File childFileOf (const juce::File& folder, const juce::String& relativePath);
+
 // The absolute local path of a "file:///" URL; empty for other schemes and for network forms.
 juce::String fileUrlToPath (const juce::URL& url);
 bool isLocalFileUrl (const juce::URL& url);

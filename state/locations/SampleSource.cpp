@@ -105,7 +105,7 @@ bool SampleSource::isInAppDataSamplesFolder() const
         return true;
 
     const auto file = filePath.getFile();
-    return file != juce::File() && file.isAChildOf (getAppDataFile ("Samples"));
+    return file != juce::File() && isInsideFolder (file, getAppDataFile ("Samples"));
 }
 
 juce::String SampleSource::getKitFile() const
@@ -219,7 +219,7 @@ SampleSource SampleSource::fromURL (const juce::URL& location, KitManager* libra
         if (name.isEmpty())
             return {};
 
-        SampleSource source (FilePath (getAppDataFile ("Samples").getChildFile (name)));
+        SampleSource source (FilePath (childFileOf (getAppDataFile ("Samples"), name)));
         source.fromBacking = true;
         return source;
     }
@@ -255,7 +255,7 @@ SampleSource SampleSource::fromURL (const juce::URL& location, KitManager* libra
     if (placeholderName.isEmpty())
         return {};
 
-    const auto placeholderFile = UserFolders::privateTemporaryFolder().getChildFile (placeholderName + kitFileExtension);
+    const auto placeholderFile = childFileOf (UserFolders::privateTemporaryFolder(), placeholderName + kitFileExtension);
     auto placeholder = library->getKitForFile (placeholderFile);
     if (placeholder == nullptr)
     {
@@ -287,7 +287,7 @@ SampleSource SampleSource::fromKitRelativePath (const juce::String& relativePath
         return {};
 
     // Stored with "/" separators; another machine may have written "\".
-    return SampleSource (FilePath (folder.getChildFile (relativePath.replaceCharacter ('\\', '/'))));
+    return SampleSource (FilePath (childFileOf (folder, relativePath.replaceCharacter ('\\', '/'))));
 }
 
 std::unique_ptr<juce::InputStream> SampleSource::createInputStream (LoadErrorType* error) const

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "state/kits/KitManager.h"
 #include "state/locations/PathHelpers.h"
 #include "state/locations/SampleSource.h"
 #include "support/TestEnvironment.h"
@@ -102,6 +103,32 @@ TEST (PathHelpers, AbsoluteFilesOfStoredPaths)
     const auto climbing = SampleSource::fromURL (juce::URL ("file:///a/%2E%2E/%2E%2E/~nobody%20here/b.wav"), nullptr);
     EXPECT_EQ (climbing.getFilePath().getFile(), juce::File());
     EXPECT_FALSE (climbing.isInAppDataSamplesFolder());
+}
+
+// The framework takes a child name starting with "~" for a user's home; one that names nobody's stays
+// a relative name, whose folder test never ends.
+TEST (PathHelpers, ChildNamesStartingWithATilde)
+{
+    const juce::File folder ("/data/Kits");
+    EXPECT_EQ (childFileOf (folder, "~nobody here.vantor").getFullPathName(), "/data/Kits/~nobody here.vantor");
+    EXPECT_EQ (childFileOf (folder, "a/~x.wav").getFullPathName(), "/data/Kits/a/~x.wav");
+    EXPECT_EQ (childFileOf (folder, "../Snare.wav").getFullPathName(), "/data/Snare.wav");
+    EXPECT_EQ (childFileOf (folder, "~/x.wav"), folder.getChildFile ("~/x.wav")); // a home stays a home
+
+    const struct { juce::File file; juce::File folder; bool inside; } cases[] = {
+        { juce::File ("/data/Kits/a.vantor"), folder, true },
+        { juce::File ("/data/Kitsch/a.vantor"), folder, false },
+        { folder.getChildFile ("~nobody here.vantor"), folder, false }, // the framework's relative name
+        { juce::File ("/data/Kits/a.vantor"), folder.getChildFile ("~nobody here"), false },
+    };
+    for (const auto& c : cases)
+        vantor::test::finishesWithin (5000, "the folder test", [&] { EXPECT_EQ (isInsideFolder (c.file, c.folder), c.inside) << c.file.getFullPathName(); });
+
+    // A document's kit entry naming a missing kit of that kind gets a placeholder inside our folder.
+    KitManager library;
+    const auto source = SampleSource::fromURL (juce::URL ("kit://~nobody%20here/Samples/a.wav"), &library);
+    ASSERT_FALSE (source.getKit().expired());
+    EXPECT_TRUE (source.getKit().lock()->getFile().getFullPathName().startsWithChar ('/'));
 }
 
 TEST (PathHelpers, VolumesOfPaths)

@@ -152,7 +152,7 @@ void KitComboBox::rebuildItems()
             for (int i = 0; i < juce::jmin (maxRecentKits, recents->getNumFiles()); ++i)
             {
                 const auto file = recents->getFile (i);
-                if (file.isAChildOf (userFolder))
+                if (isInsideFolder (file, userFolder))
                     continue;
                 addKitItem (nextId++, std::make_shared<Kit> (file), currentPath);
             }

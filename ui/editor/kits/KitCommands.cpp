@@ -14,6 +14,7 @@
 #include "state/files/ApplicationFolders.h"
 #include "state/files/PersistentRecentFilesList.h"
 #include "state/kits/KitManager.h"
+#include "state/locations/PathHelpers.h"
 #include "state/locations/SampleSource.h"
 #include "ui/editor/AudioProcessorEditor.h"
 #include "ui/editor/kits/KitNames.h"
@@ -479,7 +480,7 @@ void KitCommands::openKitFileNow (const juce::File& file)
     const auto userKits = getUserKitsFolder();
     auto& library = processor.getKitManager();
 
-    if (file.isAChildOf (userKits))
+    if (isInsideFolder (file, userKits))
     {
         // A kit put there since the last scan is not registered yet.
         auto known = library.getKitForFile (file);
