@@ -28,6 +28,8 @@
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include "targets/Vst3Borrowed.h"
 #pragma GCC diagnostic pop
 
 using namespace Steinberg;
@@ -39,25 +41,7 @@ bool sameIid (const TUID a, const TUID b)
     return FUnknownPrivate::iidEqual (a, b);
 }
 
-// The lists handed to the framework for one piece live in the wrapper and last the process call:
-// they are not reference counted.
-template <typename Interface>
-class Borrowed : public Interface
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-    {
-        if (sameIid (queried, Interface::iid) || sameIid (queried, FUnknown::iid))
-        {
-            *obj = static_cast<Interface*> (this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
+// The lists handed to the framework for one piece live in the wrapper and last the process call.
 
 // A stretch of the host's block played as a block of its own.
 struct Piece
@@ -126,7 +110,7 @@ private:
 };
 
 // The host's input events of one piece, their sample offsets counted from the piece's start.
-class PieceEvents final : public Borrowed<Vst::IEventList>
+class PieceEvents final : public Vst3Borrowed<Vst::IEventList>
 {
 public:
     // A list in sample order, as hosts send it, is cut into one run of entries a piece.
@@ -201,7 +185,7 @@ private:
 };
 
 // The host's output events, a piece's offsets moved back to the block's.
-class ShiftedOutputEvents final : public Borrowed<Vst::IEventList>
+class ShiftedOutputEvents final : public Vst3Borrowed<Vst::IEventList>
 {
 public:
     void bind (Vst::IEventList* list, int32 pieceStart)
@@ -233,7 +217,7 @@ private:
 };
 
 // The points of one of the host's parameter queues in a piece, counted from the piece's start.
-class PieceQueue final : public Borrowed<Vst::IParamValueQueue>
+class PieceQueue final : public Vst3Borrowed<Vst::IParamValueQueue>
 {
 public:
     void bind (Vst::IParamValueQueue* queue, const Piece* p)
@@ -279,7 +263,7 @@ private:
 // The host's input parameter changes of one piece. Every queue asked for gets a view of its own
 // from a ring; the framework reads a queue before it asks for the next, so no view is taken again
 // while it is still read (a caller would have to hold a ring's worth of queues at once).
-class PieceParameterChanges final : public Borrowed<Vst::IParameterChanges>
+class PieceParameterChanges final : public Vst3Borrowed<Vst::IParameterChanges>
 {
 public:
     static constexpr size_t ringSize = 256;

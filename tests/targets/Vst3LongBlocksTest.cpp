@@ -20,36 +20,16 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include "targets/Vst3Borrowed.h"
+
 #if defined(VANTOR_VST3_MODULE)
 
 namespace
 {
 using namespace Steinberg;
 
-bool sameIid (const TUID a, const TUID b)
-{
-    return FUnknownPrivate::iidEqual (a, b);
-}
-
 // The host's lists live in the test for the length of a process call.
-template <typename Interface>
-struct Unowned : Interface
-{
-    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
-    {
-        if (sameIid (queried, Interface::iid) || sameIid (queried, FUnknown::iid))
-        {
-            *obj = static_cast<Interface*> (this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-struct EventList final : Unowned<Vst::IEventList>
+struct EventList final : Vst3Borrowed<Vst::IEventList>
 {
     int32 PLUGIN_API getEventCount() override { return (int32) events.size(); }
     tresult PLUGIN_API getEvent (int32 index, Vst::Event& e) override
@@ -80,7 +60,7 @@ struct EventList final : Unowned<Vst::IEventList>
     std::vector<Vst::Event> events;
 };
 
-struct Queue final : Unowned<Vst::IParamValueQueue>
+struct Queue final : Vst3Borrowed<Vst::IParamValueQueue>
 {
     explicit Queue (Vst::ParamID parameter) : id (parameter) {}
 
@@ -105,7 +85,7 @@ struct Queue final : Unowned<Vst::IParamValueQueue>
     std::vector<std::pair<int32, Vst::ParamValue>> points;
 };
 
-struct Changes final : Unowned<Vst::IParameterChanges>
+struct Changes final : Vst3Borrowed<Vst::IParameterChanges>
 {
     int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
     Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
