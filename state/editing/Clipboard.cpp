@@ -33,16 +33,10 @@ bool isOversized (const juce::String& text)
     return rawByteCount (text) > Clipboard::maxPayloadBytes;
 }
 
-// Another program's bytes: checked whole before any step copies or decodes them.
-bool isValidText (const juce::String& text)
-{
-    return Utf8Text::isValid (text);
-}
-
 // A state document whose root is "vantor" with a "fragment" child.
 bool isFragmentDocument (const juce::String& text)
 {
-    if (isOversized (text) || ! isValidText (text) || ! text.trimStart().startsWithChar ('<'))
+    if (isOversized (text) || ! Utf8Text::isValid (text) || ! text.trimStart().startsWithChar ('<'))
         return false;
 
     juce::MemoryInputStream stream (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
@@ -161,7 +155,7 @@ std::vector<juce::URL> Clipboard::getAudioFiles()
     std::vector<juce::URL> files;
 
     const auto text = ClipboardBackend::current().getText();
-    if (! text.has_value() || isOversized (*text) || ! isValidText (*text))
+    if (! text.has_value() || isOversized (*text) || ! Utf8Text::isValid (*text))
         return files;
 
     juce::StringArray lines;

@@ -22,11 +22,6 @@ juce::String escapeEntry (const juce::String& entry)
     return juce::URL::addEscapeChars (entry, false).replace ("%2F", "/");
 }
 
-juce::File fileOfPath (const juce::String& path)
-{
-    return absoluteFileOf (path);
-}
-
 // The one name component a document may give for a file in one of our folders; empty when unusable.
 juce::String singleComponent (const juce::String& unescapedName)
 {
@@ -43,7 +38,7 @@ bool hasNoReadAccess (const juce::File& file)
 
 SampleSource kitEntryFor (KitManager& library, const juce::String& kitFilePath, const juce::String& entry)
 {
-    const auto kitFile = fileOfPath (kitFilePath);
+    const auto kitFile = absoluteFileOf (kitFilePath);
     if (kitFile == juce::File())
         return {};
 
@@ -188,7 +183,7 @@ juce::URL SampleSource::toURL() const
 
 juce::URL SampleSource::makeKitLocation (const juce::String& kitFilePath, const juce::String& entryPath)
 {
-    const auto kitFile = fileOfPath (kitFilePath);
+    const auto kitFile = absoluteFileOf (kitFilePath);
     if (kitFile == juce::File() || entryPath.isEmpty())
         return {};
 
