@@ -153,6 +153,10 @@ namespace
 // The framework drops what climbs above the root and is left with a relative name.
 bool climbsAboveRoot (const juce::String& path)
 {
+    // Most paths have no ".." at all; they are not split (file lists ask this of every entry).
+    if (! path.contains (".."))
+        return false;
+
     int depth = 0;
     for (const auto& piece : juce::StringArray::fromTokens (path, "/", ""))
     {
