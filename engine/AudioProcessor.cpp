@@ -639,8 +639,14 @@ void AudioProcessor::bindHostApplication (TrackedPointer<AudioProcessor> process
     if (auto* p = processor.get())
     {
         p->setHostInterface (Host::Reaper::Interface::createForVst3 (hostApplication));
-        p->selectMultiOut();
-        p->getVoiceDispatcher().updateHostNoteNames();
+
+        // Without an interface the binding changed nothing the host shows. Telling it anyway would run on
+        // this module's message thread while the host may still be setting up the edit controller.
+        if (p->getHostInterface() != nullptr)
+        {
+            p->selectMultiOut();
+            p->getVoiceDispatcher().updateHostNoteNames();
+        }
     }
 
     if (hostApplication != nullptr)
