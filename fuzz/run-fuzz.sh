@@ -3,7 +3,9 @@
 #   fuzz/run-fuzz.sh <build folder> [seconds per target] [target name...]
 # Each target's corpus grows in <build>/fuzz-corpus/<target> (kept between runs); what a target finds
 # (crash-*, timeout-*, oom-*, leak-*) lands in <build>/fuzz-findings/<target>. The exit status is 1 when
-# anything was found. VANTOR_FUZZ_JOBS runs that many targets at once (default 1).
+# anything was found. VANTOR_FUZZ_JOBS runs that many targets at once (default 1). VANTOR_FUZZ_SEED
+# fixes the random seed, so that a run from the seed corpora mutates the same inputs wherever it runs
+# (CI does; a run by hand takes a new seed each time to look further).
 set -uo pipefail
 build="$1"
 seconds="${2:-60}"
@@ -28,7 +30,7 @@ run_one() {
     "$build/fuzz/fuzz_$name" "$corpus" "$build/fuzz-seeds/$name" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=1024 \
         -max_len="${VANTOR_FUZZ_MAX_LEN:-65536}" -print_final_stats=1 \
-        -artifact_prefix="$findings/" > "$log" 2>&1
+        ${VANTOR_FUZZ_SEED:+-seed="$VANTOR_FUZZ_SEED"} -artifact_prefix="$findings/" > "$log" 2>&1
     local status=$?
     local runs
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)

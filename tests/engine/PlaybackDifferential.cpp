@@ -15,6 +15,7 @@
 #include "engine/voices/VoiceDispatcher.h"
 #include "state/document/StateIdentifiers.h"
 #include "support/GroupTrees.h"
+#include "support/TestEnvironment.h"
 
 namespace vantor::test
 {
@@ -56,9 +57,10 @@ double pickRate (juce::Random& random)
     return rates[random.nextInt (4)];
 }
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+// Its own loop, not the test support's: the benchmark tools link this file without that support.
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) slowBuildMs (timeoutMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > until)
@@ -364,7 +366,7 @@ PlaybackComparison playBothWays (const PlaybackScenario& scenario)
     }
 
     // Analysis results reach the voices at their notes: both must have them all from the start.
-    if (! pumpUntil ([&] { return fast.analysed() && plain.analysed(); }, 20000))
+    if (! pumpMessagesUntil ([&] { return fast.analysed() && plain.analysed(); }, 20000))
         result.failure = "the pads were not analysed";
     if (result.failure.isNotEmpty())
         return result;
@@ -419,7 +421,7 @@ PlaybackComparison playBothWays (const PlaybackScenario& scenario)
             }
             auto fastChanged = fast.processor.getVoiceDispatcher().soundsChanged.connect ([&changes] { ++changes; });
             auto plainChanged = plain.processor.getVoiceDispatcher().soundsChanged.connect ([&changes] { ++changes; });
-            pumpUntil ([&] { return changes >= 2; });
+            pumpMessagesUntil ([&] { return changes >= 2; });
             fast.processor.getVoiceDispatcher().soundsChanged.disconnect (fastChanged);
             plain.processor.getVoiceDispatcher().soundsChanged.disconnect (plainChanged);
         }

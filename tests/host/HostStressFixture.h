@@ -301,7 +301,7 @@ public:
     bool waitForBlocks (int count, int timeoutMs = 10000)
     {
         const int target = rendered.load() + count;
-        return pumpUntil ([&] { return rendered.load() >= target; }, (int) (timeoutMs * slowBuildFactor));
+        return pumpUntil ([&] { return rendered.load() >= target; }, timeoutMs);
     }
 
     // Read after stop().

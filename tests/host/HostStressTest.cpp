@@ -118,7 +118,7 @@ bool waitForEveryPad (Player& player, int blockLength)
                 midi.clear();
             }
             return loudest > 0.0f;
-        }, (int) (10000 * slowBuildFactor));
+        }, 10000);
         if (! sounded)
             return false;
     }
@@ -507,7 +507,7 @@ TEST_P (HostStress, StateRestoreGivesBackTheIdenticalState)
                 atOnce = stateOf (*instance);
                 done = true;
             });
-            pumpUntil ([&] { return done.load(); }, (int) (10000 * slowBuildFactor));
+            pumpUntil ([&] { return done.load(); }, 10000);
             worker.join();
         }
         else
@@ -530,7 +530,7 @@ TEST_P (HostStress, StateRestoreGivesBackTheIdenticalState)
         const bool identical = pumpUntil ([&] {
             again = stateOf (*instance);
             return again == saved;
-        }, (int) (5000 * slowBuildFactor));
+        }, 5000);
         EXPECT_TRUE (identical) << "saved " << saved.getSize() << " bytes, gave back " << again.getSize() << ", "
                                 << firstDifference (saved, again, GetParam().format);
         if (! identical)

@@ -124,7 +124,7 @@ TEST_P (HostStressThreaded, StateRestoredFromAnotherThreadWhilePlaying)
         }
         done = true;
     });
-    const bool finished = pumpUntil ([&] { return done.load(); }, (int) (30000 * slowBuildFactor));
+    const bool finished = pumpUntil ([&] { return done.load(); }, 30000);
     host.join();
     ASSERT_TRUE (finished);
 
@@ -132,7 +132,7 @@ TEST_P (HostStressThreaded, StateRestoredFromAnotherThreadWhilePlaying)
     const bool identical = pumpUntil ([&] {
         instance->getStateInformation (savedBack);
         return savedBack == last;
-    }, (int) (5000 * slowBuildFactor));
+    }, 5000);
     EXPECT_TRUE (audio.waitForBlocks (10));
     audio.stop();
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "samples/BackgroundSearch.h"
+#include "support/TestEnvironment.h"
 
 // A body that ignores the stop request outlives its owner's wait: it still owns its data, and
 // the owner hears nothing from it.
@@ -50,7 +51,7 @@ TEST (BackgroundSearchThreaded, AStopIsSeenBetweenStepsAndAFinishedSearchReports
     juce::WaitableEvent reported;
     BackgroundSearch quick ("Quick");
     quick.start ([] (const BackgroundSearch::ShouldStop&) {}, [&] { ++reports; reported.signal(); });
-    ASSERT_TRUE (reported.wait (2000));
+    ASSERT_TRUE (reported.wait (vantor::test::slowBuildMs (2000)));
     EXPECT_TRUE (quick.stop (1000));
     EXPECT_EQ (reports.load(), 1);
 }

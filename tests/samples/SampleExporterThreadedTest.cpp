@@ -70,7 +70,7 @@ Run exportAndWait (SampleExporter& exporter)
     LogLine::Capture capture;
     exporter.finished.connect ([&run] { ++run.finishedCount; });
     exporter.startThread();
-    EXPECT_TRUE (exporter.waitForThreadToExit (20000));
+    EXPECT_TRUE (exporter.waitForThreadToExit (vantor::test::slowBuildMs (20000)));
     vantor::test::pumpFor (50);
     run.lines = capture.lines();
     return run;
@@ -278,10 +278,10 @@ TEST (SampleExporterThreaded, ExistingTargetIsReplacedOnlyWhenTheFileIsComplete)
     exporter.finished.connect ([&] { ++finishedCount; });
     exporter.startThread();
 
-    ASSERT_TRUE (held.reachedHold.wait (10000));
+    ASSERT_TRUE (held.reachedHold.wait (vantor::test::slowBuildMs (10000)));
     EXPECT_EQ (target.loadFileAsString(), "old");
     held.release.signal();
-    ASSERT_TRUE (exporter.waitForThreadToExit (10000));
+    ASSERT_TRUE (exporter.waitForThreadToExit (vantor::test::slowBuildMs (10000)));
     ASSERT_TRUE (vantor::test::pumpUntil ([&] { return finishedCount == 1; }));
 
     EXPECT_EQ (WavFixtures::read (target).getNumSamples(), 44288); // 173 blocks

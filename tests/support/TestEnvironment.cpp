@@ -47,7 +47,8 @@ juce::File TestEnvironment::home()
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    // The bound is for "eventually": a sanitized build gets more time for the same work.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) slowBuildMs (timeoutMs);
     auto* mm = juce::MessageManager::getInstance();
     while (! condition())
     {
@@ -64,7 +65,7 @@ void finishesWithin (int timeoutMs, const char* what, std::function<void()> work
     auto finished = done->get_future();
     std::thread worker ([done, work = std::move (work)] { work(); done->set_value(); });
 
-    if (finished.wait_for (std::chrono::milliseconds (timeoutMs)) != std::future_status::ready)
+    if (finished.wait_for (std::chrono::milliseconds (slowBuildMs (timeoutMs))) != std::future_status::ready)
     {
         std::fprintf (stderr, "HANG: %s did not finish within %d ms\n", what, timeoutMs);
         std::fflush (stderr);

@@ -14,6 +14,9 @@ inline constexpr double slowBuildFactor = 10.0;
 inline constexpr double slowBuildFactor = 1.0;
 #endif
 
+// A time bound for work that must end "eventually", in the build's own speed.
+inline int slowBuildMs (int milliseconds) { return (int) (milliseconds * slowBuildFactor); }
+
 // Each test process gets its own HOME and XDG folders, so tests never touch the user's files.
 struct TestEnvironment
 {
@@ -22,7 +25,8 @@ struct TestEnvironment
     static juce::File home();
 };
 
-// Runs the message loop until the condition holds or the time runs out; true when it held.
+// Runs the message loop until the condition holds or the time runs out (scaled by slowBuildFactor);
+// true when it held.
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Runs the message loop for the given time.

@@ -135,7 +135,7 @@ struct QueryRun
     {
         query.resultAvailable.connect ([this] { ++signals; });
         query.execute (&settings);
-        EXPECT_TRUE (vantor::test::pumpUntil ([this] { return ! query.isRunning(); }, (int) (10000 * vantor::test::slowBuildFactor)));
+        EXPECT_TRUE (vantor::test::pumpUntil ([this] { return ! query.isRunning(); }, 10000));
     }
 
     UpdateQuery query;
@@ -367,7 +367,7 @@ TEST_F (UpdateQueryFixture, CapsTheBodyAtTwoMebibytes)
         thread.finished.connect ([&] { finished = true; });
         thread.startThread();
         // 4096 reads of 512 bytes: slow under a sanitizer.
-        ASSERT_TRUE (vantor::test::pumpUntil ([&] { return finished; }, (int) (30000 * vantor::test::slowBuildFactor)));
+        ASSERT_TRUE (vantor::test::pumpUntil ([&] { return finished; }, 30000));
 
         EXPECT_EQ (thread.succeeded(), size == 2097152) << size;
         if (thread.succeeded())
@@ -385,7 +385,7 @@ TEST_F (UpdateQueryFixture, StopsAReplyThatNeverComesWithoutWaitingForIt)
 
     auto query = std::make_unique<UpdateQuery> (UpdateQuery::Endpoint { server.address(), keys.publicKeyText() });
     query->execute (&settings);
-    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return server.countRequests (UpdateQuery::path) == 1; }, (int) (10000 * vantor::test::slowBuildFactor)));
+    ASSERT_TRUE (vantor::test::pumpUntil ([&] { return server.countRequests (UpdateQuery::path) == 1; }, 10000));
 
     const auto start = juce::Time::getMillisecondCounter();
     query.reset();

@@ -211,6 +211,20 @@ struct StandaloneProgram : ::testing::Test
         return title;
     }
 
+    // Waits until the program's window (looked up again each time, as the framework may replace it)
+    // stands where expected; the geometry last read.
+    juce::String waitForPosition (const juce::String& position)
+    {
+        juce::String geometry;
+        for (int i = 0; i < 50 && ! geometry.contains ("Position: " + position); ++i)
+        {
+            if (i > 0)
+                juce::Thread::sleep (100);
+            geometry = run ({ "env", "DISPLAY=" + display, "xdotool", "getwindowgeometry", findWindow (display) });
+        }
+        return geometry;
+    }
+
     int quit (Process& p)
     {
         p.signal (SIGTERM);
@@ -299,7 +313,7 @@ TEST_F (StandaloneProgram, SavedStateAcrossRunsAndItsQuarantine)
         const auto window = waitForWindow();
         ASSERT_TRUE (window.isNotEmpty());
         EXPECT_EQ (waitForTitle (window, "Vantor " + enDash + " Restored Kit"), "Vantor " + enDash + " Restored Kit");
-        const auto geometry = run ({ "env", "DISPLAY=" + display, "xdotool", "getwindowgeometry", window });
+        const auto geometry = waitForPosition ("120,90");
         EXPECT_TRUE (geometry.contains ("Position: 120,90")) << geometry;
         EXPECT_EQ (quit (*p), 0);
     }
@@ -375,12 +389,7 @@ TEST_F (StandaloneProgram, KeyZPlaysPadZero)
 
     // Ctrl+Y fills the screen with the window, a pad being selected or not.
     run ({ "env", "DISPLAY=" + display, "xdotool", "key", "ctrl+y" });
-    juce::String geometry;
-    for (int i = 0; i < 30 && ! geometry.contains ("Position: 0,0"); ++i)
-    {
-        juce::Thread::sleep (100);
-        geometry = run ({ "env", "DISPLAY=" + display, "xdotool", "getwindowgeometry", findWindow (display) });
-    }
+    const auto geometry = waitForPosition ("0,0");
     EXPECT_TRUE (geometry.contains ("Position: 0,0")) << geometry;
     EXPECT_EQ (quit (*p), 0);
     jackd.signal (SIGTERM);
