@@ -34,6 +34,7 @@
 #include "state/locations/PathHelpers.h"
 #include "state/document/StateSerialiser.h"
 #include "state/kits/SampleStoragePool.h"
+#include "platform/search/FolderListing.h"
 
 namespace ids = StateIdentifiers;
 
@@ -1312,7 +1313,7 @@ bool AudioProcessor::collectSamplesIntoProjectKit()
     // Earlier files of this instance (an older track name), unless another live instance holds the tag.
     const auto tag = idText.substring (0, 8);
     juce::Array<juce::File> stale;
-    for (const auto& f : kitFolder.findChildFiles (juce::File::findFiles, false, "*.vantor", juce::File::FollowSymlinks::no))
+    for (const auto& f : FolderListing::list (kitFolder, { .wildcard = "*.vantor" }))
         if (f != kitFile && f.getFileNameWithoutExtension().endsWith (tag)
             && ! LiveInstanceRegistry::get().isTagHeldByOther (tag, this))
             stale.add (f);

@@ -12,6 +12,7 @@
 #include "engine/core/LogLine.h"
 #include "host/LiveInstanceRegistry.h"
 #include "host/reaper/ProjectFileScan.h"
+#include "platform/search/FolderListing.h"
 
 std::atomic<int> ProjectDirReconciler::retentionDays { 7 };
 
@@ -34,7 +35,7 @@ std::mutex& folderMutex (const juce::String& projectDir)
 
 juce::Array<juce::File> kitFilesIn (const juce::File& folder)
 {
-    return folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::no);
+    return FolderListing::list (folder, { .wildcard = pattern });
 }
 
 std::set<juce::String> tagsOf (const std::set<juce::String>& ids)
@@ -67,7 +68,7 @@ bool recycle (const juce::File& file, const juce::File& recycleFolder)
 bool isEmptyFolder (const juce::File& folder)
 {
     // Hidden entries count too.
-    return folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0;
+    return FolderListing::isEmptyFolder (folder);
 }
 } // namespace
 

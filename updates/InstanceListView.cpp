@@ -1,6 +1,7 @@
 #include "updates/InstanceListView.h"
 
 #include "ui/toolkit/ResourceLoader.h"
+#include "platform/search/FolderListing.h"
 
 namespace
 {
@@ -27,13 +28,11 @@ void InstanceListView::setFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
-    {
+    FolderListing::forEach (folder, { .what = FolderListing::What::both }, [this] (const FolderListing::Entry& entry) {
         if ((int) rows.size() >= maxRows)
-            break;
+            return false;
 
-        const auto& file = entry.getFile();
+        const auto& file = entry.file;
         Row row;
         row.icon = std::make_unique<juce::ImageComponent>();
         row.icon->setImage (programIcon(), juce::RectanglePlacement::centred);
@@ -41,7 +40,8 @@ void InstanceListView::setFolder (const juce::File& folder)
         addAndMakeVisible (*row.icon);
         addAndMakeVisible (*row.name);
         rows.push_back (std::move (row));
-    }
+        return true;
+    });
     resized();
 }
 

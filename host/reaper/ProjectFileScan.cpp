@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "host/ProjectDirReconciler.h"
+#include "platform/search/FolderListing.h"
 
 namespace Host::Reaper
 {
@@ -185,7 +186,7 @@ std::set<juce::String> ProjectFileScan::collectProjectKitNames (const juce::Stri
 
     for (const auto& dir : folders)
         for (const auto* pattern : { "*.rpp", "*.rpp-bak" })
-            for (const auto& file : dir.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::no))
+            for (const auto& file : FolderListing::list (dir, { .wildcard = pattern }))
                 parseProjectKitNames (file, excludedFile, ids);
 
     return ids;

@@ -7,6 +7,7 @@
 #include "host/ProjectDirReconciler.h"
 #include "host/reaper/ProjectFileScan.h"
 #include "host/reaper/ReaperHostExtension.h"
+#include "platform/search/FolderListing.h"
 
 namespace Host::Reaper
 {
@@ -250,7 +251,7 @@ juce::Array<juce::File> Interface::getKitFiles()
     const auto kitFolder = getKitFolder();
     if (kitFolder == juce::File() || ! kitFolder.isDirectory())
         return {};
-    return kitFolder.findChildFiles (juce::File::findFiles, false, "*.vantor", juce::File::FollowSymlinks::no);
+    return FolderListing::list (kitFolder, { .wildcard = "*.vantor" });
 }
 
 juce::File Interface::findTaggedFile (const juce::File& folder, const juce::String& instanceIdText)
@@ -258,7 +259,7 @@ juce::File Interface::findTaggedFile (const juce::File& folder, const juce::Stri
     if (folder == juce::File() || ! folder.isDirectory())
         return {};
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.vantor", juce::File::FollowSymlinks::no))
+    for (const auto& file : FolderListing::list (folder, { .wildcard = "*.vantor" }))
         if (ProjectDirReconciler::matchesInstanceTag (file.getFileName(), instanceIdText))
             return file;
 

@@ -6,6 +6,7 @@
 #include "state/document/StateIdentifiers.h"
 #include "state/document/XmlContentCheck.h"
 #include "state/files/ApplicationFolders.h"
+#include "platform/search/FolderListing.h"
 
 namespace ids = StateIdentifiers;
 
@@ -167,10 +168,8 @@ std::vector<CustomMappingPresetManager::Preset> CustomMappingPresetManager::getU
     {
         if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
             continue;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String ("*") + fileExtension, juce::File::findFiles))
-        {
-            const auto& file = entry.getFile();
-            if (! isRegularFile (file))
+        for (const auto& file : FolderListing::list (folder, { .wildcard = juce::String ("*") + fileExtension }))
+        {            if (! isRegularFile (file))
                 continue;
             const auto path = file.getFullPathName();
             if (cache.count (getPresetValue (path)) == 0)

@@ -7,6 +7,7 @@
 #include "state/files/PersistentRecentFilesList.h"
 #include "state/kits/PartialKitFile.h"
 #include "state/locations/PathHelpers.h"
+#include "platform/search/FolderListing.h"
 
 namespace ids = StateIdentifiers;
 
@@ -39,10 +40,8 @@ std::vector<std::shared_ptr<Kit>> KitManager::scanKitFolder (const juce::File& f
     if (folder == juce::File() || ! folder.exists())
         return result;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+    for (const auto& kitFile : FolderListing::list (folder, { .recursive = true, .enterLinkedFolders = true }))
     {
-        const auto kitFile = entry.getFile();
-
         // What an interrupted save left behind goes once no save can still be writing it.
         if (PartialKitFile::isLeftover (kitFile))
         {

@@ -8,6 +8,7 @@
 
 #include "engine/core/EngineText.h"
 #include "platform/text/Utf8Text.h"
+#include "platform/search/FolderListing.h"
 
 namespace
 {
@@ -126,14 +127,12 @@ bool isFolderWithAudioFiles (const juce::File& folder)
     if (! folder.isDirectory())
         return false;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
-    {
-        const auto file = entry.getFile();
-        if (isAudioFileExtension (file.getFileExtension()) && isRegularFile (file))
-            return true;
-    }
-
-    return false;
+    bool found = false;
+    FolderListing::forEach (folder, { .recursive = true, .enterLinkedFolders = true }, [&found] (const FolderListing::Entry& entry) {
+        found = isAudioFileExtension (entry.file.getFileExtension()) && isRegularFile (entry.file);
+        return ! found;
+    });
+    return found;
 }
 
 juce::String getUrlScheme (const juce::String& urlText)
@@ -299,20 +298,19 @@ std::vector<FilePath> listFilesForBrowsing (const FilePath& folder, int whatToLo
     };
     std::vector<Listed> listed;
 
-    if ((whatToLookFor & juce::File::findDirectories) != 0)
-        for (const auto& entry : juce::RangedDirectoryIterator (folderFile, false, "*", juce::File::findDirectories))
-            if (! (ignoreHidden && (entry.isHidden() || isHiddenName (entry.getFile()))))
-                listed.push_back ({ entry.getFile().getFullPathName(), true });
-
-    if ((whatToLookFor & juce::File::findFiles) != 0)
-        for (const auto& entry : juce::RangedDirectoryIterator (folderFile, false, "*", juce::File::findFiles))
-        {
-            const auto file = entry.getFile();
-            if (ignoreHidden && (entry.isHidden() || isHiddenName (file)))
-                continue;
-            if (filter.matches (file.getFileName()) && isRegularFile (file))
-                listed.push_back ({ file.getFullPathName(), false });
-        }
+    const bool folders = (whatToLookFor & juce::File::findDirectories) != 0;
+    const bool files = (whatToLookFor & juce::File::findFiles) != 0;
+    if (folders || files)
+        FolderListing::forEach (folderFile, { .what = folders && files ? FolderListing::What::both : folders ? FolderListing::What::folders : FolderListing::What::files },
+                                [&] (const FolderListing::Entry& entry) {
+            if (ignoreHidden && (entry.isHidden || isHiddenName (entry.file)))
+                return true;
+            if (entry.isFolder)
+                listed.push_back ({ entry.file.getFullPathName(), true });
+            else if (filter.matches (entry.file.getFileName()) && isRegularFile (entry.file))
+                listed.push_back ({ entry.file.getFullPathName(), false });
+            return true;
+        });
 
     std::sort (listed.begin(), listed.end(), [] (const Listed& a, const Listed& b)
     {

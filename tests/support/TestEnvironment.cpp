@@ -6,6 +6,8 @@
 #include <future>
 #include <thread>
 
+#include <ftw.h>
+
 #include <juce_events/juce_events.h>
 
 namespace vantor::test
@@ -90,7 +92,11 @@ ScopedTempFolder::ScopedTempFolder()
 
 ScopedTempFolder::~ScopedTempFolder()
 {
-    folder.deleteRecursively();
+    // Removed by the system's own walk: the framework's listing misreads names that are no UTF-8
+    // text, and tests make such names.
+    const auto path = folder.getFullPathName().toStdString();
+    if (! path.empty())
+        ::nftw (path.c_str(), [] (const char* p, const struct stat*, int, struct FTW*) { return ::remove (p); }, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace vantor::test

@@ -14,6 +14,7 @@
 #include "state/locations/PathHelpers.h"
 #include "ui/toolkit/ColourIds.h"
 #include "ui/toolkit/IconLoader.h"
+#include "platform/search/FolderListing.h"
 
 namespace ids = StateIdentifiers;
 
@@ -211,10 +212,10 @@ std::vector<juce::File> DirectoryBrowser::getVolumeRoots()
     {
         if (user.isEmpty() && base != juce::File ("/mnt"))
             continue;
-        for (const auto& entry : juce::RangedDirectoryIterator (base, false, "*", juce::File::findDirectories))
+        for (const auto& folder : FolderListing::list (base, { .what = FolderListing::What::folders }))
         {
             VolumeEntry volume;
-            volume.root = entry.getFile();
+            volume.root = folder;
             volume.name = volume.root.getFileName();
             if (volume.isConnected())
                 volumes.push_back (volume.root);

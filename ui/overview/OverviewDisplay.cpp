@@ -19,6 +19,7 @@
 #include "ui/overview/thumbnails/SampledSoundThumbnail.h"
 #include "ui/toolkit/ColourIds.h"
 #include "ui/toolkit/OverlayAlert.h"
+#include "platform/search/FolderListing.h"
 
 namespace ids = StateIdentifiers;
 
@@ -665,11 +666,14 @@ void OverviewDisplay::filesDropped (const juce::StringArray& paths, int, int)
         if (file.isDirectory())
         {
             const auto wildcard = processor.getFormatManager().getWildcardForAllFormats();
-            for (const auto& entry : juce::RangedDirectoryIterator (file, true, wildcard, juce::File::findFiles))
-            {
-                loadFileIntoSelectedPad (entry.getFile().getFullPathName());
-                return;
-            }
+            // The first audio file found in it, however deep.
+            juce::File first;
+            FolderListing::forEach (file, { .recursive = true, .wildcard = wildcard, .enterLinkedFolders = true }, [&first] (const FolderListing::Entry& entry) {
+                first = entry.file;
+                return false;
+            });
+            if (first != juce::File())
+                loadFileIntoSelectedPad (first.getFullPathName());
             return;
         }
         loadFileIntoSelectedPad (path);

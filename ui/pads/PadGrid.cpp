@@ -20,6 +20,7 @@
 #include "ui/toolkit/IconLoader.h"
 #include "ui/toolkit/OverlayAlert.h"
 #include "ui/toolkit/TextButton.h"
+#include "platform/search/FolderListing.h"
 
 namespace ids = StateIdentifiers;
 
@@ -674,14 +675,13 @@ std::vector<juce::String> PadGrid::collectAudioFiles (const juce::StringArray& p
         const bool absolute = juce::File::isAbsolutePath (path);
         if (absolute && juce::File (path).isDirectory())
         {
-            for (const auto& entry : juce::RangedDirectoryIterator (juce::File (path), true, "*", juce::File::findFilesAndDirectories,
-                                                                     juce::File::FollowSymlinks::noCycles))
-            {
+            FolderListing::forEach (juce::File (path), { .recursive = true, .enterLinkedFolders = true }, [&] (const FolderListing::Entry& entry) {
                 if ((int) found.size() >= limit)
-                    break;
-                if (! entry.isDirectory() && isAudio (entry.getFile().getFullPathName()))
-                    found.push_back (entry.getFile().getFullPathName());
-            }
+                    return false;
+                if (isAudio (entry.file.getFullPathName()))
+                    found.push_back (entry.file.getFullPathName());
+                return true;
+            });
         }
         else if (isAudio (path))
         {
