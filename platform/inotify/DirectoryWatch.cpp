@@ -7,6 +7,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "platform/text/Utf8Text.h"
+
 std::atomic<bool> DirectoryWatch::simulateWatchLimit { false };
 
 namespace
@@ -89,7 +91,13 @@ void DirectoryWatch::drain (std::vector<Event>& events)
             e.watch = (event->mask & IN_Q_OVERFLOW) != 0 ? -1 : event->wd;
             e.ended = (event->mask & IN_IGNORED) != 0;
             if (event->len > 0)
-                e.name = juce::String (juce::CharPointer_UTF8 (event->name));
+            {
+                // An entry whose name is no UTF-8 text is one no listing shows: its change concerns nobody.
+                const auto size = ::strnlen (event->name, event->len);
+                if (! Utf8Text::isValid (event->name, size))
+                    continue;
+                e.name = juce::String::fromUTF8 (event->name, (int) size);
+            }
             events.push_back (std::move (e));
         }
     }

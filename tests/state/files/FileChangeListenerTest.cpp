@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "engine/core/LogLine.h"
 #include "platform/inotify/DirectoryWatch.h"
 #include "platform/inotify/FolderWatchSubscription.h"
@@ -139,4 +141,38 @@ TEST (FileChangeListenerThreaded, AFolderThatGoesAwayEndsOnlyItsOwnWatch)
     EXPECT_TRUE (keptListener.isWatching());
     ASSERT_TRUE (kept.getChildFile ("a.wav").replaceWithText ("x"));
     EXPECT_TRUE (pumpUntil ([&] { return keptCalls.calls == 1; }, 3000));
+}
+
+TEST (DirectoryWatch, EntriesNamedInNoTextAreNotReported)
+{
+    ScopedTempFolder temp;
+    DirectoryWatch watch;
+    ASSERT_TRUE (watch.isOpen());
+    juce::String error;
+    const int id = watch.addWatch (temp.get(), error);
+    ASSERT_GE (id, 0) << error;
+
+    // Over-long forms, as another system's Latin-1 name reads; then a name that is text.
+    const auto folder = temp.get().getFullPathName().toStdString();
+    for (const auto& name : { std::string ("/\xc1\xa9\xc1\xa9\xc1\xa9\xc1\xa9\xc1\xa9\xc1\xa9\xc1\xa9\xc1\xa9.wav"), std::string ("/kick.wav") })
+    {
+        std::FILE* file = std::fopen ((folder + name).c_str(), "w");
+        ASSERT_NE (file, nullptr);
+        std::fclose (file);
+    }
+
+    juce::StringArray names;
+    std::vector<DirectoryWatch::Event> events;
+    for (int i = 0; i < 20 && ! names.contains ("kick.wav"); ++i)
+    {
+        events.clear();
+        ASSERT_TRUE (watch.wait (100, events));
+        for (const auto& e : events)
+        {
+            EXPECT_EQ (e.watch, id);
+            names.add (e.name);
+        }
+    }
+    names.removeDuplicates (false);
+    EXPECT_EQ (names.joinIntoString ("|"), "kick.wav");
 }
