@@ -265,6 +265,11 @@ namespace
 // link away from the allowed pages goes to the system browser instead of loading in the panel.
 TEST (UpdateMessageViewerWebView, ShowsALocalPageInTheRealWebView)
 {
+    // The framework runs the web view in a forked copy of this test binary; instrumented, that copy
+    // hangs inside the toolkit's libraries when several tests run at once (6 of 8 here), so the page
+    // is checked in the plain build only.
+    if (vantor::test::slowBuildFactor > 1.0)
+        GTEST_SKIP() << "the instrumented copy of the test binary cannot host the web view reliably";
     vantor::test::tolerateXErrors();
     LocalHttpServer server;
     auto page = LocalHttpServer::text ("<html><body><h1>Vantor 2.1.2</h1>"

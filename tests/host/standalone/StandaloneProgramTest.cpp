@@ -216,13 +216,14 @@ struct StandaloneProgram : ::testing::Test
     juce::String waitForPosition (const juce::String& position)
     {
         juce::String geometry;
-        for (int i = 0; i < 50 && ! geometry.contains ("Position: " + position); ++i)
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) vantor::test::slowBuildMs (5000);
+        for (;;)
         {
-            if (i > 0)
-                juce::Thread::sleep (100);
             geometry = run ({ "env", "DISPLAY=" + display, "xdotool", "getwindowgeometry", findWindow (display) });
+            if (geometry.contains ("Position: " + position) || juce::Time::getMillisecondCounter() >= end)
+                return geometry;
+            juce::Thread::sleep (100);
         }
-        return geometry;
     }
 
     int quit (Process& p)

@@ -54,6 +54,8 @@ TEST_F (KitEditorTest, NewKitAsksOnlyAboutUnsavedChanges)
 {
     open();
     ASSERT_TRUE (commands().loadKit (libraryKit ("Verir 808")));
+    // Settled first: a load that reports later clears the flag the test sets.
+    ASSERT_TRUE (waitLoaded());
     editor->setAuxiliaryGridVisible (true);
     pumpFor (100);
 
