@@ -7,43 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/search/FolderEntries.h"
 #include "platform/text/Utf8Text.h"
 
 namespace
 {
-struct Item
-{
-    std::string name;
-    unsigned char type;
-};
-
-struct Frame
-{
-    std::string path;
-    std::vector<Item> items;
-    size_t next = 0;
-};
-
+using FolderEntries::Frame;
 using Identity = std::pair<dev_t, ino_t>;
-
-// The folder's entries, "." and ".." left out; false when it cannot be opened.
-bool readFolder (const std::string& path, std::vector<Item>& items)
-{
-    DIR* dir = ::opendir (path.c_str());
-    if (dir == nullptr)
-        return false;
-
-    while (const dirent* entry = ::readdir (dir))
-    {
-        const char* n = entry->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        items.push_back ({ n, entry->d_type });
-    }
-
-    ::closedir (dir);
-    return true;
-}
 
 std::string join (const std::string& folder, std::string_view name)
 {
@@ -97,7 +67,7 @@ DirectoryWalk::Outcome DirectoryWalk::walk (const juce::File& root, const Option
             return true; // met before: a loop or a second way in
         Frame frame { std::move (path), {}, 0 };
         // An unreadable subfolder is passed over; the walk goes on.
-        if (! readFolder (frame.path, frame.items))
+        if (! FolderEntries::read (frame.path, frame.items))
             return false;
         stack.push_back (std::move (frame));
         return true;

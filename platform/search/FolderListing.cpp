@@ -8,39 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/search/FolderEntries.h"
 #include "platform/text/Utf8Text.h"
 
 namespace
 {
-struct Item
-{
-    std::string name;
-    unsigned char type;
-};
-
-struct Frame
-{
-    std::string path;
-    std::vector<Item> items;
-    size_t next = 0;
-};
-
-bool isDotOrDotDot (const char* n)
-{
-    return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
-}
-
-bool readFolder (const std::string& path, std::vector<Item>& items)
-{
-    DIR* dir = ::opendir (path.c_str());
-    if (dir == nullptr)
-        return false;
-    while (const dirent* entry = ::readdir (dir))
-        if (! isDotOrDotDot (entry->d_name))
-            items.push_back ({ entry->d_name, entry->d_type });
-    ::closedir (dir);
-    return true;
-}
+using FolderEntries::Frame;
 
 struct Patterns
 {
@@ -84,7 +57,7 @@ void FolderListing::forEach (const juce::File& folder, const Options& options, c
     std::set<std::pair<dev_t, ino_t>> entered { { rootInfo.st_dev, rootInfo.st_ino } };
     std::vector<Frame> stack (1);
     stack.back().path = rootPath;
-    if (! readFolder (rootPath, stack.back().items))
+    if (! FolderEntries::read (rootPath, stack.back().items))
         return;
 
     while (! stack.empty())
@@ -137,7 +110,7 @@ void FolderListing::forEach (const juce::File& folder, const Options& options, c
         Frame next;
         next.path = std::move (path);
         // An unreadable subfolder is passed over.
-        if (readFolder (next.path, next.items))
+        if (FolderEntries::read (next.path, next.items))
             stack.push_back (std::move (next)); // frame is not used past this point
     }
 }
@@ -160,7 +133,7 @@ bool FolderListing::isEmptyFolder (const juce::File& folder)
         return false;
     bool empty = true;
     while (const dirent* entry = ::readdir (dir))
-        if (! isDotOrDotDot (entry->d_name))
+        if (! FolderEntries::isDotOrDotDot (entry->d_name))
         {
             empty = false;
             break;
