@@ -14,6 +14,11 @@ bool isPcmFormat (const juce::AudioFormatReader& reader)
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
 }
 
+bool isDecodedDepth (unsigned int bitsPerSample)
+{
+    return bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
+}
+
 // The frames the stream can really hold. An uncompressed format's header may claim any length
 // (streaming writers leave 0xFFFFFFFF): the bytes after the data's start bound it. Reading the first
 // frame puts the stream just past it, which tells where the data starts. Empty when the claim is
@@ -248,6 +253,11 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop, ju
         return fail (SampleSource::LoadErrorType::entryUnreadable);
 
     if (reader->numChannels > 64 || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate))
+        return fail (SampleSource::LoadErrorType::entryUnreadable);
+
+    // The framework's WAV and AIFF readers write 8-, 16-, 24- and 32-bit frames only. Another depth
+    // decodes to nothing, and one whose frame outgrows their read buffer never advances.
+    if (isPcmFormat (*reader) && ! isDecodedDepth (reader->bitsPerSample))
         return fail (SampleSource::LoadErrorType::entryUnreadable);
 
     const auto length = boundLength (*reader, *input, boundBytes);

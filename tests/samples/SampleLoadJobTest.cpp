@@ -187,3 +187,80 @@ TEST (SampleLoadJob, WholeReadsMatchStreamedReads)
         }
     }
 }
+
+namespace
+{
+// An uncompressed file of silence, written by hand so that its header may say what no writer would.
+juce::MemoryBlock pcmFile (bool aiff, int bits, int channels, int frames)
+{
+    const auto dataBytes = (juce::uint32) (frames * channels * ((bits + 7) / 8));
+    juce::MemoryOutputStream out;
+    if (aiff)
+    {
+        out.write ("FORM", 4);
+        out.writeIntBigEndian ((int) (4 + 8 + 18 + 8 + 8 + dataBytes));
+        out.write ("AIFFCOMM", 8);
+        out.writeIntBigEndian (18);
+        out.writeShortBigEndian ((short) channels);
+        out.writeIntBigEndian (frames);
+        out.writeShortBigEndian ((short) bits);
+        const unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+        out.write (rate44100, sizeof (rate44100));
+        out.write ("SSND", 4);
+        out.writeIntBigEndian ((int) (8 + dataBytes));
+        out.writeIntBigEndian (0);
+        out.writeIntBigEndian (0);
+    }
+    else
+    {
+        const auto blockAlign = (short) (channels * ((bits + 7) / 8));
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (4 + 8 + 16 + 8 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt (44100);
+        out.writeInt (44100 * blockAlign);
+        out.writeShort (blockAlign);
+        out.writeShort ((short) bits);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+    }
+    out.writeRepeatedByte (0, dataBytes);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// The framework's readers decode four depths; a header naming another is refused before a frame is
+// read (a frame wider than their read buffer made them loop for ever).
+TEST (SampleLoadJob, OnlyDepthsTheReadersDecodeAreLoaded)
+{
+    const struct
+    {
+        bool aiff;
+        int bits, channels;
+        bool loads;
+    } cases[] = {
+        { true, 16, 1, true },     { false, 24, 2, true },   { false, 32, 2, true },
+        { true, 64495, 1, false }, { true, 12, 1, false },  { false, 40, 2, false },
+        { true, 32767, 64, false }, { false, 4, 1, false },
+    };
+
+    ScopedTempFolder temp;
+    for (const auto& c : cases)
+    {
+        const auto file = temp / (c.aiff ? "depth.aif" : "depth.wav");
+        const auto bytes = pcmFile (c.aiff, c.bits, c.channels, 100);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto what = juce::String (c.aiff ? "AIFF " : "WAV ") + juce::String (c.bits) + " bits";
+
+        const auto loaded = loadFile (file);
+        EXPECT_EQ (loaded->loaded, c.loads) << what;
+        if (c.loads)
+            EXPECT_EQ (loaded->buffer.getNumSamples(), 100) << what;
+        else
+            EXPECT_EQ (loaded->loadError, SampleSource::LoadErrorType::entryUnreadable) << what;
+        file.deleteFile();
+    }
+}
