@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "samples/SampleInputStream.h"
@@ -42,6 +43,35 @@ std::optional<juce::int64> boundLength (juce::AudioFormatReader& reader, juce::I
         return claimed;
 
     return available >= 2 ? std::optional<juce::int64> (available) : std::nullopt;
+}
+
+// False for an AIFF whose marker or comment chunk counts more entries than its bytes can hold: the
+// framework's reader builds metadata for every entry counted (up to 65,535 a chunk), which takes
+// seconds for a file of a few hundred bytes. The stream is left at its start.
+bool aiffCountsFitTheirChunks (juce::InputStream& input)
+{
+    const auto total = input.getTotalLength();
+    char header[12] = {};
+    const bool isAiff = input.setPosition (0) && input.read (header, 12) == 12 && std::memcmp (header, "FORM", 4) == 0
+                        && (std::memcmp (header + 8, "AIFF", 4) == 0 || std::memcmp (header + 8, "AIFC", 4) == 0);
+    bool fits = true;
+    // Each chunk is at least 8 bytes, so the walk ends within the bytes that are there.
+    for (auto chunk = (juce::int64) 12; isAiff && fits && total > 0 && chunk + 8 <= total;)
+    {
+        char id[4] = {};
+        if (! input.setPosition (chunk) || input.read (id, 4) != 4)
+            break;
+        const auto length = (juce::int64) (juce::uint32) input.readIntBigEndian();
+        if (std::memcmp (id, "MARK", 4) == 0 || std::memcmp (id, "COMT", 4) == 0)
+        {
+            // A marker takes at least 8 bytes, a comment at least 8.
+            const auto count = (juce::int64) (juce::uint16) input.readShortBigEndian();
+            fits = count * 8 <= juce::jmin (length, total - chunk - 8) - 2 || count == 0;
+        }
+        chunk += 8 + length + (length & 1);
+    }
+    input.setPosition (0);
+    return fits;
 }
 
 // Reads the stream to its end into bytes (at most expected of them): false when it cannot be held.
@@ -248,6 +278,8 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop, ju
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    if (! aiffCountsFitTheirChunks (*stream))
+        return fail (SampleSource::LoadErrorType::entryUnreadable);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1 || damaged())
         return fail (SampleSource::LoadErrorType::entryUnreadable);

@@ -191,15 +191,17 @@ TEST (SampleLoadJob, WholeReadsMatchStreamedReads)
 namespace
 {
 // An uncompressed file of silence, written by hand so that its header may say what no writer would.
-juce::MemoryBlock pcmFile (bool aiff, int bits, int channels, int frames)
+juce::MemoryBlock pcmFile (bool aiff, int bits, int channels, int frames, const juce::MemoryBlock& extraChunk = {})
 {
     const auto dataBytes = (juce::uint32) (frames * channels * ((bits + 7) / 8));
     juce::MemoryOutputStream out;
     if (aiff)
     {
         out.write ("FORM", 4);
-        out.writeIntBigEndian ((int) (4 + 8 + 18 + 8 + 8 + dataBytes));
-        out.write ("AIFFCOMM", 8);
+        out.writeIntBigEndian ((int) (4 + 8 + 18 + extraChunk.getSize() + 8 + 8 + dataBytes));
+        out.write ("AIFF", 4);
+        out << extraChunk;
+        out.write ("COMM", 4);
         out.writeIntBigEndian (18);
         out.writeShortBigEndian ((short) channels);
         out.writeIntBigEndian (frames);
@@ -262,5 +264,49 @@ TEST (SampleLoadJob, OnlyDepthsTheReadersDecodeAreLoaded)
         else
             EXPECT_EQ (loaded->loadError, SampleSource::LoadErrorType::entryUnreadable) << what;
         file.deleteFile();
+    }
+}
+
+// A comment or marker chunk counting more entries than it holds is refused: the framework's reader
+// would build metadata for each of them, seconds of work for a file of a few hundred bytes.
+TEST (SampleLoadJob, AiffChunksCountingMoreThanTheyHoldAreRefused)
+{
+    const auto chunk = [] (const char* id, int count, int notes) {
+        juce::MemoryOutputStream out;
+        out.write (id, 4);
+        out.writeIntBigEndian (2 + notes * 8);
+        out.writeShortBigEndian ((short) count);
+        for (int i = 0; i < notes; ++i)
+        {
+            out.writeIntBigEndian (0);      // time stamp, or marker id and position
+            out.writeShortBigEndian (1);
+            out.writeShortBigEndian (0);    // an empty text
+        }
+        return out.getMemoryBlock();
+    };
+
+    const struct
+    {
+        juce::MemoryBlock extra;
+        bool loads;
+    } cases[] = {
+        { chunk ("COMT", 2, 2), true },
+        { chunk ("COMT", 0xffff, 0), false },
+        { chunk ("COMT", 3, 2), false },
+        { chunk ("MARK", 0xfffe, 1), false },
+    };
+
+    ScopedTempFolder temp;
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        const auto file = temp / "notes.aif";
+        const auto bytes = pcmFile (true, 16, 1, 100, c.extra);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto loaded = loadFile (file);
+        EXPECT_EQ (loaded->loaded, c.loads) << "row " << row;
+        if (! c.loads)
+            EXPECT_EQ (loaded->loadError, SampleSource::LoadErrorType::entryUnreadable) << "row " << row;
+        ++row;
     }
 }
