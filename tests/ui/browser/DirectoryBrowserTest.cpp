@@ -360,8 +360,8 @@ TEST_F (BrowserLevels, TenThousandFilesAreListedOffTheMessageThread)
 
     std::cout << "10,000-file folder: listed in " << listing << " ms; opening the level takes " << opening
               << " ms and filling it " << filling << " ms of the message thread" << std::endl;
-    EXPECT_LT (opening, 100.0);
-    EXPECT_LT (filling, 100.0);
+    EXPECT_LT (opening, 100.0 * vantor::test::slowBuildFactor);
+    EXPECT_LT (filling, 100.0 * vantor::test::slowBuildFactor);
 }
 
 TEST_F (BrowserLevels, ScreenshotsOfTheLocationsAndAFolderAtBothScales)
