@@ -9,39 +9,10 @@
 #include <vector>
 
 #include "platform/search/FolderEntries.h"
+#include "platform/search/WildcardPatterns.h"
 #include "platform/text/Utf8Text.h"
 
-namespace
-{
 using FolderEntries::Frame;
-
-struct Patterns
-{
-    explicit Patterns (const juce::String& wildcard)
-    {
-        patterns.addTokens (wildcard, ";,", "\"'");
-        patterns.trim();
-        patterns.removeEmptyStrings();
-        for (const auto& p : patterns)
-            if (p == "*")
-                any = true;
-        any = any || patterns.isEmpty();
-    }
-
-    bool matches (const juce::String& name) const
-    {
-        if (any)
-            return true;
-        for (const auto& p : patterns)
-            if (name.matchesWildcard (p, true))
-                return true;
-        return false;
-    }
-
-    juce::StringArray patterns;
-    bool any = false;
-};
-} // namespace
 
 void FolderListing::forEach (const juce::File& folder, const Options& options, const Visitor& visitor)
 {
@@ -50,7 +21,7 @@ void FolderListing::forEach (const juce::File& folder, const Options& options, c
     if (rootPath.empty() || ::stat (rootPath.c_str(), &rootInfo) != 0 || ! S_ISDIR (rootInfo.st_mode))
         return;
 
-    const Patterns patterns (options.wildcard);
+    const WildcardPatterns patterns (options.wildcard);
     const bool wantFiles = ((int) options.what & (int) What::files) != 0;
     const bool wantFolders = ((int) options.what & (int) What::folders) != 0;
 

@@ -23,8 +23,8 @@ public:
         What what = What::files;
         // Subfolders are entered (depth first, each right after it is met).
         bool recursive = false;
-        // Entries reported must match one of these (";" or "," between patterns); folders are entered
-        // whether they match or not. Case is ignored, as the framework's listing of one pattern does.
+        // Entries reported must match one of these (WildcardPatterns); folders are entered whether
+        // they match or not.
         juce::String wildcard = "*";
         // Links to folders are entered when recursive; each folder is entered once however it is reached.
         bool enterLinkedFolders = false;

@@ -9,6 +9,7 @@
 #include "engine/core/EngineText.h"
 #include "platform/text/Utf8Text.h"
 #include "platform/search/FolderListing.h"
+#include "platform/search/WildcardPatterns.h"
 
 namespace
 {
@@ -30,37 +31,6 @@ const std::set<juce::String>& basicExtensionsLowerCase()
     }();
     return extensions;
 }
-
-// The extensions named by a wildcard list such as "*.wav;*.aif;" (lower case, dot included);
-// "*" or "*.*" alone matches every name.
-struct WildcardFilter
-{
-    explicit WildcardFilter (const juce::String& wildcard)
-    {
-        for (auto pattern : juce::StringArray::fromTokens (wildcard, ";,", ""))
-        {
-            pattern = pattern.trim();
-            if (pattern == "*" || pattern == "*.*")
-                matchAll = true;
-            else if (pattern.isNotEmpty())
-                patterns.add (pattern.toLowerCase());
-        }
-    }
-
-    bool matches (const juce::String& fileName) const
-    {
-        if (matchAll)
-            return true;
-        const auto lower = fileName.toLowerCase();
-        for (const auto& pattern : patterns)
-            if (lower.matchesWildcard (pattern, false))
-                return true;
-        return false;
-    }
-
-    bool matchAll = false;
-    juce::StringArray patterns;
-};
 
 bool isHiddenName (const juce::File& file)
 {
@@ -289,7 +259,7 @@ std::vector<FilePath> listFilesForBrowsing (const FilePath& folder, int whatToLo
         return {};
 
     const bool ignoreHidden = (whatToLookFor & juce::File::ignoreHiddenFiles) != 0;
-    const WildcardFilter filter (wildcard);
+    const WildcardPatterns filter (wildcard);
 
     struct Listed
     {
@@ -372,7 +342,7 @@ bool isAudioFileExtension (const juce::String& extensionWithDot)
     if (extensionWithDot.isEmpty())
         return false;
     const auto withDot = extensionWithDot.startsWithChar ('.') ? extensionWithDot : "." + extensionWithDot;
-    return WildcardFilter (getAudioFileWildcard()).matches ("x" + withDot);
+    return WildcardPatterns (getAudioFileWildcard()).matches ("x" + withDot);
 }
 
 juce::String getPathParentText (const juce::String& path)
