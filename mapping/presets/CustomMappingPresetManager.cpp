@@ -169,7 +169,8 @@ std::vector<CustomMappingPresetManager::Preset> CustomMappingPresetManager::getU
         if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
             continue;
         for (const auto& file : FolderListing::list (folder, { .wildcard = juce::String ("*") + fileExtension }))
-        {            if (! isRegularFile (file))
+        {
+            if (! isRegularFile (file))
                 continue;
             const auto path = file.getFullPathName();
             if (cache.count (getPresetValue (path)) == 0)
