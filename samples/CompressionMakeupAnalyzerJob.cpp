@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/dsp/PadCompressor.h"
+#include "samples/SquareSums.h"
 
 CompressionMakeupAnalyzerJob::CompressionMakeupAnalyzerJob (AnalysisRange r, double rate, const std::array<Curve, numPoints>& settings)
     : AnalysisJob ("CompressionMakeupAnalyzerJob", r, rate), curves (settings)
@@ -24,7 +25,7 @@ bool CompressionMakeupAnalyzerJob::measure (const std::function<bool()>& shouldS
     // Every compressor has the default attack and release, so the first one's follower serves all.
     auto& follower = compressors[0];
     float input[blockSize], levels[blockSize], gains[blockSize];
-    double squares[blockSize];
+    float decibels[blockSize];
     std::array<double, numPoints> sums {};
 
     for (int offset = 0; offset < range.count; offset += blockSize)
@@ -38,10 +39,13 @@ bool CompressionMakeupAnalyzerJob::measure (const std::function<bool()>& shouldS
         // A level that is not a number counts as loud: its gains are taken as process() takes them.
         float loudest = 0.0f;
         for (int i = 0; i < n; ++i)
-        {
             loudest = levels[i] > loudest || levels[i] != levels[i] ? levels[i] : loudest;
-            squares[i] = (double) input[i] * input[i];
-        }
+
+        double drySum = 0.0;
+        float dryPeak = 0.0f;
+        SquareSums::addSquaresAndPeak (input, n, drySum, dryPeak);
+        // The levels in decibels, which every curve above its knee takes alike.
+        bool haveDecibels = false;
 
         for (int k = 0; k < numPoints; ++k)
         {
@@ -51,17 +55,15 @@ bool CompressionMakeupAnalyzerJob::measure (const std::function<bool()>& shouldS
             // Below the curve's knee every gain is 1 and the compressed sample is the input.
             if (loudest < compressor.getUnityLimit())
             {
-                for (int i = 0; i < n; ++i)
-                    sum += squares[i];
+                sum += drySum;
             }
             else
             {
-                compressor.gainsForLevels (levels, gains, n);
-                for (int i = 0; i < n; ++i)
-                {
-                    const float y = input[i] * gains[i];
-                    sum += (double) y * y;
-                }
+                if (! haveDecibels)
+                    PadCompressor::decibelsOfLevels (levels, decibels, n);
+                haveDecibels = true;
+                compressor.gainsForLevels (levels, decibels, gains, n);
+                sum += SquareSums::ofProducts (input, gains, n);
             }
             sums[(size_t) k] = sum;
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/dsp/ShapeEnvelope.h"
+#include "samples/SquareSums.h"
 
 ShapeMakeupAnalyzerJob::ShapeMakeupAnalyzerJob (AnalysisRange r, double rate)
     : AnalysisJob ("ShapeMakeupAnalyzerJob", r, rate)
@@ -38,11 +39,7 @@ bool ShapeMakeupAnalyzerJob::measure (const std::function<bool()>& shouldStop)
         const int n = std::min (blockSize, range.count - offset);
         range.read (block, offset, n);
         auto& level = levels[(size_t) b];
-        for (int i = 0; i < n; ++i)
-        {
-            level.peak = std::max (level.peak, std::abs (block[i]));
-            level.sum += (double) block[i] * block[i];
-        }
+        SquareSums::addSquaresAndPeak (block, n, level.sum, level.peak);
         level.finite = std::isfinite (level.sum);
     }
 
@@ -80,11 +77,7 @@ bool ShapeMakeupAnalyzerJob::measure (const std::function<bool()>& shouldStop)
                     return false;
                 range.read (block, offset, n);
                 envelope.renderRange (block, (std::uint64_t) n, t, t + span);
-                for (int i = 0; i < n; ++i)
-                {
-                    highest = std::max (highest, std::abs (block[i]));
-                    sum += (double) block[i] * block[i];
-                }
+                SquareSums::addSquaresAndPeak (block, n, sum, highest);
             }
             t += span;
         }

@@ -98,18 +98,31 @@ struct GainCurve
         perRatio = splat (1.0f / s.ratio);
     }
 
-    VectorMath::Float4 operator() (VectorMath::Float4 x) const noexcept
+    static VectorMath::Float4 decibels (VectorMath::Float4 x) noexcept
     {
         using namespace VectorMath;
         const Float4 toDb = splat (8.6858896380650365f); // 20 / ln 10
+        const Float4 levelDb = toDb * log (x);
+        return select (levelDb < splat (-100.0f), splat (-100.0f), levelDb);
+    }
+
+    VectorMath::Float4 operator() (VectorMath::Float4 x) const noexcept
+    {
+        return (*this) (x, [x] { return decibels (x); });
+    }
+
+    // decibelsOfX gives the decibels of x, taken only where they are needed.
+    template <typename Decibels>
+    VectorMath::Float4 operator() (VectorMath::Float4 x, Decibels&& decibelsOfX) const noexcept
+    {
+        using namespace VectorMath;
         const Float4 fromDb = splat (0.11512925464970229f); // ln 10 / 20
 
         // Below the knee the gain is 1: quiet stretches skip the logarithms.
         if (allTrue (x < (soft ? lower : upper)))
             return splat (1.0f);
 
-        Float4 levelDb = toDb * log (x);
-        levelDb = select (levelDb < splat (-100.0f), splat (-100.0f), levelDb);
+        const Float4 levelDb = decibelsOfX();
 
         Float4 gainDb;
         Int4 unity;
@@ -280,6 +293,39 @@ void PadCompressor::gainsForLevels (const float* levels, float* gains, int numSa
         for (int i = 0; k + i < numSamples; ++i)
             gains[k + i] = g[i];
     }
+}
+
+void PadCompressor::decibelsOfLevels (const float* levels, float* decibels, int numSamples) noexcept
+{
+    for (int k = 0; k + 4 <= numSamples; k += 4)
+    {
+        VectorMath::Float4 x;
+        std::memcpy (&x, levels + k, sizeof x);
+        const VectorMath::Float4 db = GainCurve::decibels (x);
+        std::memcpy (decibels + k, &db, sizeof db);
+    }
+}
+
+void PadCompressor::gainsForLevels (const float* levels, const float* decibels, float* gains, int numSamples) const noexcept
+{
+    const GainCurve curve (*this);
+    int k = 0;
+
+    for (; k + 4 <= numSamples; k += 4)
+    {
+        VectorMath::Float4 x;
+        std::memcpy (&x, levels + k, sizeof x);
+        const VectorMath::Float4 g = curve (x, [decibels, k] {
+            VectorMath::Float4 db;
+            std::memcpy (&db, decibels + k, sizeof db);
+            return db;
+        });
+        std::memcpy (gains + k, &g, sizeof g);
+    }
+
+    // The short tail as gainsForLevels pads it.
+    if (k < numSamples)
+        gainsForLevels (levels + k, gains + k, numSamples - k);
 }
 
 float PadCompressor::getUnityLimit() const noexcept

@@ -38,6 +38,10 @@ public:
     // curve gives for them, each the same value process() multiplies by (before make-up).
     void followLevels (const float* detector, float* levels, int numSamples) noexcept;
     void gainsForLevels (const float* levels, float* gains, int numSamples) const noexcept;
+    // The same from the levels' decibels as decibelsOfLevels gives them, for several curves over
+    // one run of levels: the logarithms are taken once.
+    static void decibelsOfLevels (const float* levels, float* decibels, int numSamples) noexcept;
+    void gainsForLevels (const float* levels, const float* decibels, float* gains, int numSamples) const noexcept;
     // Levels below this have a gain of exactly 1.
     float getUnityLimit() const noexcept;
 
