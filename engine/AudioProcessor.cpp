@@ -35,6 +35,7 @@
 #include "state/document/StateSerialiser.h"
 #include "state/kits/SampleStoragePool.h"
 #include "platform/search/FolderListing.h"
+#include "state/files/FileDigest.h"
 
 namespace ids = StateIdentifiers;
 
@@ -982,7 +983,7 @@ void AudioProcessor::setKitReference (std::shared_ptr<Kit> kit, const juce::Stri
     };
     setIfChanged (ids::ref, juce::URL (reference).toString (true));
     setIfChanged (ids::date, juce::Time::getCurrentTime().toISO8601 (true));
-    setIfChanged (ids::md5, juce::MD5 (kit->getFile()).toHexString());
+    setIfChanged (ids::md5, FileDigest::ofFile (kit->getFile()).toHexString());
 }
 
 void AudioProcessor::handleCommandRequested (juce::Identifier commandId)

@@ -78,14 +78,24 @@ bool aiffCountsFitTheirChunks (juce::InputStream& input)
 bool readWhole (juce::InputStream& stream, juce::int64 expected, juce::MemoryBlock& bytes)
 {
     // A kit entry's length is only what its archive claims: the block grows with what really
-    // arrives, from a first step no larger than a megabyte.
+    // arrives, from a first step no larger than a megabyte. Reads go straight into the block, in
+    // pieces as large as the room left, so a stored entry takes a few system calls.
+    constexpr juce::int64 firstStep = 1 << 20;
+    constexpr int largestRead = 1 << 30;
     juce::int64 got = 0;
     try
     {
-        juce::MemoryOutputStream out (bytes, false);
-        out.preallocate ((size_t) std::min<juce::int64> (expected, 1 << 20));
-        got = out.writeFromInputStream (stream, expected);
-        out.flush();
+        bytes.setSize ((size_t) std::min (expected, firstStep), false);
+        while (got < expected)
+        {
+            if (got == (juce::int64) bytes.getSize())
+                bytes.setSize ((size_t) std::min (expected, 2 * got), false);
+            const auto room = (int) std::min<juce::int64> ((juce::int64) bytes.getSize() - got, largestRead);
+            const int n = stream.read (static_cast<char*> (bytes.getData()) + got, room);
+            if (n <= 0)
+                break;
+            got += n;
+        }
     }
     catch (const std::bad_alloc&)
     {

@@ -20,6 +20,7 @@
 #include "state/files/PersistentRecentFilesList.h"
 #include "state/locations/PathHelpers.h"
 #include "state/locations/SampleResourceRegistry.h"
+#include "state/files/FileDigest.h"
 
 namespace ids = StateIdentifiers;
 
@@ -449,7 +450,7 @@ bool isSameSampleFile (const juce::File& file, juce::int64 size, const juce::Str
     if (size >= 1 && size != file.getSize())
         return false;
 
-    return juce::MD5 (file).toHexString() == md5Hex;
+    return FileDigest::ofFile (file).toHexString() == md5Hex;
 }
 
 bool SampledSound::checkFileIdentity (const SampleSource& candidate) const
@@ -468,7 +469,7 @@ bool SampledSound::checkFileIdentity (const SampleSource& candidate) const
             return false;
 
     auto stream = candidate.createInputStream();
-    return stream != nullptr && juce::MD5 (*stream).toHexString() == md5;
+    return stream != nullptr && FileDigest::ofStream (*stream).toHexString() == md5;
 }
 
 void SampledSound::changeSource (const SampleSource& newSource)
@@ -481,7 +482,7 @@ void SampledSound::changeSource (const SampleSource& newSource)
         auto a = source.createInputStream();
         auto b = newSource.createInputStream();
 
-        if (a != nullptr && b != nullptr && juce::MD5 (*a) == juce::MD5 (*b))
+        if (a != nullptr && b != nullptr && FileDigest::ofStream (*a) == FileDigest::ofStream (*b))
         {
             originFile = source.getFilePath();
             state.setProperty (ids::origin, juce::URL (source.getFilePath().getFile()).toString (false), nullptr);

@@ -12,6 +12,7 @@
 #include "state/kits/PartialKitFile.h"
 #include "state/kits/SampleStoragePool.h"
 #include "state/locations/PathHelpers.h"
+#include "state/files/FileDigest.h"
 
 namespace ids = StateIdentifiers;
 
@@ -403,7 +404,7 @@ juce::MD5 Kit::getMD5() const
     juce::FileInputStream in (file);
     if (! in.openedOk() || ! isRegularFile (file))
         return {};
-    return juce::MD5 (in);
+    return FileDigest::ofStream (in);
 }
 
 juce::StringArray Kit::getSampleEntryNames() const

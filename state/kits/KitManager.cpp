@@ -8,6 +8,7 @@
 #include "state/kits/PartialKitFile.h"
 #include "state/locations/PathHelpers.h"
 #include "platform/search/FolderListing.h"
+#include "state/files/FileDigest.h"
 
 namespace ids = StateIdentifiers;
 
@@ -230,7 +231,7 @@ std::shared_ptr<Kit> KitManager::copyKitToUserKits (const juce::File& kitFile, c
         PartialKitFile partial (target);
         const bool copied = partial.getFile() != juce::File() && kitFile.copyFileTo (partial.getFile())
                             && partial.getFile().getSize() == kitFile.getSize()
-                            && juce::MD5 (partial.getFile()) == juce::MD5 (kitFile)
+                            && FileDigest::ofFile (partial.getFile()) == FileDigest::ofFile (kitFile)
                             && partial.replaceKit();
         if (! copied)
         {

@@ -5,12 +5,13 @@
 #include "engine/core/LogLine.h"
 #include "platform/folders/UserFolders.h"
 #include "state/locations/PathHelpers.h"
+#include "state/files/FileDigest.h"
 
 namespace
 {
 juce::String md5Text (juce::InputStream& stream)
 {
-    return juce::MD5 (stream).toHexString();
+    return FileDigest::ofStream (stream).toHexString();
 }
 
 // One plain file name for the archive, whatever the source's name looked like.

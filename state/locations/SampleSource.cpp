@@ -12,6 +12,7 @@
 #include "state/kits/KitManager.h"
 #include "state/locations/LocationContext.h"
 #include "state/locations/PathHelpers.h"
+#include "state/files/FileDigest.h"
 
 namespace
 {
@@ -122,7 +123,7 @@ juce::String SampleSource::getKitFile() const
 juce::MD5 SampleSource::getMD5() const
 {
     if (auto stream = createInputStream())
-        return juce::MD5 (*stream);
+        return FileDigest::ofStream (*stream);
 
     return {};
 }

@@ -20,6 +20,7 @@
 #include "ui/overview/ParameterSlider.h"
 #include "ui/overview/SampledSoundEditor.h"
 #include "ui/editor/options/UpdateQueryViewers.h"
+#include "state/files/FileDigest.h"
 
 #include <climits>
 
@@ -543,7 +544,7 @@ bool AudioProcessorEditor::qualifyingKitFile (const juce::ValueTree& kitRecord, 
         return false;
 
     const auto md5 = kitRecord.getProperty (ids::md5).toString();
-    if (md5.isEmpty() || ! md5.equalsIgnoreCase (juce::MD5 (file).toHexString()))
+    if (md5.isEmpty() || ! md5.equalsIgnoreCase (FileDigest::ofFile (file).toHexString()))
         return false;
 
     path = file.getFullPathName();

@@ -23,6 +23,7 @@
 #include "ui/toolkit/ExportKitDialog.h"
 #include "ui/toolkit/OverlayAlert.h"
 #include "ui/toolkit/TextButton.h"
+#include "state/files/FileDigest.h"
 
 namespace ids = StateIdentifiers;
 
@@ -497,7 +498,7 @@ void KitCommands::openKitFileNow (const juce::File& file)
     }
 
     const auto target = userKits.getChildFile (file.getFileName());
-    if (target.existsAsFile() && juce::MD5 (target) == juce::MD5 (file))
+    if (target.existsAsFile() && FileDigest::ofFile (target) == FileDigest::ofFile (file))
     {
         loadKit (kit);
         return;
