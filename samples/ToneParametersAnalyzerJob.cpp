@@ -1,10 +1,13 @@
 #include "samples/ToneParametersAnalyzerJob.h"
 
 #include <cmath>
-#include <complex>
+#include <cstring>
 #include <limits>
 
 #include <juce_dsp/juce_dsp.h>
+
+#include "engine/dsp/ComplexFft.h"
+#include "engine/dsp/VectorMath.h"
 
 ToneParametersAnalyzerJob::ToneParametersAnalyzerJob (AnalysisRange r, double rate, Result previous)
     : AnalysisJob ("ToneParametersAnalyzerJob", r, rate), result (previous)
@@ -46,10 +49,29 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
     juce::dsp::WindowingFunction<float> window ((size_t) bins, juce::dsp::WindowingFunction<float>::blackman, true);
     // The frame is real: its 4096-point transform is taken from a 2048-point complex one of
     // its even and odd samples, half the work of transforming it as complex.
-    juce::dsp::FFT fft (11);
-    std::vector<std::complex<float>> packed ((size_t) bins), transformed ((size_t) bins), twiddles ((size_t) bins);
-    for (int k = 0; k < bins; ++k)
-        twiddles[(size_t) k] = std::polar (1.0, -juce::MathConstants<double>::twoPi * k / fftSize);
+    // Shared by every job: the transform's tables and the twiddles of the real split.
+    struct Tables
+    {
+        ComplexFft fft { 11 };
+        std::vector<float> twiddleRe, twiddleIm;
+        std::vector<int> placeOfPair;
+
+        Tables() : twiddleRe ((size_t) bins), twiddleIm ((size_t) bins), placeOfPair ((size_t) bins)
+        {
+            for (int k = 0; k < bins; ++k)
+            {
+                twiddleRe[(size_t) k] = (float) std::cos (juce::MathConstants<double>::twoPi * k / fftSize);
+                twiddleIm[(size_t) k] = (float) -std::sin (juce::MathConstants<double>::twoPi * k / fftSize);
+                placeOfPair[(size_t) k] = fft.inputIndexOf (k);
+            }
+        }
+    };
+    static const Tables tables;
+    const auto& fft = tables.fft;
+    const auto& twiddleRe = tables.twiddleRe;
+    const auto& twiddleIm = tables.twiddleIm;
+    const auto& placeOfPair = tables.placeOfPair;
+    std::vector<float> re ((size_t) bins), im ((size_t) bins);
 
     // A frame whose bins, however it falls, stay far below the smaller threshold of the largest
     // bin that frames before it leave in the end spectrum changes no comparison: it is not
@@ -70,9 +92,16 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
         range.read (transform.data(), offset, len);
         window.multiplyWithWindowingTable (transform.data(), (size_t) bins);
 
-        double magnitude = 0.0;
-        for (int i = 0; i < len; ++i)
-            magnitude += std::abs (transform[(size_t) i]);
+        // Four running sums: one waits on each addition before it. The bound's margin covers
+        // the order of the additions.
+        double sums[4] { 0.0, 0.0, 0.0, 0.0 };
+        int m = 0;
+        for (; m + 4 <= len; m += 4)
+            for (int k = 0; k < 4; ++k)
+                sums[k] += std::abs (transform[(size_t) (m + k)]);
+        for (; m < len; ++m)
+            sums[0] += std::abs (transform[(size_t) m]);
+        const double magnitude = (sums[0] + sums[1]) + (sums[2] + sums[3]);
         const double bound = magnitude / 2048.0;
         const double frameLog = std::log (bound) - (double) f * logDecay;
 
@@ -86,26 +115,53 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
         }
 
         for (int n = 0; n < bins; ++n)
-            packed[(size_t) n] = { transform[(size_t) (2 * n)], transform[(size_t) (2 * n + 1)] };
-        fft.perform (packed.data(), transformed.data(), false);
-
-        float frameLargest = 0.0f;
-        for (int i = 0; i < bins; ++i)
         {
-            // X[i] = E + W^i O, with E and O the transforms of the even and odd samples.
-            const auto z = transformed[(size_t) i];
-            const auto m = std::conj (transformed[(size_t) ((bins - i) % bins)]);
-            const float evenRe = 0.5f * (z.real() + m.real()), evenIm = 0.5f * (z.imag() + m.imag());
-            const float oddRe = 0.5f * (z.imag() - m.imag()), oddIm = -0.5f * (z.real() - m.real());
-            const auto w = twiddles[(size_t) i];
-            const float re = evenRe + w.real() * oddRe - w.imag() * oddIm;
-            const float im = evenIm + w.real() * oddIm + w.imag() * oddRe;
-            const float bin = std::sqrt (re * re + im * im) / 2048.0f;
+            re[(size_t) placeOfPair[(size_t) n]] = transform[(size_t) (2 * n)];
+            im[(size_t) placeOfPair[(size_t) n]] = transform[(size_t) (2 * n + 1)];
+        }
+        fft.perform (re.data(), im.data());
+
+        // X[i] = E + W^i O, with E and O the transforms of the even and odd samples, from Z[i]
+        // and the conjugate of Z[-i]; the same operations on single bins and on four at once.
+        const auto binOf = [] (auto zRe, auto zIm, auto mRe, auto mIm, auto wRe, auto wIm) {
+            const auto evenRe = 0.5f * (zRe + mRe), evenIm = 0.5f * (zIm + mIm);
+            const auto oddRe = 0.5f * (zIm - mIm), oddIm = -0.5f * (zRe - mRe);
+            const auto binRe = evenRe + wRe * oddRe - wIm * oddIm;
+            const auto binIm = evenIm + wRe * oddIm + wIm * oddRe;
+            return binRe * binRe + binIm * binIm;
+        };
+        const float keep = f > 0 ? decay : 1.0f;
+        float frameLargest = 0.0f;
+        const auto single = [&] (int i) {
+            const int k = (bins - i) & (bins - 1);
+            const float bin = std::sqrt (binOf (re[(size_t) i], im[(size_t) i], re[(size_t) k], -im[(size_t) k], twiddleRe[(size_t) i], twiddleIm[(size_t) i])) / 2048.0f;
             frameLargest = std::max (frameLargest, bin);
             if (f > 0)
-                spectrum[(size_t) i] *= decay;
+                spectrum[(size_t) i] *= keep;
             spectrum[(size_t) i] = std::max (spectrum[(size_t) i], bin);
+        };
+
+        using namespace VectorMath;
+        const auto at = [] (const std::vector<float>& v, int i) { Float4 x; std::memcpy (&x, v.data() + i, sizeof x); return x; };
+        // Bins i .. i + 3 pair with bins 2048 - i - 3 .. 2048 - i, in reverse.
+        const auto reversed = [&at] (const std::vector<float>& v, int i) { return __builtin_shuffle (at (v, bins - i - 3), Int4 { 3, 2, 1, 0 }); };
+        Float4 largest4 = splat (0.0f);
+        single (0);
+        int i = 1;
+        for (; i + 4 <= bins; i += 4)
+        {
+            const Float4 bin = squareRoot (binOf (at (re, i), at (im, i), reversed (re, i), -reversed (im, i), at (twiddleRe, i), at (twiddleIm, i))) / 2048.0f;
+            largest4 = max (bin, largest4);
+            Float4 level = at (spectrum, i);
+            if (f > 0)
+                level *= keep;
+            level = max (bin, level);
+            std::memcpy (spectrum.data() + i, &level, sizeof level);
         }
+        for (; i < bins; ++i)
+            single (i);
+        for (int lane = 0; lane < 4; ++lane)
+            frameLargest = std::max (frameLargest, largest4[lane]);
         if (frameLargest > 0.0f)
             bestLog = std::max (bestLog, std::log ((double) frameLargest) - (double) f * logDecay);
     }
