@@ -205,7 +205,9 @@ int run (const juce::StringArray& args)
     auto writeStarted = juce::Time::getHighResolutionTicks();
     output.deleteFile();
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::OutputStream> stream (output.createOutputStream().release());
+    // Large pieces: each write is a system call, and the render writes tens of megabytes.
+    constexpr size_t writeBufferBytes = 1 << 20;
+    std::unique_ptr<juce::OutputStream> stream (output.createOutputStream (writeBufferBytes).release());
     std::unique_ptr<juce::AudioFormatWriter> writer (stream == nullptr ? nullptr : format.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
     if (writer == nullptr)
     {
