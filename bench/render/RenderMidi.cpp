@@ -197,6 +197,8 @@ int run (const juce::StringArray& args)
     if (withoutSample > 0)
         std::fprintf (stderr, "%d of the kit's pads have no sample\n", withoutSample);
 
+    // As a host plays an instrument on one stereo track: the pads' own outputs stay off.
+    processor.disableNonMainBuses();
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
