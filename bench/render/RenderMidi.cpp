@@ -9,6 +9,7 @@
 // block as it is rendered, so that memory stays the kit's and a constant whatever the length.
 // The kit-ready, rendering and writing times go to standard output.
 #include "bench/DrumPattern.h"
+#include "bench/render/FloatWavWriter.h"
 #include "engine/AudioProcessor.h"
 #include "engine/pads/SampledSound.h"
 #include "engine/voices/SampledVoice.h"
@@ -206,17 +207,14 @@ int run (const juce::StringArray& args)
 
     auto writeStarted = juce::Time::getHighResolutionTicks();
     output.deleteFile();
-    juce::WavAudioFormat format;
     // Large pieces: each write is a system call, and the render writes tens of megabytes.
     constexpr size_t writeBufferBytes = 1 << 20;
-    std::unique_ptr<juce::OutputStream> stream (output.createOutputStream (writeBufferBytes).release());
-    std::unique_ptr<juce::AudioFormatWriter> writer (stream == nullptr ? nullptr : format.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-    if (writer == nullptr)
+    FloatWavWriter writer (output.createOutputStream (writeBufferBytes), rate);
+    if (! writer.openedOk())
     {
         std::fprintf (stderr, "cannot write %s\n", output.getFullPathName().toRawUTF8());
         return 1;
     }
-    stream.release();
     juce::int64 writeTicks = juce::Time::getHighResolutionTicks() - writeStarted, renderTicks = 0;
 
     juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), block);
@@ -239,7 +237,7 @@ int run (const juce::StringArray& args)
         const auto t0 = juce::Time::getHighResolutionTicks();
         processor.processBlock (buffer, midi);
         const auto t1 = juce::Time::getHighResolutionTicks();
-        const bool wrote = writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), 2, block);
+        const bool wrote = writer.write (buffer.getReadPointer (0), buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0), block);
         const auto t2 = juce::Time::getHighResolutionTicks();
         renderTicks += t1 - t0;
         writeTicks += t2 - t1;
@@ -254,8 +252,7 @@ int run (const juce::StringArray& args)
     }
 
     writeStarted = juce::Time::getHighResolutionTicks();
-    const bool flushed = writer->flush();
-    writer.reset();
+    const bool flushed = writer.finish();
     writeTicks += juce::Time::getHighResolutionTicks() - writeStarted;
     if (! flushed)
     {
