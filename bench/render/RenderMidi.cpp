@@ -226,6 +226,8 @@ int run (const juce::StringArray& args)
     const juce::int64 limit = (numEvents > 0 ? sampleOf (numEvents - 1) + 1 : 0) + (juce::int64) (60.0 * rate);
     juce::int64 frames = 0, voiceBlocks = 0;
     int next = 0;
+    // Two clock readings a block: the rendering's share also counts handing the block its notes.
+    auto mark = juce::Time::getHighResolutionTicks();
 
     while (frames < limit && (next < numEvents || anyVoiceBusy (processor)))
     {
@@ -234,13 +236,13 @@ int run (const juce::StringArray& args)
             midi.addEvent (notes.getEventPointer (next)->message, (int) (sampleOf (next) - frames));
 
         buffer.clear();
-        const auto t0 = juce::Time::getHighResolutionTicks();
         processor.processBlock (buffer, midi);
         const auto t1 = juce::Time::getHighResolutionTicks();
         const bool wrote = writer.write (buffer.getReadPointer (0), buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0), block);
         const auto t2 = juce::Time::getHighResolutionTicks();
-        renderTicks += t1 - t0;
+        renderTicks += t1 - mark;
         writeTicks += t2 - t1;
+        mark = t2;
         voiceBlocks += countBusyVoices (processor);
         frames += block;
 
