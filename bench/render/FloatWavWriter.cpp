@@ -37,26 +37,36 @@ bool FloatWavWriter::write (const float* left, const float* right, int numFrames
     if (dataBytes + (juce::uint64) numFrames * 8 > largestData)
         return ok = false;
 
-    for (int start = 0; start < numFrames; start += chunkFrames)
+    for (int start = 0; start < numFrames;)
     {
-        const int n = std::min (chunkFrames, numFrames - start);
+        const int n = std::min (chunkFrames - pendingFrames, numFrames - start);
         static_assert (std::endian::native == std::endian::little, "the samples are written as they lie in memory");
+        float* to = interleaved.data() + 2 * pendingFrames;
         for (int i = 0; i < n; ++i)
         {
-            interleaved[2 * i] = left[start + i];
-            interleaved[2 * i + 1] = right[start + i];
+            to[2 * i] = left[start + i];
+            to[2 * i + 1] = right[start + i];
         }
-        if (! out->write (interleaved, (size_t) n * 2 * sizeof (float)))
+        pendingFrames += n;
+        start += n;
+        if (pendingFrames == chunkFrames && ! writePending())
             return ok = false;
     }
     dataBytes += (juce::uint64) numFrames * 8;
     return true;
 }
 
+bool FloatWavWriter::writePending()
+{
+    const bool wrote = out->write (interleaved.data(), (size_t) pendingFrames * 2 * sizeof (float));
+    pendingFrames = 0;
+    return wrote;
+}
+
 bool FloatWavWriter::finish()
 {
-    if (! ok)
-        return false;
+    if (! ok || ! writePending())
+        return ok = false;
     // The header again, now with the sizes, then back to the end: the stream hands its buffer to
     // the system at each move. No flush: on a file it waits for the disk.
     ok = out->setPosition (0) && writeHeader (*out, rate, dataBytes) && out->setPosition (headerBytes + (juce::int64) dataBytes);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <vector>
+
 #include <juce_core/juce_core.h>
 
 // A stereo 32-bit float WAV file written block by block: the interleaving is one plain loop,
-// where the framework's writer converts sample by sample through its generic converters.
+// where the framework's writer converts sample by sample through its generic converters, and
+// the frames go to the stream a megabyte at a time, which a file stream hands to the system
+// without copying them into its own buffer.
 class FloatWavWriter
 {
 public:
@@ -18,11 +22,14 @@ public:
 
 private:
     static constexpr int headerBytes = 44;
-    static constexpr int chunkFrames = 1024;
+    static constexpr int chunkFrames = 128 * 1024;
+
+    bool writePending();
 
     std::unique_ptr<juce::OutputStream> out;
     double rate = 0.0;
     juce::uint64 dataBytes = 0;
     bool ok = false;
-    float interleaved[2 * chunkFrames];
+    std::vector<float> interleaved = std::vector<float> (2 * chunkFrames);
+    int pendingFrames = 0;
 };

@@ -5,8 +5,8 @@
 //   vantor_render --write-pattern pattern.mid   (the benchmarks' drum pattern, four times over)
 //
 // The kit is the factory kit unless one is given. Notes 36 to 51 play pads 1 to 16. The output
-// is the main bus as 32-bit float, rendered until the last voice has ended and written block by
-// block as it is rendered, so that memory stays the kit's and a constant whatever the length.
+// is the main bus as 32-bit float, rendered until the last voice has ended and written a megabyte
+// at a time as it is rendered, so that memory stays the kit's and a constant whatever the length.
 // The kit-ready, rendering and writing times go to standard output.
 #include "bench/DrumPattern.h"
 #include "bench/render/FloatWavWriter.h"
@@ -207,9 +207,7 @@ int run (const juce::StringArray& args)
 
     auto writeStarted = juce::Time::getHighResolutionTicks();
     output.deleteFile();
-    // Large pieces: each write is a system call, and the render writes tens of megabytes.
-    constexpr size_t writeBufferBytes = 1 << 20;
-    FloatWavWriter writer (output.createOutputStream (writeBufferBytes), rate);
+    FloatWavWriter writer (output.createOutputStream(), rate);
     if (! writer.openedOk())
     {
         std::fprintf (stderr, "cannot write %s\n", output.getFullPathName().toRawUTF8());
