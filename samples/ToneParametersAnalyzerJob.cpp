@@ -144,7 +144,10 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
         using namespace VectorMath;
         const auto at = [] (const std::vector<float>& v, int i) { Float4 x; std::memcpy (&x, v.data() + i, sizeof x); return x; };
         // Bins i .. i + 3 pair with bins 2048 - i - 3 .. 2048 - i, in reverse.
-        const auto reversed = [&at] (const std::vector<float>& v, int i) { return __builtin_shuffle (at (v, bins - i - 3), Int4 { 3, 2, 1, 0 }); };
+        const auto reversed = [&at] (const std::vector<float>& v, int i) {
+            const Float4 x = at (v, bins - i - 3);
+            return Float4 { x[3], x[2], x[1], x[0] };
+        };
         Float4 largest4 = splat (0.0f);
         single (0);
         int i = 1;
