@@ -41,9 +41,7 @@ bool CompressionMakeupAnalyzerJob::measure (const std::function<bool()>& shouldS
         for (int i = 0; i < n; ++i)
             loudest = levels[i] > loudest || levels[i] != levels[i] ? levels[i] : loudest;
 
-        double drySum = 0.0;
-        float dryPeak = 0.0f;
-        SquareSums::addSquaresAndPeak (input, n, drySum, dryPeak);
+        const double drySum = SquareSums::of (input, n);
         // The levels in decibels, which every curve above its knee takes alike.
         bool haveDecibels = false;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-// Sums of squares for the analyses, kept in four running sums: one sum waits on each addition
+// Sums for the analyses, of squares mostly, kept in four running sums: one sum waits on each addition
 // before it, four let the processor run four at once. The order of the additions differs from
 // a single sum's by far less than the last bit of the float each result ends in.
 namespace SquareSums
@@ -32,25 +32,35 @@ inline void addSquaresAndPeak (const float* x, int n, double& sum, float& peak) 
     peak = std::max (std::max (p[0], p[1]), std::max (p[2], p[3]));
 }
 
-// The sum of the squares of x[i] * g[i], each product rounded to float first, as a gained sample is.
-inline double ofProducts (const float* x, const float* g, int n) noexcept
+// The sum of term(i) over i in [0, n), as addSquaresAndPeak keeps it: four running sums.
+template <typename Term>
+inline double sum (int n, Term&& term) noexcept
 {
     double s[4] { 0.0, 0.0, 0.0, 0.0 };
     int i = 0;
 
     for (; i + 4 <= n; i += 4)
         for (int k = 0; k < 4; ++k)
-        {
-            const float y = x[i + k] * g[i + k];
-            s[k] += (double) y * y;
-        }
+            s[k] += term (i + k);
 
     for (; i < n; ++i)
-    {
-        const float y = x[i] * g[i];
-        s[0] += (double) y * y;
-    }
+        s[0] += term (i);
 
     return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// The sum of the squares of x[0..n), in double.
+inline double of (const float* x, int n) noexcept
+{
+    return sum (n, [x] (int i) { return (double) x[i] * x[i]; });
+}
+
+// The sum of the squares of x[i] * g[i], each product rounded to float first, as a gained sample is.
+inline double ofProducts (const float* x, const float* g, int n) noexcept
+{
+    return sum (n, [x, g] (int i) {
+        const float y = x[i] * g[i];
+        return (double) y * y;
+    });
 }
 } // namespace SquareSums

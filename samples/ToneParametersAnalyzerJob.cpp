@@ -1,13 +1,13 @@
 #include "samples/ToneParametersAnalyzerJob.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include <juce_dsp/juce_dsp.h>
 
 #include "engine/dsp/ComplexFft.h"
 #include "engine/dsp/VectorMath.h"
+#include "samples/SquareSums.h"
 
 ToneParametersAnalyzerJob::ToneParametersAnalyzerJob (AnalysisRange r, double rate, Result previous)
     : AnalysisJob ("ToneParametersAnalyzerJob", r, rate), result (previous)
@@ -92,16 +92,8 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
         range.read (transform.data(), offset, len);
         window.multiplyWithWindowingTable (transform.data(), (size_t) bins);
 
-        // Four running sums: one waits on each addition before it. The bound's margin covers
-        // the order of the additions.
-        double sums[4] { 0.0, 0.0, 0.0, 0.0 };
-        int m = 0;
-        for (; m + 4 <= len; m += 4)
-            for (int k = 0; k < 4; ++k)
-                sums[k] += std::abs (transform[(size_t) (m + k)]);
-        for (; m < len; ++m)
-            sums[0] += std::abs (transform[(size_t) m]);
-        const double magnitude = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        // In four running sums; the bound's margin covers the order of the additions.
+        const double magnitude = SquareSums::sum (len, [&transform] (int i) { return (double) std::abs (transform[(size_t) i]); });
         const double bound = magnitude / 2048.0;
         const double frameLog = std::log (bound) - (double) f * logDecay;
 
@@ -130,19 +122,18 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
             const auto binIm = evenIm + wRe * oddIm + wIm * oddRe;
             return binRe * binRe + binIm * binIm;
         };
-        const float keep = f > 0 ? decay : 1.0f;
         float frameLargest = 0.0f;
         const auto single = [&] (int i) {
             const int k = (bins - i) & (bins - 1);
             const float bin = std::sqrt (binOf (re[(size_t) i], im[(size_t) i], re[(size_t) k], -im[(size_t) k], twiddleRe[(size_t) i], twiddleIm[(size_t) i])) / 2048.0f;
             frameLargest = std::max (frameLargest, bin);
             if (f > 0)
-                spectrum[(size_t) i] *= keep;
+                spectrum[(size_t) i] *= decay;
             spectrum[(size_t) i] = std::max (spectrum[(size_t) i], bin);
         };
 
         using namespace VectorMath;
-        const auto at = [] (const std::vector<float>& v, int i) { Float4 x; std::memcpy (&x, v.data() + i, sizeof x); return x; };
+        const auto at = [] (const std::vector<float>& v, int i) { return load (v.data() + i, 4); };
         // Bins i .. i + 3 pair with bins 2048 - i - 3 .. 2048 - i, in reverse.
         const auto reversed = [&at] (const std::vector<float>& v, int i) {
             const Float4 x = at (v, bins - i - 3);
@@ -157,9 +148,9 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
             largest4 = max (bin, largest4);
             Float4 level = at (spectrum, i);
             if (f > 0)
-                level *= keep;
+                level *= decay;
             level = max (bin, level);
-            std::memcpy (spectrum.data() + i, &level, sizeof level);
+            store (spectrum.data() + i, level, 4);
         }
         for (; i < bins; ++i)
             single (i);

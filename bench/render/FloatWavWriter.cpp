@@ -3,6 +3,8 @@
 #include <bit>
 #include <limits>
 
+static_assert (std::endian::native == std::endian::little, "the samples are written as they lie in memory");
+
 namespace
 {
 // The RIFF size counts everything after its own eight bytes.
@@ -40,7 +42,6 @@ bool FloatWavWriter::write (const float* left, const float* right, int numFrames
     for (int start = 0; start < numFrames;)
     {
         const int n = std::min (chunkFrames - pendingFrames, numFrames - start);
-        static_assert (std::endian::native == std::endian::little, "the samples are written as they lie in memory");
         float* to = interleaved.data() + 2 * pendingFrames;
         for (int i = 0; i < n; ++i)
         {

@@ -2,7 +2,8 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstring>
+
+#include "engine/dsp/VectorMath.h"
 
 ComplexFft::ComplexFft (int order) : size (1 << order), reversal ((size_t) size)
 {
@@ -56,9 +57,9 @@ void ComplexFft::perform (float* re, float* im) const noexcept
         }
 
     // From half-length 4 up, four butterflies at a time.
-    using Float4 = float __attribute__ ((vector_size (16)));
-    const auto load = [] (const float* p) { Float4 v; std::memcpy (&v, p, sizeof v); return v; };
-    const auto store = [] (float* p, Float4 v) { std::memcpy (p, &v, sizeof v); };
+    using VectorMath::Float4;
+    const auto load = [] (const float* p) { return VectorMath::load (p, 4); };
+    const auto store = [] (float* p, Float4 v) { VectorMath::store (p, v, 4); };
     const float* wr = twiddleRe.data();
     const float* wi = twiddleIm.data();
     for (int h = 4; h < n; h *= 2)
