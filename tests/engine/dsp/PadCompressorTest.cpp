@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
+
+#include <juce_core/juce_core.h>
 
 namespace
 {
@@ -117,4 +122,40 @@ TEST (PadCompressor, EmptyRegionTouchesNothingAndResetsTheResults)
     EXPECT_EQ (buffer.getSample (0, 0), 0.9f);
     EXPECT_EQ (compressor.getMaxGainReduction(), 0.0f);
     EXPECT_EQ (compressor.getMaxGain(), 0.0f);
+}
+
+// The gains from decibels taken once for several curves are the plain gains, bit for bit:
+// random levels around and inside each knee, levels that are not numbers, and every length's tail.
+TEST (PadCompressor, GainsFromSharedDecibelsAreThePlainGains)
+{
+    juce::Random random (3141);
+    for (int run = 0; run < 60; ++run)
+    {
+        PadCompressor compressor;
+        PadCompressor::Settings settings;
+        settings.threshold = -60.0f * random.nextFloat();
+        settings.ratio = 1.0f + 19.0f * random.nextFloat();
+        settings.knee = run % 3 == 0 ? 0.0f : 12.0f * random.nextFloat();
+        compressor.setParameters (settings);
+        compressor.prepare (48000.0);
+
+        const int n = random.nextInt (70);
+        std::vector<float> levels ((size_t) n), decibels ((size_t) n), plain ((size_t) n), shared ((size_t) n);
+        for (auto& level : levels)
+            level = random.nextInt (25) == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                             : std::pow (10.0f, (settings.threshold + 30.0f * (random.nextFloat() - 0.5f)) / 20.0f);
+        // Whole stretches below the knee skip the logarithms.
+        if (run % 4 == 1)
+            std::fill (levels.begin(), levels.begin() + n / 2, 0.0f);
+
+        compressor.gainsForLevels (levels.data(), plain.data(), n);
+        PadCompressor::decibelsOfLevels (levels.data(), decibels.data(), n);
+        compressor.gainsForLevels (levels.data(), decibels.data(), shared.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = shared[(size_t) i], b = plain[(size_t) i];
+            ASSERT_TRUE (a == b || (std::isnan (a) && std::isnan (b)))
+                << "run " << run << " level " << i << " of " << n << ": " << a << " against " << b;
+        }
+    }
 }
