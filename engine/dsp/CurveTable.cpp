@@ -40,41 +40,16 @@ float CurveTable::lookup (float v) const noexcept
 void CurveTable::lookup (const float* in, float* out, std::size_t count) const noexcept
 {
     using namespace VectorMath;
-    const Float4 low = splat (minimum), high = splat (maximum);
-    const Float4 scale4 = splat (scale), offset4 = splat (offset);
     std::size_t k = 0;
 
     // The scalar lookup's arithmetic, four values at a time.
     for (; k + 4 <= count; k += 4)
     {
-        Float4 v;
+        Float4 v, fraction;
+        Int4 cell;
         std::memcpy (&v, in + k, sizeof v);
-        // max and min give their second operand for a NaN: NaN lands on the minimum. Clamping
-        // q before the truncation picks the same cell as clamping the index after it.
-        const Float4 c = min (max (v, low), high);
-        const Float4 q = c * scale4 + offset4;
-        const Int4 i = __builtin_convertvector (min (max (q, splat (0.0f)), splat ((float) (size - 2))), Int4);
-        const Float4 fraction = q - __builtin_convertvector (i, Float4);
-        Float4 a, step;
-
-        // A slow ramp (a pan move) stays in one cell for many values: one read serves four.
-        if (allTrue (i == splat (i[0])))
-        {
-            const float* cell = cells.data() + 2 * i[0];
-            a = splat (cell[0]);
-            step = splat (cell[1]);
-        }
-        else
-        {
-            const float* c0 = cells.data() + 2 * i[0];
-            const float* c1 = cells.data() + 2 * i[1];
-            const float* c2 = cells.data() + 2 * i[2];
-            const float* c3 = cells.data() + 2 * i[3];
-            a = Float4 { c0[0], c1[0], c2[0], c3[0] };
-            step = Float4 { c0[1], c1[1], c2[1], c3[1] };
-        }
-
-        const Float4 result = a + step * fraction;
+        locate (v, cell, fraction);
+        const Float4 result = at (cell, fraction);
         std::memcpy (out + k, &result, sizeof result);
     }
 

@@ -8,4 +8,11 @@ struct PanLaw
 {
     static const CurveTable left;
     static const CurveTable right;
+
+    // A pan ramp mixed in: the position of sample i is start + i * step, each side's gain its
+    // table's value there times gain, and dest[i] + src[i] * that gain goes back to dest. In one
+    // pass, with the values fillRamp, the tables' lookups, a multiply and an add of the product
+    // give apart. srcLeft may equal srcRight (a mono sample spread to stereo).
+    static void addRamped (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step,
+                           float gain, int n) noexcept;
 };

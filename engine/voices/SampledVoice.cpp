@@ -446,20 +446,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
         if (panRampRemaining > 0)
         {
             k = juce::jmin (n, panRampRemaining);
-            float* ramp = scratch.ramp.getWritePointer (0);
-            float* gains = ramp; // positions mapped in place, once per side
-
-            // The pan gains join the output gain in the mix.
-            for (int side = 0; side < 2; ++side)
-            {
-                fillRamp (panPosition, panStep, ramp, k);
-                (side == 0 ? PanLaw::left : PanLaw::right).lookup (ramp, gains, (size_t) k);
-
-                if (outputGain != 1.0f)
-                    juce::FloatVectorOperations::multiply (gains, outputGain, k);
-
-                juce::FloatVectorOperations::addWithMultiply (side == 0 ? left : right, sources[side], gains, k);
-            }
+            PanLaw::addRamped (left, right, sources[0], sources[1], panPosition, panStep, outputGain, k);
 
             panRampRemaining -= k;
             panPosition = panRampRemaining > 0 ? panPosition + (float) k * panStep : panTarget;

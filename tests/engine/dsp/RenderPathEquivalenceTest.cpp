@@ -497,6 +497,54 @@ TEST (RenderPathEquivalence, CurveTableRunsMatchSingleLookups)
     }
 }
 
+// The pan ramp mixed in one pass gives what its steps give apart: the ramp, each side's lookup,
+// the output gain and the mix, bit for bit, at random starts, steps, gains and lengths.
+TEST (RenderPathEquivalence, PanRampInOnePassMatchesItsSteps)
+{
+    juce::Random random (29);
+    const int maximum = 300;
+    std::vector<float> source (2 * maximum + 8), ramp (maximum);
+
+    for (auto& v : source)
+        v = 2.0f * random.nextFloat() - 1.0f;
+
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const int n = random.nextInt (maximum + 1);
+        const float start = -0.1f + 1.2f * random.nextFloat();
+        const float step = (random.nextFloat() - 0.5f) * (trial % 3 == 0 ? 1.0e-4f : 1.0e-2f);
+        const float gain = trial % 4 == 0 ? 1.0f : 2.0f * random.nextFloat();
+        const bool mono = trial % 2 == 0;
+        const float* srcLeft = source.data() + random.nextInt (8);
+        const float* srcRight = mono ? srcLeft : srcLeft + maximum;
+
+        std::vector<float> expected[2], actual[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            expected[side].resize ((std::size_t) n + 1);
+            for (auto& v : expected[side])
+                v = random.nextFloat() - 0.5f;
+            actual[side] = expected[side];
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            fillRamp (start, step, ramp.data(), n);
+            (side == 0 ? PanLaw::left : PanLaw::right).lookup (ramp.data(), ramp.data(), (std::size_t) n);
+            if (gain != 1.0f)
+                juce::FloatVectorOperations::multiply (ramp.data(), gain, n);
+            juce::FloatVectorOperations::addWithMultiply (expected[side].data(), side == 0 ? srcLeft : srcRight, ramp.data(), n);
+        }
+
+        PanLaw::addRamped (actual[0].data(), actual[1].data(), srcLeft, srcRight, start, step, gain, n);
+
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i <= n; ++i) // one past the end: left alone
+                ASSERT_EQ (actual[side][(std::size_t) i], expected[side][(std::size_t) i])
+                    << "trial " << trial << ", side " << side << " at " << i << " of " << n;
+    }
+}
+
 // The compressor over random settings, block lengths (tails of one to three samples among them)
 // and positions in the buffer, mono and stereo, against the follower and the static curve taken
 // sample by sample: the gains' extremes and the make-up are taken along the way.
