@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace
@@ -130,4 +132,37 @@ TEST (BandShelfFilter, ChannelsAreFilteredIndependently)
     BandShelfFilter mono;
     mono.prepare (1, 0);
     EXPECT_EQ (mono.getNumChannels(), 1);
+}
+
+// The design's own exponentials, sine and cosine give the coefficients the library's functions
+// give, to a few units in the last place, over random settings: every quadrant of the angle,
+// cuts and boosts, narrow and wide bands, and gains far past the tone's.
+TEST (BandShelfFilter, DesignMatchesTheLibraryFunctions)
+{
+    const auto byLibrary = [] (const BandShelfFilter::Parameters& p) {
+        const double frequency = BandShelfFilter::clampFrequency (p.frequency, p.sampleRate);
+        const double A = std::pow (10.0, p.gainDb / 40.0);
+        const double w0 = 2.0 * std::numbers::pi * frequency / p.sampleRate;
+        const double alpha = std::sin (w0) * std::sinh (std::numbers::ln2 / 2.0 * p.bandwidth * w0 / std::sin (w0));
+        const double a0 = 1.0 + alpha / A;
+        return BandShelfFilter::Coefficients { (1.0 + alpha * A) / a0, -2.0 * std::cos (w0) / a0, (1.0 - alpha * A) / a0,
+                                               -2.0 * std::cos (w0) / a0, (1.0 - alpha / A) / a0 };
+    };
+
+    std::mt19937 random (41);
+    const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
+
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        const double rate = std::array { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 }[(std::size_t) trial % 5];
+        const BandShelfFilter::Parameters p { rate, std::exp (uniform (0.0, std::log (0.5 * rate))), uniform (-60.0, 60.0), uniform (0.0, 6.0) };
+        const auto expected = byLibrary (p);
+        const auto actual = BandShelfFilter::design (p);
+        const auto close = [] (double a, double b) { return std::abs (a - b) <= 1e-13 * std::max (1.0, std::abs (b)); };
+
+        ASSERT_TRUE (close (actual.b0, expected.b0) && close (actual.b1, expected.b1) && close (actual.b2, expected.b2)
+                     && close (actual.a1, expected.a1) && close (actual.a2, expected.a2))
+            << p.frequency << " Hz at " << rate << ", " << p.gainDb << " dB, " << p.bandwidth << " octaves: b0 " << actual.b0 << " against "
+            << expected.b0 << ", a1 " << actual.a1 << " against " << expected.a1 << ", a2 " << actual.a2 << " against " << expected.a2;
+    }
 }
