@@ -80,58 +80,75 @@ float PadCompressor::gainForLevel (float x) const noexcept
     return gainDb > -100.0 ? (float) std::pow (10.0, gainDb * 0.05) : 0.0f;
 }
 
+// The eight-lane types pass only between functions that always inline into one built for AVX2:
+// the calling convention the compiler warns of is never used.
+#if defined(__GNUC__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace
 {
-// gainForLevel four levels at a time: decibels by the natural logarithm.
+// gainForLevel a vector of levels at a time (four, or eight where the processor runs AVX2):
+// decibels by the natural logarithm. Every lane the same operations, whatever the width.
+template <typename F = VectorMath::Float4>
 struct GainCurve
 {
-    explicit GainCurve (const PadCompressor& c) noexcept
+    using I = VectorMath::IntOf<F>;
+
+    static VANTOR_LANES_INLINE F all (float v) noexcept { return F {} + v; }
+
+    VANTOR_LANES_INLINE explicit GainCurve (const PadCompressor& c) noexcept
     {
-        using namespace VectorMath;
         const auto& s = c.getSettings();
         soft = s.knee > 1e-5f;
-        lower = splat (c.getKneeLower());
-        upper = splat (c.getKneeUpper());
-        threshold = splat (s.threshold);
-        kneeStart = splat (s.threshold - s.knee / 2.0f);
-        kneeScale = splat ((float) ((1.0 / s.ratio - 1.0) / (2.0 * s.knee)));
-        perRatio = splat (1.0f / s.ratio);
+        lower = all (c.getKneeLower());
+        upper = all (c.getKneeUpper());
+        threshold = all (s.threshold);
+        kneeStart = all (s.threshold - s.knee / 2.0f);
+        kneeScale = all ((float) ((1.0 / s.ratio - 1.0) / (2.0 * s.knee)));
+        perRatio = all (1.0f / s.ratio);
     }
 
-    static VectorMath::Float4 decibels (VectorMath::Float4 x) noexcept
+    static VANTOR_LANES_INLINE F decibels (F x) noexcept
     {
-        using namespace VectorMath;
-        const Float4 toDb = splat (8.6858896380650365f); // 20 / ln 10
-        const Float4 levelDb = toDb * log (x);
-        return select (levelDb < splat (-100.0f), splat (-100.0f), levelDb);
+        const F levelDb = all (8.6858896380650365f) * VectorMath::log (x); // 20 / ln 10
+        return VectorMath::select (levelDb < all (-100.0f), all (-100.0f), levelDb);
     }
 
-    VectorMath::Float4 operator() (VectorMath::Float4 x) const noexcept
+    VANTOR_LANES_INLINE F operator() (F x) const noexcept
     {
         return (*this) (x, [x] { return decibels (x); });
     }
 
+    static VANTOR_LANES_INLINE bool allTrue (I mask) noexcept
+    {
+        if constexpr (sizeof (F) == 16)
+            return VectorMath::allTrue (mask);
+        else
+            return VectorMath::allTrue (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) & __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
+    }
+
     // decibelsOfX gives the decibels of x, taken only where they are needed.
     template <typename Decibels>
-    VectorMath::Float4 operator() (VectorMath::Float4 x, Decibels&& decibelsOfX) const noexcept
+    VANTOR_LANES_INLINE F operator() (F x, Decibels&& decibelsOfX) const noexcept
     {
-        using namespace VectorMath;
-        const Float4 fromDb = splat (0.11512925464970229f); // ln 10 / 20
+        using VectorMath::select;
+        const F fromDb = all (0.11512925464970229f); // ln 10 / 20
 
         // Below the knee the gain is 1: quiet stretches skip the logarithms.
         if (allTrue (x < (soft ? lower : upper)))
-            return splat (1.0f);
+            return all (1.0f);
 
-        const Float4 levelDb = decibelsOfX();
+        const F levelDb = decibelsOfX();
 
-        Float4 gainDb;
-        Int4 unity;
+        F gainDb;
+        I unity;
 
         if (soft)
         {
-            const Float4 over = levelDb - kneeStart;
-            const Float4 inKnee = over * over * kneeScale;
-            const Float4 above = (levelDb - threshold) * perRatio + threshold - levelDb;
+            const F over = levelDb - kneeStart;
+            const F inKnee = over * over * kneeScale;
+            const F above = (levelDb - threshold) * perRatio + threshold - levelDb;
             gainDb = select (x < upper, inKnee, above);
             unity = x < lower;
         }
@@ -141,14 +158,156 @@ struct GainCurve
             unity = x < upper;
         }
 
-        const Float4 gain = select (gainDb > splat (-100.0f), exp (gainDb * fromDb), splat (0.0f));
-        return select (unity, splat (1.0f), gain);
+        const F gain = select (gainDb > all (-100.0f), VectorMath::exp (gainDb * fromDb), all (0.0f));
+        return select (unity, all (1.0f), gain);
     }
 
     bool soft;
-    VectorMath::Float4 lower, upper, threshold, kneeStart, kneeScale, perRatio;
+    F lower, upper, threshold, kneeStart, kneeScale, perRatio;
 };
+
+// The level follower: x + (level - x) times the attack's coefficient for a rise, the release's
+// otherwise.
+struct Follower
+{
+    float attack, release;
+
+    VANTOR_LANES_INLINE float operator() (float level, float input) const noexcept
+    {
+        const float x = std::abs (input);
+
+        // Rises above the level are the rare case: a branch keeps the compare off the chain.
+        if (__builtin_expect (x > level, 0))
+            return x + (level - x) * attack;
+
+        return x + (level - x) * release;
+    }
+};
+
+// What process() carries through its chunks: the level, and the gains' extremes lane by lane.
+template <typename F>
+struct Compression
+{
+    const PadCompressor& compressor;
+    Follower follow;
+    float level;
+    F highest = F {} + 0.0f, lowest = F {} + 1.0f;
+
+    // The levels and gains (times the make-up) of the first whole groups of a chunk, as many as
+    // fit; returns how many samples they took. Each group's gains are taken as soon as its
+    // levels are known: that work does not wait on the level's serial chain, so the processor
+    // runs it while the next levels are followed.
+    VANTOR_LANES_INLINE int groups (const float* in, float* gains, int m) noexcept
+    {
+        constexpr int width = (int) (sizeof (F) / sizeof (float));
+        const GainCurve<F> curve (compressor);
+        const F makeup = F {} + compressor.getSettings().makeup;
+        int k = 0;
+
+        for (; k + width <= m; k += width)
+        {
+            F levels;
+            for (int i = 0; i < width; ++i)
+                levels[i] = level = follow (level, in[k + i]);
+
+            const F g = curve (levels);
+            highest = VectorMath::select (g > highest, g, highest);
+            lowest = VectorMath::select (g < lowest, g, lowest);
+            const F applied = g * makeup;
+            std::memcpy (gains + k, &applied, sizeof applied);
+        }
+
+        return k;
+    }
+
+    // The extremes over every lane so far, joined to the given ones.
+    VANTOR_LANES_INLINE void extremes (float& maxGain, float& minGain) const noexcept
+    {
+        for (std::size_t i = 0; i < sizeof (F) / sizeof (float); ++i)
+        {
+            maxGain = std::max (maxGain, highest[i]);
+            minGain = std::min (minGain, lowest[i]);
+        }
+    }
+};
+
+// The chunk loop of process() with groups of F first, then of four, then the short tail padded
+// as gainsForLevels pads it; the gains go to every channel at the end of each chunk.
+template <typename F>
+VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follower follow, float* const* channels, int numChannels, int start,
+                                         int numSamples, float& envelope, float& maxGain, float& minGain) noexcept
+{
+    constexpr int chunk = 64;
+    alignas (32) float gains[chunk];
+    const float* detector = channels[0] + start;
+    Compression<F> wide { compressor, follow, envelope };
+    Compression<VectorMath::Float4> four { compressor, follow, envelope };
+    const GainCurve<> curve (compressor);
+    const float makeup = compressor.getSettings().makeup;
+
+    for (int done = 0; done < numSamples; done += chunk)
+    {
+        const int m = std::min (chunk, numSamples - done);
+        const float* in = detector + done;
+        int k = wide.groups (in, gains, m);
+
+        if constexpr (sizeof (F) != sizeof (VectorMath::Float4))
+        {
+            four.level = wide.level;
+            k += four.groups (in + k, gains + k, m - k);
+            wide.level = four.level;
+        }
+
+        if (k < m)
+        {
+            VectorMath::Float4 levels = VectorMath::splat (0.0f);
+
+            for (int i = 0; k + i < m; ++i)
+                levels[i] = wide.level = follow (wide.level, in[k + i]);
+
+            const VectorMath::Float4 g = curve (levels);
+
+            for (int i = 0; k + i < m; ++i)
+            {
+                maxGain = std::max (maxGain, g[i]);
+                minGain = std::min (minGain, g[i]);
+                gains[k + i] = g[i] * makeup;
+            }
+        }
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::multiply (channels[channel] + start + done, gains, m);
+    }
+
+    envelope = wide.level;
+    wide.extremes (maxGain, minGain);
+    if constexpr (sizeof (F) != sizeof (VectorMath::Float4))
+        four.extremes (maxGain, minGain);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target ("avx2"))) void compressChunksEight (const PadCompressor& compressor, Follower follow, float* const* channels,
+                                                           int numChannels, int start, int numSamples, float& envelope, float& maxGain,
+                                                           float& minGain) noexcept
+{
+    compressChunks<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
+}
+
+bool cpuRunsEight() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
+}
+#else
+bool cpuRunsEight() noexcept { return false; }
+#endif
 } // namespace
+
+bool PadCompressor::runsEightLanes() noexcept
+{
+    static const bool runs = cpuRunsEight();
+    return runs;
+}
 
 void PadCompressor::updateCoefficients() noexcept
 {
@@ -164,7 +323,11 @@ void PadCompressor::updateCoefficients() noexcept
 
 void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
 {
-    using namespace VectorMath;
+    process (info, runsEightLanes());
+}
+
+void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eightLanes) noexcept
+{
     updateCoefficients();
     auto& buffer = *info.buffer;
     const int numChannels = buffer.getNumChannels();
@@ -176,78 +339,15 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
     if (numChannels > 0)
     {
         float* const* channels = buffer.getArrayOfWritePointers();
-        const float* detector = channels[0] + info.startSample;
-        constexpr int chunk = 64;
-        alignas (16) float gains[chunk];
-        const GainCurve curve (*this);
-        const float attack = attackCoefficient, release = releaseCoefficient;
-        const auto follow = [attack, release] (float level, float input) noexcept
-        {
-            const float x = std::abs (input);
+        const Follower follow { attackCoefficient, releaseCoefficient };
 
-            // Rises above the level are the rare case: a branch keeps the compare off the chain.
-            if (__builtin_expect (x > level, 0))
-                return x + (level - x) * attack;
-
-            return x + (level - x) * release;
-        };
-        const Float4 makeup = splat (settings.makeup);
-        Float4 highest = splat (0.0f), lowest = splat (1.0f);
-        float level = envelope;
-
-        for (int done = 0; done < info.numSamples; done += chunk)
-        {
-            const int m = std::min (chunk, info.numSamples - done);
-
-            // The level follows the detector sample by sample, and each four levels' gains
-            // are taken as soon as they are known: that work does not wait on the level's
-            // serial chain, so the processor runs it while the next levels are followed. The
-            // gains' extremes and the make-up are taken on the way, not in passes of their own.
-            for (int k = 0; k < m; k += 4)
-            {
-                const float* in = detector + done + k;
-                Float4 levels;
-
-                if (k + 4 <= m)
-                {
-                    const float l0 = follow (level, in[0]), l1 = follow (l0, in[1]), l2 = follow (l1, in[2]), l3 = follow (l2, in[3]);
-                    levels = Float4 { l0, l1, l2, l3 };
-                    level = l3;
-                    const Float4 g = curve (levels);
-                    highest = max (g, highest);
-                    lowest = min (g, lowest);
-                    const Float4 applied = g * makeup;
-                    std::memcpy (gains + k, &applied, sizeof applied);
-                }
-                else
-                {
-                    levels = splat (0.0f);
-
-                    for (int i = 0; k + i < m; ++i)
-                        levels[i] = level = follow (level, in[i]);
-
-                    const Float4 g = curve (levels);
-
-                    for (int i = 0; k + i < m; ++i)
-                    {
-                        maxGain = std::max (maxGain, g[i]);
-                        minGain = std::min (minGain, g[i]);
-                        gains[k + i] = g[i] * settings.makeup;
-                    }
-                }
-            }
-
-            for (int channel = 0; channel < numChannels; ++channel)
-                juce::FloatVectorOperations::multiply (channels[channel] + info.startSample + done, gains, m);
-        }
-
-        envelope = level;
-
-        for (int i = 0; i < 4; ++i)
-        {
-            maxGain = std::max (maxGain, highest[i]);
-            minGain = std::min (minGain, lowest[i]);
-        }
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (eightLanes && runsEightLanes())
+            compressChunksEight (*this, follow, channels, numChannels, info.startSample, info.numSamples, envelope, maxGain, minGain);
+        else
+#endif
+            compressChunks<VectorMath::Float4> (*this, follow, channels, numChannels, info.startSample, info.numSamples, envelope, maxGain,
+                                                minGain);
     }
 
     // The largest reduction is that of the smallest gain (none above unity).
@@ -272,7 +372,7 @@ void PadCompressor::followLevels (const float* detector, float* levels, int numS
 
 void PadCompressor::gainsForLevels (const float* levels, float* gains, int numSamples) const noexcept
 {
-    const GainCurve curve (*this);
+    const GainCurve<> curve (*this);
     int k = 0;
 
     for (; k + 4 <= numSamples; k += 4)
@@ -301,14 +401,14 @@ void PadCompressor::decibelsOfLevels (const float* levels, float* decibels, int 
     {
         VectorMath::Float4 x;
         std::memcpy (&x, levels + k, sizeof x);
-        const VectorMath::Float4 db = GainCurve::decibels (x);
+        const VectorMath::Float4 db = GainCurve<>::decibels (x);
         std::memcpy (decibels + k, &db, sizeof db);
     }
 }
 
 void PadCompressor::gainsForLevels (const float* levels, const float* decibels, float* gains, int numSamples) const noexcept
 {
-    const GainCurve curve (*this);
+    const GainCurve<> curve (*this);
     int k = 0;
 
     for (; k + 4 <= numSamples; k += 4)

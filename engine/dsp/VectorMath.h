@@ -19,104 +19,151 @@ typedef float Float4 __attribute__ ((vector_size (16)));
 typedef std::int32_t Int4 __attribute__ ((vector_size (16)));
 typedef float Float2 __attribute__ ((vector_size (8)));
 typedef double Double2 __attribute__ ((vector_size (16)));
+// Eight lanes, for code built for AVX2 only (a function with that target, chosen at run time):
+// outside one, these travel through memory, so only functions that always inline take them.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
+
+#define VANTOR_LANES_INLINE inline __attribute__ ((always_inline))
+
+// The functions that take eight lanes always inline (above): the calling convention GCC warns
+// of for them is never used.
+#if defined(__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 inline Float4 splat (float v) noexcept { return Float4 { v, v, v, v }; }
 inline Int4 splat (std::int32_t v) noexcept { return Int4 { v, v, v, v }; }
 
-inline Int4 bitsOf (Float4 x) noexcept { Int4 i; std::memcpy (&i, &x, sizeof i); return i; }
-inline Float4 floatOf (Int4 i) noexcept { Float4 x; std::memcpy (&x, &i, sizeof x); return x; }
-inline Float4 select (Int4 mask, Float4 a, Float4 b) noexcept { return floatOf ((bitsOf (a) & mask) | (bitsOf (b) & ~mask)); }
+// The lanes' integer vector of a float vector.
+template <typename F> struct IntegerLanes;
+template <> struct IntegerLanes<Float4> { using Type = Int4; };
+template <> struct IntegerLanes<Float8> { using Type = Int8; };
+template <typename F> using IntOf = typename IntegerLanes<F>::Type;
+
+template <typename F>
+VANTOR_LANES_INLINE IntOf<F> bitsOf (F x) noexcept { IntOf<F> i; std::memcpy (&i, &x, sizeof i); return i; }
+template <typename I>
+VANTOR_LANES_INLINE auto floatOf (I i) noexcept
+{
+    typedef float F __attribute__ ((vector_size (sizeof (I))));
+    F x;
+    std::memcpy (&x, &i, sizeof x);
+    return x;
+}
+template <typename F>
+VANTOR_LANES_INLINE F select (IntOf<F> mask, F a, F b) noexcept { return floatOf ((bitsOf (a) & mask) | (bitsOf (b) & ~mask)); }
 
 namespace detail
 {
+template <typename F>
 struct Constants
 {
-    Float4 tiny, one, zero, half, sqrtHalf, minus100, expHigh, expLow, log2e, ln2High, ln2Low;
-    Float4 logPoly[9];
-    Float4 expPoly[6];
-    Int4 exponentMask, exponentBias, mantissaMask, halfBits, floatBias;
+    using I = IntOf<F>;
+    F tiny, one, zero, half, sqrtHalf, minus100, expHigh, expLow, log2e, ln2High, ln2Low;
+    F logPoly[9];
+    F expPoly[6];
+    I exponentMask, exponentBias, mantissaMask, halfBits, floatBias;
 };
 
-inline constexpr Float4 all (float v) { return Float4 { v, v, v, v }; }
-inline constexpr Int4 all (std::int32_t v) { return Int4 { v, v, v, v }; }
+template <typename F>
+constexpr Constants<F> makeConstants()
+{
+    using I = IntOf<F>;
+    const auto all = [] (float v) { return F {} + v; };
+    const auto allInt = [] (std::int32_t v) { return I {} + v; };
+    return {
+        all (1.0e-30f), all (1.0f), all (0.0f), all (0.5f), all (0.707106781186547524f), all (-100.0f),
+        all (88.0f), all (-87.0f), all (1.44269504088896341f), all (0.693359375f), all (-2.12194440e-4f),
+        { all (7.0376836292e-2f), all (-1.1514610310e-1f), all (1.1676998740e-1f), all (-1.2420140846e-1f), all (1.4249322787e-1f),
+          all (-1.6668057665e-1f), all (2.0000714765e-1f), all (-2.4999993993e-1f), all (3.3333331174e-1f) },
+        { all (1.9875691500e-4f), all (1.3981999507e-3f), all (8.3334519073e-3f), all (4.1665795894e-2f), all (1.6666665459e-1f),
+          all (5.0000001201e-1f) },
+        allInt (0xff), allInt (126), allInt (0x007fffff), allInt (0x3f000000), allInt (127)
+    };
+}
 
-inline constexpr Constants constantValues {
-    all (1.0e-30f), all (1.0f), all (0.0f), all (0.5f), all (0.707106781186547524f), all (-100.0f),
-    all (88.0f), all (-87.0f), all (1.44269504088896341f), all (0.693359375f), all (-2.12194440e-4f),
-    { all (7.0376836292e-2f), all (-1.1514610310e-1f), all (1.1676998740e-1f), all (-1.2420140846e-1f), all (1.4249322787e-1f),
-      all (-1.6668057665e-1f), all (2.0000714765e-1f), all (-2.4999993993e-1f), all (3.3333331174e-1f) },
-    { all (1.9875691500e-4f), all (1.3981999507e-3f), all (8.3334519073e-3f), all (4.1665795894e-2f), all (1.6666665459e-1f),
-      all (5.0000001201e-1f) },
-    all (0xff), all (126), all (0x007fffff), all (0x3f000000), all (127)
-};
+template <typename F>
+inline constexpr Constants<F> constantValues = makeConstants<F>();
 
 // SSE2 has no broadcast: GCC builds every splatted constant from a scalar, and in a loop with
 // too few registers to keep them it rebuilds them on every pass. Hiding where the table comes
 // from makes them plain memory operands instead.
-inline const Constants& constants() noexcept
+template <typename F>
+VANTOR_LANES_INLINE const Constants<F>& constants() noexcept
 {
-    const Constants* c = &constantValues;
+    const Constants<F>* c = &constantValues<F>;
     asm ("" : "+r" (c));
     return *c;
 }
 } // namespace detail
 
-// ln x for x > 0 (normal numbers); x at or below 1e-30 gives -100.
-inline Float4 log (Float4 x) noexcept
+// ln x for x > 0 (normal numbers); x at or below 1e-30 gives -100. Every lane the same
+// operations, whatever the width.
+template <typename F>
+VANTOR_LANES_INLINE F log (F x) noexcept
 {
-    const auto& k = detail::constants();
-    const Int4 tiny = x <= k.tiny;
+    using I = IntOf<F>;
+    const auto& k = detail::constants<F>();
+    const I tiny = x <= k.tiny;
     x = select (tiny, k.one, x);
 
-    const Int4 bits = bitsOf (x);
-    Int4 e = ((bits >> 23) & k.exponentMask) - k.exponentBias;
-    Float4 m = floatOf ((bits & k.mantissaMask) | k.halfBits); // [0.5, 1)
+    const I bits = bitsOf (x);
+    I e = ((bits >> 23) & k.exponentMask) - k.exponentBias;
+    F m = floatOf ((bits & k.mantissaMask) | k.halfBits); // [0.5, 1)
 
-    const Int4 low = m < k.sqrtHalf;
+    const I low = m < k.sqrtHalf;
     e = e + low; // the mask is -1 where set
     m = m + floatOf (bitsOf (m) & low) - k.one;
 
-    const Float4 fe = __builtin_convertvector (e, Float4);
-    const Float4 z = m * m;
+    const F fe = __builtin_convertvector (e, F);
+    const F z = m * m;
     // The polynomial in Estrin's form: shorter dependency chains than Horner's.
-    const Float4* c = k.logPoly;
-    const Float4 z2 = z * z;
-    const Float4 q01 = c[0] * m + c[1], q23 = c[2] * m + c[3], q45 = c[4] * m + c[5], q67 = c[6] * m + c[7];
-    const Float4 r03 = q01 * z + q23, r47 = q45 * z + q67;
-    Float4 y = (r03 * z2 + r47) * m + c[8];
+    const F* c = k.logPoly;
+    const F z2 = z * z;
+    const F q01 = c[0] * m + c[1], q23 = c[2] * m + c[3], q45 = c[4] * m + c[5], q67 = c[6] * m + c[7];
+    const F r03 = q01 * z + q23, r47 = q45 * z + q67;
+    F y = (r03 * z2 + r47) * m + c[8];
     y = y * m * z;
     y = y + fe * k.ln2Low;
     y = y - k.half * z;
-    Float4 result = m + y + fe * k.ln2High;
+    F result = m + y + fe * k.ln2High;
 
     return select (tiny, k.minus100, result);
 }
 
 // e^x; below -87 gives 0, above 88 is held at e^88.
-inline Float4 exp (Float4 x) noexcept
+template <typename F>
+VANTOR_LANES_INLINE F exp (F x) noexcept
 {
-    const auto& k = detail::constants();
-    const Int4 underflow = x < k.expLow;
+    using I = IntOf<F>;
+    const auto& k = detail::constants<F>();
+    const I underflow = x < k.expLow;
     x = select (x > k.expHigh, k.expHigh, x);
     x = floatOf (bitsOf (x) & ~underflow);
 
     // n = round (x / ln 2), then x - n ln 2 in two parts.
-    const Float4 scaled = x * k.log2e + k.half;
-    Int4 n = __builtin_convertvector (scaled, Int4);
-    n = n + (__builtin_convertvector (n, Float4) > scaled); // truncation towards zero, made floor
-    const Float4 fn = __builtin_convertvector (n, Float4);
-    Float4 r = x - fn * k.ln2High;
+    const F scaled = x * k.log2e + k.half;
+    I n = __builtin_convertvector (scaled, I);
+    n = n + (__builtin_convertvector (n, F) > scaled); // truncation towards zero, made floor
+    const F fn = __builtin_convertvector (n, F);
+    F r = x - fn * k.ln2High;
     r = r - fn * k.ln2Low;
 
-    const Float4* c = k.expPoly;
-    const Float4 r2 = r * r;
-    const Float4 q01 = c[0] * r + c[1], q23 = c[2] * r + c[3], q45 = c[4] * r + c[5];
-    Float4 p = (q01 * r2 + q23) * r2 + q45;
+    const F* c = k.expPoly;
+    const F r2 = r * r;
+    const F q01 = c[0] * r + c[1], q23 = c[2] * r + c[3], q45 = c[4] * r + c[5];
+    F p = (q01 * r2 + q23) * r2 + q45;
     p = p * r2 + r + k.one;
 
-    const Float4 result = p * floatOf ((n + k.floatBias) << 23);
+    const F result = p * floatOf ((n + k.floatBias) << 23);
     return floatOf (bitsOf (result) & ~underflow);
 }
+
+#if defined(__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
 
 // a > b ? a : b and a < b ? a : b lane by lane, as the processor's own instructions: where the
 // comparison fails (equal, or either is NaN) the result is b.

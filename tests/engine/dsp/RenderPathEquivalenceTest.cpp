@@ -597,6 +597,54 @@ TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveAtRandomBlocks)
     }
 }
 
+// Where the processor runs AVX2 the compressor takes its gain curve eight levels at a time: the
+// same samples, extremes and level as four at a time, bit for bit, over random settings, block
+// lengths and positions, mono and stereo, loud, quiet and silent stretches.
+TEST (RenderPathEquivalence, CompressorEightLanesMatchFour)
+{
+    if (! PadCompressor::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    juce::Random random (31);
+
+    for (int round = 0; round < 24; ++round)
+    {
+        const PadCompressor::Settings s { -40.0f + 35.0f * random.nextFloat(), 1.0f + 19.0f * random.nextFloat(), 0.0002f + 0.02f * random.nextFloat(),
+                                          0.005f + 0.3f * random.nextFloat(), 0.25f + 3.0f * random.nextFloat(), round % 4 == 0 ? 0.0f : 18.0f * random.nextFloat() };
+        const int channels = 1 + round % 2;
+        const int offset = random.nextInt (40);
+        const int total = 6000;
+        const float loudness = 0.05f + 2.0f * random.nextFloat();
+
+        juce::AudioBuffer<float> eight (channels, offset + total);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < offset + total; ++i)
+                eight.setSample (c, i, i % 2000 > 1700 ? 0.0f : loudness * (random.nextFloat() - 0.5f) * std::abs (std::sin ((float) i * 0.003f)));
+        auto four = eight;
+
+        PadCompressor wide, narrow;
+        for (auto* c : { &wide, &narrow })
+        {
+            c->prepare (48000.0);
+            c->setParameters (s);
+        }
+
+        for (int start = offset; start < offset + total;)
+        {
+            const int n = std::min (random.nextInt (4) == 0 ? 1 + random.nextInt (11) : 1 + random.nextInt (300), offset + total - start);
+            wide.process (juce::AudioSourceChannelInfo (&eight, start, n), true);
+            narrow.process (juce::AudioSourceChannelInfo (&four, start, n), false);
+            ASSERT_EQ (wide.getMaxGain(), narrow.getMaxGain()) << "round " << round << " at " << start;
+            ASSERT_EQ (wide.getMaxGainReduction(), narrow.getMaxGainReduction()) << "round " << round << " at " << start;
+            start += n;
+        }
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < offset + total; ++i)
+                ASSERT_EQ (eight.getSample (c, i), four.getSample (c, i)) << "round " << round << ", channel " << c << " at " << i;
+    }
+}
+
 // The state-variable filters' cutoff prewarp against the library's tangent: the coefficient
 // within its last bit, and a tone glide filtered with the designs against the same
 // glide through coefficients from std::tan, sample by sample within -100 dB of the signal.
