@@ -117,8 +117,11 @@ struct GainCurve
 
     VANTOR_LANES_INLINE F operator() (F x) const noexcept
     {
-        return (*this) (x, [x] { return decibels (x); });
+        // Below the knee the gain is 1: quiet stretches skip the logarithms.
+        return belowKnee (x) ? all (1.0f) : fromDecibels (x, decibels (x));
     }
+
+    VANTOR_LANES_INLINE bool belowKnee (F x) const noexcept { return allTrue (x < (soft ? lower : upper)); }
 
     static VANTOR_LANES_INLINE bool allTrue (I mask) noexcept
     {
@@ -128,18 +131,11 @@ struct GainCurve
             return VectorMath::allTrue (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) & __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
     }
 
-    // decibelsOfX gives the decibels of x, taken only where they are needed.
-    template <typename Decibels>
-    VANTOR_LANES_INLINE F operator() (F x, Decibels&& decibelsOfX) const noexcept
+    // The gains of levels x whose decibels are levelDb.
+    VANTOR_LANES_INLINE F fromDecibels (F x, F levelDb) const noexcept
     {
         using VectorMath::select;
         const F fromDb = all (0.11512925464970229f); // ln 10 / 20
-
-        // Below the knee the gain is 1: quiet stretches skip the logarithms.
-        if (allTrue (x < (soft ? lower : upper)))
-            return all (1.0f);
-
-        const F levelDb = decibelsOfX();
 
         F gainDb;
         I unity;
@@ -415,11 +411,9 @@ void PadCompressor::gainsForLevels (const float* levels, const float* decibels, 
     {
         VectorMath::Float4 x;
         std::memcpy (&x, levels + k, sizeof x);
-        const VectorMath::Float4 g = curve (x, [decibels, k] {
-            VectorMath::Float4 db;
-            std::memcpy (&db, decibels + k, sizeof db);
-            return db;
-        });
+        VectorMath::Float4 db;
+        std::memcpy (&db, decibels + k, sizeof db);
+        const VectorMath::Float4 g = curve.belowKnee (x) ? VectorMath::splat (1.0f) : curve.fromDecibels (x, db);
         std::memcpy (gains + k, &g, sizeof g);
     }
 

@@ -545,6 +545,16 @@ TEST (RenderPathEquivalence, PanRampInOnePassMatchesItsSteps)
     }
 }
 
+namespace
+{
+// Thresholds, ratios, times and make-ups over their ranges; every fourth round a hard knee.
+PadCompressor::Settings randomCompressorSettings (juce::Random& random, int round)
+{
+    return { -40.0f + 35.0f * random.nextFloat(), 1.0f + 19.0f * random.nextFloat(), 0.0002f + 0.02f * random.nextFloat(),
+             0.005f + 0.3f * random.nextFloat(), 0.25f + 3.0f * random.nextFloat(), round % 4 == 0 ? 0.0f : 18.0f * random.nextFloat() };
+}
+} // namespace
+
 // The compressor over random settings, block lengths (tails of one to three samples among them)
 // and positions in the buffer, mono and stereo, against the follower and the static curve taken
 // sample by sample: the gains' extremes and the make-up are taken along the way.
@@ -554,8 +564,7 @@ TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveAtRandomBlocks)
 
     for (int round = 0; round < 24; ++round)
     {
-        const PadCompressor::Settings s { -40.0f + 35.0f * random.nextFloat(), 1.0f + 19.0f * random.nextFloat(), 0.0002f + 0.02f * random.nextFloat(),
-                                          0.005f + 0.3f * random.nextFloat(), 0.25f + 3.0f * random.nextFloat(), round % 4 == 0 ? 0.0f : 18.0f * random.nextFloat() };
+        const auto s = randomCompressorSettings (random, round);
         const double rate = round % 3 == 0 ? 44100.0 : 48000.0;
         const int channels = 1 + round % 2;
         const int offset = random.nextInt (40);
@@ -609,8 +618,7 @@ TEST (RenderPathEquivalence, CompressorEightLanesMatchFour)
 
     for (int round = 0; round < 24; ++round)
     {
-        const PadCompressor::Settings s { -40.0f + 35.0f * random.nextFloat(), 1.0f + 19.0f * random.nextFloat(), 0.0002f + 0.02f * random.nextFloat(),
-                                          0.005f + 0.3f * random.nextFloat(), 0.25f + 3.0f * random.nextFloat(), round % 4 == 0 ? 0.0f : 18.0f * random.nextFloat() };
+        const auto s = randomCompressorSettings (random, round);
         const int channels = 1 + round % 2;
         const int offset = random.nextInt (40);
         const int total = 6000;
