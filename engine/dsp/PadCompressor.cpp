@@ -289,20 +289,12 @@ __attribute__ ((target ("avx2"))) void compressChunksEight (const PadCompressor&
     compressChunks<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
 }
 
-bool cpuRunsEight() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-#else
-bool cpuRunsEight() noexcept { return false; }
 #endif
 } // namespace
 
 bool PadCompressor::runsEightLanes() noexcept
 {
-    static const bool runs = cpuRunsEight();
-    return runs;
+    return VectorMath::runsEightLanes();
 }
 
 void PadCompressor::updateCoefficients() noexcept

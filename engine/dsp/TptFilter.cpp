@@ -210,7 +210,136 @@ void TptFilter::run (TptFilter* const* filters, float* const* channels, int star
         }
 }
 
-void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const* channels, int numChannels, int start, int count) noexcept
+#if defined(__x86_64__) && defined(__GNUC__)
+// The eight-lane types pass only between functions that always inline into one built for AVX2:
+// the calling convention the compiler warns of is never used.
+ #pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+using VectorMath::Float8;
+
+VANTOR_LANES_INLINE Float8 join (Float4 low, Float4 high) noexcept { return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7); }
+VANTOR_LANES_INLINE Float4 lowHalf (Float8 v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 2, 3); }
+VANTOR_LANES_INLINE Float4 highHalf (Float8 v) noexcept { return __builtin_shufflevector (v, v, 4, 5, 6, 7); }
+
+// Two blocks side by side, one per half.
+struct Block8
+{
+    Float8 fromS1, fromS2, fromX[4], stepS1, stepS2, stateFromX[4];
+};
+} // namespace
+
+// step in each half at once: per lane the same products and sums in the same order.
+VANTOR_LANES_INLINE Float8 stepEight (const Block8& b, Float8 x, Float8& s) noexcept
+{
+    const Float8 x0 = __builtin_shufflevector (x, x, 0, 0, 0, 0, 4, 4, 4, 4);
+    const Float8 x1 = __builtin_shufflevector (x, x, 1, 1, 1, 1, 5, 5, 5, 5);
+    const Float8 x2 = __builtin_shufflevector (x, x, 2, 2, 2, 2, 6, 6, 6, 6);
+    const Float8 x3 = __builtin_shufflevector (x, x, 3, 3, 3, 3, 7, 7, 7, 7);
+    const Float8 s1 = __builtin_shufflevector (s, s, 0, 0, 0, 0, 4, 4, 4, 4);
+    const Float8 s2 = __builtin_shufflevector (s, s, 1, 1, 1, 1, 5, 5, 5, 5);
+
+    const Float8 y = ((b.fromX[0] * x0 + b.fromX[1] * x1) + (b.fromX[2] * x2 + b.fromX[3] * x3)) + (b.fromS1 * s1 + b.fromS2 * s2);
+    const Float8 input = (b.stateFromX[0] * x0 + b.stateFromX[1] * x1) + (b.stateFromX[2] * x2 + b.stateFromX[3] * x3);
+    s = (s + input) + (b.stepS1 * s1 + b.stepS2 * s2);
+    return y;
+}
+
+template <int numChannels>
+__attribute__ ((target ("avx2"))) void TptFilter::runPairEight (TptFilter& a, TptFilter& b, float* const* channels, int start, int count) noexcept
+{
+    const auto joined = [] (const Block& low, const Block& high) {
+        Block8 j;
+        j.fromS1 = join (low.fromS1, high.fromS1);
+        j.fromS2 = join (low.fromS2, high.fromS2);
+        j.stepS1 = join (low.stepS1, high.stepS1);
+        j.stepS2 = join (low.stepS2, high.stepS2);
+        for (int k = 0; k < 4; ++k)
+        {
+            j.fromX[k] = join (low.fromX[k], high.fromX[k]);
+            j.stateFromX[k] = join (low.stateFromX[k], high.stateFromX[k]);
+        }
+        return j;
+    };
+    const auto load = [] (const State& st) { return Float4 { st.s1, st.s2, st.s1, st.s2 }; };
+    const auto read = [] (const float* p) { Float4 v; std::memcpy (&v, p, sizeof v); return v; };
+    const auto write = [] (float* p, Float4 v) { std::memcpy (p, &v, sizeof v); };
+    const int whole = count & ~3;
+    float* left = channels[0] + start;
+
+    if constexpr (numChannels == 1)
+    {
+        // The second filter takes each block the first gave out two steps before: the blocks
+        // in between keep its wait off the chain of steps.
+        Float4 a0 = load (a.states[0]), b0 = load (b.states[0]);
+        const int blocks = whole / 4;
+
+        if (blocks == 1)
+        {
+            write (left, step (b.block, step (a.block, read (left), a0), b0));
+        }
+        else if (blocks >= 2)
+        {
+            const Block8 both = joined (a.block, b.block);
+            Float4 older = step (a.block, read (left), a0);
+            Float4 newer = step (a.block, read (left + 4), a0);
+            Float8 s = join (a0, b0);
+
+            for (int i = 8; i < whole; i += 4)
+            {
+                const Float8 y = stepEight (both, join (read (left + i), older), s);
+                write (left + i - 8, highHalf (y));
+                older = newer;
+                newer = lowHalf (y);
+            }
+
+            a0 = lowHalf (s);
+            b0 = highHalf (s);
+            write (left + whole - 8, step (b.block, older, b0));
+            write (left + whole - 4, step (b.block, newer, b0));
+        }
+
+        a.states[0] = { a0[0], a0[1] };
+        b.states[0] = { b0[0], b0[1] };
+    }
+    else
+    {
+        float* right = channels[1] + start;
+        const Block8 firsts = joined (a.block, a.block), seconds = joined (b.block, b.block);
+        Float8 sa = join (load (a.states[0]), load (a.states[1])), sb = join (load (b.states[0]), load (b.states[1]));
+
+        for (int i = 0; i < whole; i += 4)
+        {
+            Float8 x = join (read (left + i), read (right + i));
+            x = stepEight (firsts, x, sa);
+            x = stepEight (seconds, x, sb);
+            write (left + i, lowHalf (x));
+            write (right + i, highHalf (x));
+        }
+
+        a.states[0] = { sa[0], sa[1] };
+        a.states[1] = { sa[4], sa[5] };
+        b.states[0] = { sb[0], sb[1] };
+        b.states[1] = { sb[4], sb[5] };
+    }
+
+    TptFilter* filters[] = { &a, &b };
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = whole; i < count; ++i)
+        {
+            float x = channels[c][start + i];
+
+            for (auto* f : filters)
+                x = f->tick (x, f->states[(std::size_t) c]);
+
+            channels[c][start + i] = x;
+        }
+}
+#endif
+
+void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const* channels, int numChannels, int start, int count,
+                        bool eightLanes) noexcept
 {
     numChannels = std::min (numChannels, maxChannels);
 
@@ -232,16 +361,26 @@ void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const*
     for (int f = 0; f < numFilters; ++f)
         alike = alike && same (filters[f]->states[0], filters[f]->states[1]);
 
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool eight = numFilters == 2 && eightLanes && VectorMath::runsEightLanes();
+#else
+    const bool eight = false;
+#endif
+
     if (numChannels == 2 && ! alike)
     {
-        if (numFilters == 2)
+        if (eight)
+            runPairEight<2> (*filters[0], *filters[1], channels, start, count);
+        else if (numFilters == 2)
             run<2, 2> (filters, channels, start, count);
         else
             run<1, 2> (filters, channels, start, count);
     }
     else
     {
-        if (numFilters == 2)
+        if (eight)
+            runPairEight<1> (*filters[0], *filters[1], channels, start, count);
+        else if (numFilters == 2)
             run<2, 1> (filters, channels, start, count);
         else
             run<1, 1> (filters, channels, start, count);
@@ -262,7 +401,7 @@ void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const*
 void TptFilter::process (float* const* channels, int numChannels, int start, int count) noexcept
 {
     TptFilter* filters[] = { this };
-    runAll (filters, 1, channels, numChannels, start, count);
+    runAll (filters, 1, channels, numChannels, start, count, false);
 }
 
 void TptFilter::flushDenormals() noexcept
@@ -277,6 +416,12 @@ void TptFilter::flushDenormals() noexcept
 
 void TptFilter::processPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count) noexcept
 {
+    processPair (first, second, channels, numChannels, start, count, true);
+}
+
+void TptFilter::processPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count,
+                             bool eightLanes) noexcept
+{
     TptFilter* filters[] = { &first, &second };
-    runAll (filters, 2, channels, numChannels, start, count);
+    runAll (filters, 2, channels, numChannels, start, count, eightLanes);
 }

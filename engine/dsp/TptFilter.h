@@ -49,6 +49,10 @@ public:
     // first.process and then second.process over the same samples, in one pass with the
     // channels side by side; each channel's result is the same bit for bit.
     static void processPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count) noexcept;
+    // The same four lanes at a time, or eight where the processor runs AVX2 (as processPair does
+    // there): the results are the same bit for bit.
+    static void processPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count,
+                             bool eightLanes) noexcept;
 
 private:
     struct State
@@ -77,7 +81,13 @@ private:
     template <int numFilters, int numChannels>
     static void run (TptFilter* const* filters, float* const* channels, int start, int count) noexcept;
 
-    static void runAll (TptFilter* const* filters, int numFilters, float* const* channels, int numChannels, int start, int count) noexcept;
+    static void runAll (TptFilter* const* filters, int numFilters, float* const* channels, int numChannels, int start, int count,
+                        bool eightLanes) noexcept;
+
+    // run<2, numChannels> in eight lanes (AVX2), the same bit for bit: one channel's two filters
+    // side by side, the second a block behind the first; two channels' each filter side by side.
+    template <int numChannels>
+    static void runPairEight (TptFilter& first, TptFilter& second, float* const* channels, int start, int count) noexcept;
 
     void flushDenormals() noexcept;
 

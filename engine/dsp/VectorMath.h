@@ -26,6 +26,10 @@ typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
 
 #define VANTOR_LANES_INLINE inline __attribute__ ((always_inline))
 
+// Whether this processor runs the eight-lane code (AVX2). Read from a value found when the
+// program loads: no guard or lock at the call, so the audio thread may ask.
+bool runsEightLanes() noexcept;
+
 // The functions that take eight lanes always inline (above): the calling convention GCC warns
 // of for them is never used.
 #if defined(__GNUC__)

@@ -4,6 +4,7 @@
 
 #include "engine/dsp/RealtimeResampler.h"
 #include "engine/dsp/TptFilter.h"
+#include "engine/dsp/VectorMath.h"
 #include "platform/dspfilters/BandShelfFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -146,6 +147,56 @@ TEST (RenderPathEquivalence, TptFiltersMatchTheRecursionSampleBySample)
         // The alike stretch is filtered once: both channels the same bit for bit.
         for (int i = 0; i < 5000; ++i)
             ASSERT_EQ (pair.getSample (0, i), pair.getSample (1, i)) << name << " at " << i;
+    }
+}
+
+// Where the processor runs AVX2 the tone's pair of filters runs eight lanes at a time: the same
+// samples and states as four at a time, bit for bit, over random types, cutoffs that change at
+// every call, call lengths from empty to a few hundred, and mono, stereo and alike channels.
+TEST (RenderPathEquivalence, TptPairInEightLanesMatchesFour)
+{
+    if (! VectorMath::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    using Type = TptFilter::Type;
+    juce::Random random (43);
+    const Type types[] = { Type::lowPass, Type::bandPass, Type::highPass };
+
+    for (int round = 0; round < 60; ++round)
+    {
+        const double rate = round % 3 == 0 ? 44100.0 : round % 3 == 1 ? 48000.0 : 96000.0;
+        const int channels = 1 + round % 2;
+        const int total = 3000;
+        auto eight = testSignal (total, round % 4 == 1 ? total : 1000);
+        auto four = eight;
+        TptFilter wide[2], narrow[2];
+
+        for (int f = 0; f < 2; ++f)
+        {
+            const Type type = types[random.nextInt (3)];
+            wide[f].setType (type);
+            narrow[f].setType (type);
+        }
+
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min (random.nextInt (3) == 0 ? random.nextInt (9) : random.nextInt (300), total - start);
+
+            for (int f = 0; f < 2; ++f)
+            {
+                const float frequency = (float) (5.0 * std::pow (0.49 * rate / 5.0, random.nextDouble()));
+                wide[f].setCutOffFrequency (rate, frequency);
+                narrow[f].setCutOffFrequency (rate, frequency);
+            }
+
+            TptFilter::processPair (wide[0], wide[1], eight.getArrayOfWritePointers(), channels, start, n, true);
+            TptFilter::processPair (narrow[0], narrow[1], four.getArrayOfWritePointers(), channels, start, n, false);
+            start += n;
+        }
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (eight.getSample (c, i), four.getSample (c, i)) << "round " << round << ", channel " << c << " at " << i;
     }
 }
 
