@@ -282,7 +282,7 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target ("avx2"))) void compressChunksEight (const PadCompressor& compressor, Follower follow, float* const* channels,
+VANTOR_EIGHT_LANES void compressChunksEight (const PadCompressor& compressor, Follower follow, float* const* channels,
                                                            int numChannels, int start, int numSamples, float& envelope, float& maxGain,
                                                            float& minGain) noexcept
 {

@@ -246,8 +246,17 @@ VANTOR_LANES_INLINE Float8 stepEight (const Block8& b, Float8 x, Float8& s) noex
     return y;
 }
 
+VANTOR_EIGHT_LANES void TptFilter::runPairEight (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start,
+                                                 int count) noexcept
+{
+    if (numChannels == 1)
+        runPairWide<1> (first, second, channels, start, count);
+    else
+        runPairWide<2> (first, second, channels, start, count);
+}
+
 template <int numChannels>
-__attribute__ ((target ("avx2"))) void TptFilter::runPairEight (TptFilter& a, TptFilter& b, float* const* channels, int start, int count) noexcept
+VANTOR_LANES_INLINE void TptFilter::runPairWide (TptFilter& a, TptFilter& b, float* const* channels, int start, int count) noexcept
 {
     const auto joined = [] (const Block& low, const Block& high) {
         Block8 j;
@@ -370,7 +379,7 @@ void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const*
     if (numChannels == 2 && ! alike)
     {
         if (eight)
-            runPairEight<2> (*filters[0], *filters[1], channels, start, count);
+            runPairEight (*filters[0], *filters[1], channels, 2, start, count);
         else if (numFilters == 2)
             run<2, 2> (filters, channels, start, count);
         else
@@ -379,7 +388,7 @@ void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const*
     else
     {
         if (eight)
-            runPairEight<1> (*filters[0], *filters[1], channels, start, count);
+            runPairEight (*filters[0], *filters[1], channels, 1, start, count);
         else if (numFilters == 2)
             run<2, 1> (filters, channels, start, count);
         else

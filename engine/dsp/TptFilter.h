@@ -86,8 +86,11 @@ private:
 
     // run<2, numChannels> in eight lanes (AVX2), the same bit for bit: one channel's two filters
     // side by side, the second a block behind the first; two channels' each filter side by side.
+    VANTOR_EIGHT_LANES static void runPairEight (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start,
+                                                 int count) noexcept;
+    // Its body, inlined into it: the eight-lane values pass only between functions that inline.
     template <int numChannels>
-    static void runPairEight (TptFilter& first, TptFilter& second, float* const* channels, int start, int count) noexcept;
+    VANTOR_LANES_INLINE static void runPairWide (TptFilter& first, TptFilter& second, float* const* channels, int start, int count) noexcept;
 
     void flushDenormals() noexcept;
 

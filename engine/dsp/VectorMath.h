@@ -26,6 +26,13 @@ typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
 
 #define VANTOR_LANES_INLINE inline __attribute__ ((always_inline))
 
+// The eight-lane code's functions: built for AVX2, called only where runsEightLanes().
+#if defined(__x86_64__) && defined(__GNUC__)
+ #define VANTOR_EIGHT_LANES __attribute__ ((target ("avx2")))
+#else
+ #define VANTOR_EIGHT_LANES
+#endif
+
 // Whether this processor runs the eight-lane code (AVX2). Read from a value found when the
 // program loads: no guard or lock at the call, so the audio thread may ask.
 bool runsEightLanes() noexcept;
