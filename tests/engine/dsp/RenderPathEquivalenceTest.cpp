@@ -553,6 +553,17 @@ PadCompressor::Settings randomCompressorSettings (juce::Random& random, int roun
     return { -40.0f + 35.0f * random.nextFloat(), 1.0f + 19.0f * random.nextFloat(), 0.0002f + 0.02f * random.nextFloat(),
              0.005f + 0.3f * random.nextFloat(), 0.25f + 3.0f * random.nextFloat(), round % 4 == 0 ? 0.0f : 18.0f * random.nextFloat() };
 }
+
+// Noise at a random loudness under a slow swell; with silences, a stretch of silence every 2000.
+juce::AudioBuffer<float> randomCompressorSignal (juce::Random& random, int channels, int length, bool withSilences)
+{
+    const float loudness = 0.05f + 2.0f * random.nextFloat();
+    juce::AudioBuffer<float> b (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            b.setSample (c, i, withSilences && i % 2000 > 1700 ? 0.0f : loudness * (random.nextFloat() - 0.5f) * std::abs (std::sin ((float) i * 0.003f)));
+    return b;
+}
 } // namespace
 
 // The compressor over random settings, block lengths (tails of one to three samples among them)
@@ -569,12 +580,7 @@ TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveAtRandomBlocks)
         const int channels = 1 + round % 2;
         const int offset = random.nextInt (40);
         const int total = 6000;
-        const float loudness = 0.05f + 2.0f * random.nextFloat();
-
-        juce::AudioBuffer<float> out (channels, offset + total);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < offset + total; ++i)
-                out.setSample (c, i, loudness * (random.nextFloat() - 0.5f) * std::abs (std::sin ((float) i * 0.003f)));
+        auto out = randomCompressorSignal (random, channels, offset + total, false);
         auto expected = out;
 
         PadCompressor fast, reference;
@@ -622,12 +628,7 @@ TEST (RenderPathEquivalence, CompressorEightLanesMatchFour)
         const int channels = 1 + round % 2;
         const int offset = random.nextInt (40);
         const int total = 6000;
-        const float loudness = 0.05f + 2.0f * random.nextFloat();
-
-        juce::AudioBuffer<float> eight (channels, offset + total);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < offset + total; ++i)
-                eight.setSample (c, i, i % 2000 > 1700 ? 0.0f : loudness * (random.nextFloat() - 0.5f) * std::abs (std::sin ((float) i * 0.003f)));
+        auto eight = randomCompressorSignal (random, channels, offset + total, true);
         auto four = eight;
 
         PadCompressor wide, narrow;
