@@ -25,51 +25,66 @@ struct CurveTable
     // in and out may be the same block.
     void lookup (const float* in, float* out, std::size_t count) const noexcept;
 
-    // lookup in two steps, four values at a time: the cells the values fall in with the fractions
-    // into them, then the interpolated values there. Tables over the same range share the first.
-    void locate (VectorMath::Float4 v, VectorMath::Int4& cell, VectorMath::Float4& fraction) const noexcept;
-    VectorMath::Float4 at (VectorMath::Int4 cell, VectorMath::Float4 fraction) const noexcept;
+    // lookup in two steps, four values at a time (or eight, in code built for AVX2): the cells
+    // the values fall in with the fractions into them, then the interpolated values there. Tables
+    // over the same range share the first.
+    template <typename F>
+    VANTOR_LANES_INLINE void locate (F v, VectorMath::IntOf<F>& cell, F& fraction) const noexcept;
+    template <typename F>
+    VANTOR_LANES_INLINE F at (VectorMath::IntOf<F> cell, F fraction) const noexcept;
     bool sharesCellsWith (const CurveTable& other) const noexcept
     {
         return minimum == other.minimum && maximum == other.maximum && scale == other.scale && offset == other.offset;
     }
 };
 
-inline void CurveTable::locate (VectorMath::Float4 v, VectorMath::Int4& cell, VectorMath::Float4& fraction) const noexcept
+#if defined(__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+template <typename F>
+VANTOR_LANES_INLINE void CurveTable::locate (F v, VectorMath::IntOf<F>& cell, F& fraction) const noexcept
 {
     using namespace VectorMath;
+    using I = IntOf<F>;
     // max and min give their second operand for a NaN: NaN lands on the minimum. Clamping q
     // before the truncation picks the same cell as clamping the index after it.
-    const Float4 c = min (max (v, splat (minimum)), splat (maximum));
-    const Float4 q = c * splat (scale) + splat (offset);
-    cell = __builtin_convertvector (min (max (q, splat (0.0f)), splat ((float) (size - 2))), Int4);
-    fraction = q - __builtin_convertvector (cell, Float4);
+    const F c = minOf (maxOf (v, F {} + minimum), F {} + maximum);
+    const F q = c * (F {} + scale) + (F {} + offset);
+    cell = __builtin_convertvector (minOf (maxOf (q, F {} + 0.0f), F {} + (float) (size - 2)), I);
+    fraction = q - __builtin_convertvector (cell, F);
 }
 
-inline VectorMath::Float4 CurveTable::at (VectorMath::Int4 i, VectorMath::Float4 fraction) const noexcept
+template <typename F>
+VANTOR_LANES_INLINE F CurveTable::at (VectorMath::IntOf<F> i, F fraction) const noexcept
 {
-    using namespace VectorMath;
-    Float4 a, step;
+    constexpr int width = (int) (sizeof (F) / sizeof (float));
+    F a, step;
 
-    // A slow ramp (a pan move) stays in one cell for many values: one read serves four.
-    if (allTrue (i == splat (i[0])))
+    // A slow ramp (a pan move) stays in one cell for many values: one read serves them all.
+    if (VectorMath::allTrue (i == (VectorMath::IntOf<F> {} + i[0])))
     {
         const float* cell = cells.data() + 2 * i[0];
-        a = splat (cell[0]);
-        step = splat (cell[1]);
+        a = F {} + cell[0];
+        step = F {} + cell[1];
     }
     else
     {
-        const float* c0 = cells.data() + 2 * i[0];
-        const float* c1 = cells.data() + 2 * i[1];
-        const float* c2 = cells.data() + 2 * i[2];
-        const float* c3 = cells.data() + 2 * i[3];
-        a = Float4 { c0[0], c1[0], c2[0], c3[0] };
-        step = Float4 { c0[1], c1[1], c2[1], c3[1] };
+        for (int k = 0; k < width; ++k)
+        {
+            const float* cell = cells.data() + 2 * i[k];
+            a[k] = cell[0];
+            step[k] = cell[1];
+        }
     }
 
     return a + step * fraction;
 }
+
+#if defined(__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
 
 void buildCurveTable (CurveTable& table, std::function<float (float)> fn, float minimum, float maximum);
 

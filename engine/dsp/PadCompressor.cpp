@@ -121,15 +121,7 @@ struct GainCurve
         return belowKnee (x) ? all (1.0f) : fromDecibels (x, decibels (x));
     }
 
-    VANTOR_LANES_INLINE bool belowKnee (F x) const noexcept { return allTrue (x < (soft ? lower : upper)); }
-
-    static VANTOR_LANES_INLINE bool allTrue (I mask) noexcept
-    {
-        if constexpr (sizeof (F) == 16)
-            return VectorMath::allTrue (mask);
-        else
-            return VectorMath::allTrue (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) & __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
-    }
+    VANTOR_LANES_INLINE bool belowKnee (F x) const noexcept { return VectorMath::allTrue (x < (soft ? lower : upper)); }
 
     // The gains of levels x whose decibels are levelDb.
     VANTOR_LANES_INLINE F fromDecibels (F x, F levelDb) const noexcept

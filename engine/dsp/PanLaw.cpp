@@ -19,47 +19,100 @@ double rightGain (double p) { return 1.1 - 1.1 * std::pow (1.0 - p, 2.9); }
 const CurveTable PanLaw::left = makeTable (leftGain);
 const CurveTable PanLaw::right = makeTable (rightGain);
 
-void PanLaw::addRamped (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step, float gain,
-                        int n) noexcept
+// The eight-lane types pass only between functions that always inline into one built for AVX2:
+// the calling convention the compiler warns of is never used.
+#if defined(__GNUC__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace
 {
-    using namespace VectorMath;
+// dest + src * g for a group. Not a lambda: a lambda's body is built for the baseline set
+// whatever its caller's target, and eight lanes must not cross a call into it.
+template <typename F>
+VANTOR_LANES_INLINE void mixGroup (float* dest, const float* src, const F& g) noexcept
+{
+    F d, s;
+    std::memcpy (&d, dest, sizeof d);
+    std::memcpy (&s, src, sizeof s);
+    d = d + s * g;
+    std::memcpy (dest, &d, sizeof d);
+}
+
+// addRamped over whole groups of F's width from sample first on; returns where they end.
+template <typename F>
+VANTOR_LANES_INLINE int addRampedGroups (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step,
+                                         float gain, int first, int n) noexcept
+{
+    using I = VectorMath::IntOf<F>;
+    constexpr int width = (int) (sizeof (F) / sizeof (float));
+    const CurveTable& left = PanLaw::left;
+    const CurveTable& right = PanLaw::right;
     const bool shared = left.sharesCellsWith (right);
     const bool scaled = gain != 1.0f;
-    const Float4 start4 = splat (start), step4 = splat (step), gain4 = splat (gain);
-    Float4 index = { 0.0f, 1.0f, 2.0f, 3.0f };
-    int i = 0;
+    const F start8 = F {} + start, step8 = F {} + step, gain8 = F {} + gain;
+    F index;
+    for (int k = 0; k < width; ++k)
+        index[k] = (float) (first + k);
 
-    const auto mix = [] (float* dest, const float* src, Float4 g) {
-        Float4 d, s;
-        std::memcpy (&d, dest, sizeof d);
-        std::memcpy (&s, src, sizeof s);
-        d = d + s * g;
-        std::memcpy (dest, &d, sizeof d);
-    };
+    int i = first;
 
-    for (; i + 4 <= n; i += 4)
+    for (; i + width <= n; i += width)
     {
-        const Float4 position = start4 + index * step4;
-        index += splat (4.0f);
-        Int4 cell;
-        Float4 fraction;
+        const F position = start8 + index * step8;
+        index += F {} + (float) width;
+        I cell;
+        F fraction;
         left.locate (position, cell, fraction);
-        Float4 gainLeft = left.at (cell, fraction);
+        F gainLeft = left.at (cell, fraction);
 
         if (! shared)
             right.locate (position, cell, fraction);
 
-        Float4 gainRight = right.at (cell, fraction);
+        F gainRight = right.at (cell, fraction);
 
         if (scaled)
         {
-            gainLeft *= gain4;
-            gainRight *= gain4;
+            gainLeft *= gain8;
+            gainRight *= gain8;
         }
 
-        mix (destLeft + i, srcLeft + i, gainLeft);
-        mix (destRight + i, srcRight + i, gainRight);
+        mixGroup (destLeft + i, srcLeft + i, gainLeft);
+        mixGroup (destRight + i, srcRight + i, gainRight);
     }
+
+    return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+VANTOR_EIGHT_LANES int addRampedEight (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step,
+                                       float gain, int n) noexcept
+{
+    return addRampedGroups<VectorMath::Float8> (destLeft, destRight, srcLeft, srcRight, start, step, gain, 0, n);
+}
+#endif
+} // namespace
+
+void PanLaw::addRamped (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step, float gain,
+                        int n) noexcept
+{
+    addRamped (destLeft, destRight, srcLeft, srcRight, start, step, gain, n, true);
+}
+
+void PanLaw::addRamped (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step, float gain,
+                        int n, bool eightLanes) noexcept
+{
+    int i = 0;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (eightLanes && VectorMath::runsEightLanes())
+        i = addRampedEight (destLeft, destRight, srcLeft, srcRight, start, step, gain, n);
+#endif
+
+    // Groups of four go on where those of eight ended, then single samples.
+    i = addRampedGroups<VectorMath::Float4> (destLeft, destRight, srcLeft, srcRight, start, step, gain, i, n);
+
+    const bool scaled = gain != 1.0f;
 
     for (; i < n; ++i)
     {

@@ -15,4 +15,8 @@ struct PanLaw
     // give apart. srcLeft may equal srcRight (a mono sample spread to stereo).
     static void addRamped (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step,
                            float gain, int n) noexcept;
+    // The same four lanes at a time, or eight where the processor runs AVX2 (as addRamped does
+    // there): the results are the same bit for bit.
+    static void addRamped (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step,
+                           float gain, int n, bool eightLanes) noexcept;
 };

@@ -224,6 +224,37 @@ inline bool allTrue (Int4 mask) noexcept
 #endif
 }
 
+#if defined(__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+VANTOR_LANES_INLINE bool allTrue (Int8 mask) noexcept
+{
+    return allTrue (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) & __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
+}
+
+// max and min as above for any width: where the comparison fails the result is b.
+template <typename F>
+VANTOR_LANES_INLINE F maxOf (F a, F b) noexcept
+{
+    if constexpr (sizeof (F) == sizeof (Float4))
+        return max (a, b);
+    else
+        return select (a > b, a, b);
+}
+
+template <typename F>
+VANTOR_LANES_INLINE F minOf (F a, F b) noexcept
+{
+    if constexpr (sizeof (F) == sizeof (Float4))
+        return min (a, b);
+    else
+        return select (a < b, a, b);
+}
+#if defined(__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
+
 // Correctly rounded, as std::sqrt.
 inline Float4 squareRoot (Float4 x) noexcept
 {

@@ -498,7 +498,8 @@ TEST (RenderPathEquivalence, CurveTableRunsMatchSingleLookups)
 }
 
 // The pan ramp mixed in one pass gives what its steps give apart: the ramp, each side's lookup,
-// the output gain and the mix, bit for bit, at random starts, steps, gains and lengths.
+// the output gain and the mix, bit for bit, at random starts, steps, gains and lengths, four
+// lanes at a time and eight.
 TEST (RenderPathEquivalence, PanRampInOnePassMatchesItsSteps)
 {
     juce::Random random (29);
@@ -536,12 +537,17 @@ TEST (RenderPathEquivalence, PanRampInOnePassMatchesItsSteps)
             juce::FloatVectorOperations::addWithMultiply (expected[side].data(), side == 0 ? srcLeft : srcRight, ramp.data(), n);
         }
 
-        PanLaw::addRamped (actual[0].data(), actual[1].data(), srcLeft, srcRight, start, step, gain, n);
+        // Four lanes at a time, and eight where the processor runs them.
+        for (const bool eight : { false, true })
+        {
+            std::vector<float> mixed[2] = { actual[0], actual[1] };
+            PanLaw::addRamped (mixed[0].data(), mixed[1].data(), srcLeft, srcRight, start, step, gain, n, eight);
 
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i <= n; ++i) // one past the end: left alone
-                ASSERT_EQ (actual[side][(std::size_t) i], expected[side][(std::size_t) i])
-                    << "trial " << trial << ", side " << side << " at " << i << " of " << n;
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i <= n; ++i) // one past the end: left alone
+                    ASSERT_EQ (mixed[side][(std::size_t) i], expected[side][(std::size_t) i])
+                        << "trial " << trial << (eight ? ", eight lanes" : "") << ", side " << side << " at " << i << " of " << n;
+        }
     }
 }
 
