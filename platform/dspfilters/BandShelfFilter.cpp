@@ -1,5 +1,7 @@
 #include "platform/dspfilters/BandShelfFilter.h"
 
+#include "engine/dsp/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -254,6 +256,67 @@ void runStereo (const Kernel& k, float* left, float* right, int count, __m128d& 
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The eight-lane types pass only between functions that always inline into one built for AVX2:
+// the calling convention the compiler warns of is never used.
+ #pragma GCC diagnostic ignored "-Wpsabi"
+
+typedef double Double4 __attribute__ ((vector_size (32)));
+
+// runMono with the four samples of a step in the lanes of one vector: each lane takes the
+// products and sums the scalar step takes, in its order, so the results are the same bit for
+// bit. A term a lane lacks (an input before the block) is left out by a blend, not added as 0.
+template <bool withC1>
+VANTOR_LANES_INLINE void runMonoWide (const Kernel& k, float* samples, int count, double& w1, double& w2) noexcept
+{
+    // No lambdas here: a lambda's body is built for the baseline set whatever its caller's.
+    const Double4 none {};
+    const Double4 h1 = none + k.h1, h2 = none + k.h2, h3 = none + k.h3;
+    const Double4 fromW1 = { k.h1, k.h2, k.h3, k.h4 }, fromW2 = { k.q0, k.q1, k.q2, k.q3 };
+    const Double4 c0 = none + k.c0, c1 = none + k.c1, c2 = none + k.c2;
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        VectorMath::Float4 in;
+        std::memcpy (&in, samples + i, sizeof in);
+        const Double4 x = __builtin_convertvector (in, Double4);
+        // u: x, then the earlier inputs' terms in the scalar order.
+        Double4 u = x;
+        u = __builtin_shufflevector (u, u + h1 * __builtin_shufflevector (none, x, 0, 4, 5, 6), 0, 5, 6, 7);
+        u = __builtin_shufflevector (u, u + h2 * __builtin_shufflevector (none, x, 0, 0, 4, 5), 0, 1, 6, 7);
+        u = __builtin_shufflevector (u, u + h3 * __builtin_shufflevector (none, x, 0, 0, 0, 4), 0, 1, 2, 7);
+
+        const Double4 v = u + (fromW1 * (none + w1) + fromW2 * (none + w2));
+        const Double4 before { w2, w1, 0.0, 0.0 };
+        const Double4 twoBack = __builtin_shufflevector (before, v, 0, 1, 4, 5);   // w2 w1 v0 v1
+        const Double4 oneBack = __builtin_shufflevector (before, v, 1, 4, 5, 6);   // w1 v0 v1 v2
+
+        Double4 y;
+        if constexpr (withC1)
+            y = x + ((c0 * v + c2 * twoBack) + c1 * oneBack);
+        else
+            y = x + (c0 * v + c2 * twoBack);
+
+        const VectorMath::Float4 out = __builtin_convertvector (y, VectorMath::Float4);
+        std::memcpy (samples + i, &out, sizeof out);
+        w2 = v[2];
+        w1 = v[3];
+    }
+
+    for (; i < count; ++i)
+        samples[i] = (float) tick<withC1> (k, (double) samples[i], w1, w2);
+}
+
+VANTOR_EIGHT_LANES void runMonoEight (const Kernel& k, bool withC1, float* samples, int count, double& w1, double& w2) noexcept
+{
+    if (withC1)
+        runMonoWide<true> (k, samples, count, w1, w2);
+    else
+        runMonoWide<false> (k, samples, count, w1, w2);
+}
+#endif
+
 void flush (double& v) noexcept
 {
     // Keep a decaying tail out of the denormal range.
@@ -297,6 +360,14 @@ void BandShelfFilter::run (int start, int count, float* const* channels, int cha
         for (int channel = 0; channel < channelCount; ++channel)
         {
             State& s = states[(std::size_t) channel];
+
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (eightLanes && VectorMath::runsEightLanes())
+            {
+                runMonoEight (k, withC1, channels[channel] + start, count, s.w1, s.w2);
+                continue;
+            }
+#endif
 
             if (withC1)
                 runMono<true> (k, channels[channel] + start, count, s.w1, s.w2);

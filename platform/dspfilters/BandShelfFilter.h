@@ -45,6 +45,10 @@ public:
     // Filters min(channelCount, getNumChannels()) channels in place.
     void process (int numSamples, float* const* channels, int channelCount = maxChannels) noexcept;
 
+    // A lone channel's steps take the lanes of one vector where the processor runs AVX2 (on by
+    // default); the results are the same bit for bit. Off, for comparing the two on one machine.
+    void setEightLanes (bool shouldUseEightLanes) noexcept { eightLanes = shouldUseEightLanes; }
+
     int getNumChannels() const noexcept { return numChannels; }
     int getSmoothingSamples() const noexcept { return smoothingSamples; }
     bool isSmoothing() const noexcept { return remaining > 0; }
@@ -64,6 +68,7 @@ private:
     int smoothingSamples = 0;
     int remaining = 0;
     bool hasParameters = false;
+    bool eightLanes = true;
     Parameters current;
     Parameters target;
     Coefficients coefficients;

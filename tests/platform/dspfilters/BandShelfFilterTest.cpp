@@ -1,9 +1,12 @@
 #include "platform/dspfilters/BandShelfFilter.h"
 
+#include "engine/dsp/VectorMath.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -165,4 +168,49 @@ TEST (BandShelfFilter, DesignMatchesTheLibraryFunctions)
             << p.frequency << " Hz at " << rate << ", " << p.gainDb << " dB, " << p.bandwidth << " octaves: b0 " << actual.b0 << " against "
             << expected.b0 << ", a1 " << actual.a1 << " against " << expected.a1 << ", a2 " << actual.a2 << " against " << expected.a2;
     }
+}
+
+// Where the processor runs AVX2 a lone channel's steps take the lanes of one vector: the same
+// samples as the scalar steps, bit for bit, while the filter glides between random settings,
+// over call lengths from empty to a few hundred samples and through silence.
+TEST (BandShelfFilter, OneChannelInEightLanesMatchesTheScalarSteps)
+{
+    if (! VectorMath::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    std::mt19937 random (47);
+    const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
+    const int total = 20000;
+    std::vector<float> eight ((std::size_t) total);
+
+    for (int i = 0; i < total; ++i)
+        eight[(std::size_t) i] = i % 5000 > 4000 ? 0.0f : (float) uniform (-0.5, 0.5);
+
+    auto scalar = eight;
+    BandShelfFilter wide, narrow;
+    narrow.setEightLanes (false);
+
+    for (auto* f : { &wide, &narrow })
+        f->prepare (1, 2000);
+
+    for (int start = 0; start < total;)
+    {
+        if (random() % 4 == 0)
+        {
+            const double rate = 48000.0;
+            const BandShelfFilter::Parameters p { rate, std::exp (uniform (0.0, std::log (0.5 * rate))), uniform (-24.0, 24.0), uniform (0.0, 4.0) };
+            wide.setParameters (p);
+            narrow.setParameters (p);
+        }
+
+        const int n = std::min ((int) (random() % 4 == 0 ? random() % 9 : random() % 300), total - start);
+        float* w[] = { eight.data() + start };
+        float* s[] = { scalar.data() + start };
+        wide.process (n, w, 1);
+        narrow.process (n, s, 1);
+        start += n;
+    }
+
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ (std::memcmp (&eight[(std::size_t) i], &scalar[(std::size_t) i], sizeof (float)), 0) << "at " << i << ": " << eight[(std::size_t) i] << " against " << scalar[(std::size_t) i];
 }
