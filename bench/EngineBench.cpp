@@ -25,8 +25,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -55,8 +56,21 @@ bool padsReady (AudioProcessor& p)
 AudioProcessor* makeReadyProcessor()
 {
     auto* p = new AudioProcessor (true, false);
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+
+    // A kit that never loads (a copy of the benchmark away from the build's data folder) would
+    // keep the run waiting for good.
     while (! padsReady (*p))
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+        {
+            std::fprintf (stderr, "The factory kit did not load within a minute; it is looked for as set here:\n%s",
+                          vantor::bench::factoryInstallRegistry().toRawUTF8());
+            std::exit (1);
+        }
+
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
     // Analysis results reach the voices at their first notes.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     return p;

@@ -258,7 +258,8 @@ VANTOR_EIGHT_LANES void TptFilter::runPairEight (TptFilter& first, TptFilter& se
 template <int numChannels>
 VANTOR_LANES_INLINE void TptFilter::runPairWide (TptFilter& a, TptFilter& b, float* const* channels, int start, int count) noexcept
 {
-    const auto joined = [] (const Block& low, const Block& high) {
+    // Inlined like its caller: built apart, a lambda takes the baseline set whatever the caller's.
+    const auto joined = [] (const Block& low, const Block& high) __attribute__ ((always_inline)) {
         Block8 j;
         j.fromS1 = join (low.fromS1, high.fromS1);
         j.fromS2 = join (low.fromS2, high.fromS2);
