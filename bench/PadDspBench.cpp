@@ -141,22 +141,17 @@ static void ResamplerBlock (benchmark::State& state)
 }
 BENCHMARK (ResamplerBlock)->Arg (50)->Arg (100)->Arg (200);
 
-// The pan law over a block of a 5 ms pan ramp, both sides, as a voice applies it while the
-// pan moves (a slow move within a table cell, and a full swing).
+// The pan law over a block of a 5 ms pan ramp, both sides mixed in, as a voice mixes a mono
+// sample while the pan moves (a slow move within a table cell, and a full swing).
 static void PanRampBlock (benchmark::State& state)
 {
     const float step = state.range (0) == 0 ? 2.0e-5f : 1.0f / 240.0f;
-    std::vector<float> ramp ((std::size_t) blockSize), left ((std::size_t) blockSize, 0.5f), right ((std::size_t) blockSize, 0.5f);
+    std::vector<float> source ((std::size_t) blockSize, 0.25f), left ((std::size_t) blockSize, 0.5f), right ((std::size_t) blockSize, 0.5f);
     float position = 0.0f;
 
     for (auto _ : state)
     {
-        fillRamp (position, step, ramp.data(), blockSize);
-        PanLaw::left.lookup (ramp.data(), ramp.data(), (std::size_t) blockSize);
-        juce::FloatVectorOperations::multiply (left.data(), ramp.data(), blockSize);
-        fillRamp (position, step, ramp.data(), blockSize);
-        PanLaw::right.lookup (ramp.data(), ramp.data(), (std::size_t) blockSize);
-        juce::FloatVectorOperations::multiply (right.data(), ramp.data(), blockSize);
+        PanLaw::addRamped (left.data(), right.data(), source.data(), source.data(), position, step, 0.8f, blockSize);
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
         position = position > 0.9f ? 0.0f : position + 0.01f;

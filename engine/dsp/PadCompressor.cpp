@@ -176,9 +176,15 @@ struct Follower
 template <typename F>
 struct Compression
 {
-    const PadCompressor& compressor;
+    VANTOR_LANES_INLINE Compression (const PadCompressor& c, Follower f, float startLevel) noexcept
+        : follow (f), level (startLevel), curve (c), makeup (F {} + c.getSettings().makeup)
+    {
+    }
+
     Follower follow;
     float level;
+    const GainCurve<F> curve;
+    const F makeup;
     F highest = F {} + 0.0f, lowest = F {} + 1.0f;
 
     // The levels and gains (times the make-up) of the first whole groups of a chunk, as many as
@@ -188,8 +194,6 @@ struct Compression
     VANTOR_LANES_INLINE int groups (const float* in, float* gains, int m) noexcept
     {
         constexpr int width = (int) (sizeof (F) / sizeof (float));
-        const GainCurve<F> curve (compressor);
-        const F makeup = F {} + compressor.getSettings().makeup;
         int k = 0;
 
         for (; k + width <= m; k += width)
@@ -199,8 +203,8 @@ struct Compression
                 levels[i] = level = follow (level, in[k + i]);
 
             const F g = curve (levels);
-            highest = VectorMath::select (g > highest, g, highest);
-            lowest = VectorMath::select (g < lowest, g, lowest);
+            highest = VectorMath::maxOf (g, highest);
+            lowest = VectorMath::minOf (g, lowest);
             const F applied = g * makeup;
             std::memcpy (gains + k, &applied, sizeof applied);
         }
@@ -228,9 +232,8 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
     constexpr int chunk = 64;
     alignas (32) float gains[chunk];
     const float* detector = channels[0] + start;
-    Compression<F> wide { compressor, follow, envelope };
-    Compression<VectorMath::Float4> four { compressor, follow, envelope };
-    const GainCurve<> curve (compressor);
+    Compression<F> wide (compressor, follow, envelope);
+    Compression<VectorMath::Float4> four (compressor, follow, envelope);
     const float makeup = compressor.getSettings().makeup;
 
     for (int done = 0; done < numSamples; done += chunk)
@@ -253,7 +256,7 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
             for (int i = 0; k + i < m; ++i)
                 levels[i] = wide.level = follow (wide.level, in[k + i]);
 
-            const VectorMath::Float4 g = curve (levels);
+            const VectorMath::Float4 g = four.curve (levels);
 
             for (int i = 0; k + i < m; ++i)
             {
@@ -273,21 +276,13 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
         four.extremes (maxGain, minGain);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
 VANTOR_EIGHT_LANES void compressChunksEight (const PadCompressor& compressor, Follower follow, float* const* channels,
-                                                           int numChannels, int start, int numSamples, float& envelope, float& maxGain,
-                                                           float& minGain) noexcept
+                                          int numChannels, int start, int numSamples, float& envelope, float& maxGain,
+                                          float& minGain) noexcept
 {
     compressChunks<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
 }
-
-#endif
 } // namespace
-
-bool PadCompressor::runsEightLanes() noexcept
-{
-    return VectorMath::runsEightLanes();
-}
 
 void PadCompressor::updateCoefficients() noexcept
 {
@@ -303,7 +298,7 @@ void PadCompressor::updateCoefficients() noexcept
 
 void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
 {
-    process (info, runsEightLanes());
+    process (info, true);
 }
 
 void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eightLanes) noexcept
@@ -321,11 +316,9 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eigh
         float* const* channels = buffer.getArrayOfWritePointers();
         const Follower follow { attackCoefficient, releaseCoefficient };
 
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (eightLanes && runsEightLanes())
+        if (eightLanes && VectorMath::runsEightLanes())
             compressChunksEight (*this, follow, channels, numChannels, info.startSample, info.numSamples, envelope, maxGain, minGain);
         else
-#endif
             compressChunks<VectorMath::Float4> (*this, follow, channels, numChannels, info.startSample, info.numSamples, envelope, maxGain,
                                                 minGain);
     }
@@ -337,15 +330,11 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eigh
 void PadCompressor::followLevels (const float* detector, float* levels, int numSamples) noexcept
 {
     updateCoefficients();
-    const float attack = attackCoefficient, release = releaseCoefficient;
+    const Follower follow { attackCoefficient, releaseCoefficient };
     float level = envelope;
 
     for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = std::abs (detector[i]);
-        level = x > level ? x + (level - x) * attack : x + (level - x) * release;
-        levels[i] = level;
-    }
+        levels[i] = level = follow (level, detector[i]);
 
     envelope = level;
 }

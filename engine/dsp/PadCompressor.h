@@ -35,7 +35,6 @@ public:
     // The same with the gain curve four levels at a time, or eight where the processor runs
     // AVX2 (as process() does there): the results are the same bit for bit.
     void process (const juce::AudioSourceChannelInfo& info, bool eightLanes) noexcept;
-    static bool runsEightLanes() noexcept;
 
     // The two halves of process() apart, for measuring one signal under several curves: the
     // follower's levels of a detector run (continuing from the last call), then the gains the

@@ -50,7 +50,7 @@ VANTOR_LANES_INLINE int addRampedGroups (float* destLeft, float* destRight, cons
     const CurveTable& right = PanLaw::right;
     const bool shared = left.sharesCellsWith (right);
     const bool scaled = gain != 1.0f;
-    const F start8 = F {} + start, step8 = F {} + step, gain8 = F {} + gain;
+    const F starts = F {} + start, steps = F {} + step, gains = F {} + gain;
     F index;
     for (int k = 0; k < width; ++k)
         index[k] = (float) (first + k);
@@ -59,7 +59,7 @@ VANTOR_LANES_INLINE int addRampedGroups (float* destLeft, float* destRight, cons
 
     for (; i + width <= n; i += width)
     {
-        const F position = start8 + index * step8;
+        const F position = starts + index * steps;
         index += F {} + (float) width;
         I cell;
         F fraction;
@@ -73,8 +73,8 @@ VANTOR_LANES_INLINE int addRampedGroups (float* destLeft, float* destRight, cons
 
         if (scaled)
         {
-            gainLeft *= gain8;
-            gainRight *= gain8;
+            gainLeft *= gains;
+            gainRight *= gains;
         }
 
         mixGroup (destLeft + i, srcLeft + i, gainLeft);
@@ -84,13 +84,11 @@ VANTOR_LANES_INLINE int addRampedGroups (float* destLeft, float* destRight, cons
     return i;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
 VANTOR_EIGHT_LANES int addRampedEight (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step,
                                        float gain, int n) noexcept
 {
     return addRampedGroups<VectorMath::Float8> (destLeft, destRight, srcLeft, srcRight, start, step, gain, 0, n);
 }
-#endif
 } // namespace
 
 void PanLaw::addRamped (float* destLeft, float* destRight, const float* srcLeft, const float* srcRight, float start, float step, float gain,
@@ -104,10 +102,8 @@ void PanLaw::addRamped (float* destLeft, float* destRight, const float* srcLeft,
 {
     int i = 0;
 
-#if defined(__x86_64__) && defined(__GNUC__)
     if (eightLanes && VectorMath::runsEightLanes())
         i = addRampedEight (destLeft, destRight, srcLeft, srcRight, start, step, gain, n);
-#endif
 
     // Groups of four go on where those of eight ended, then single samples.
     i = addRampedGroups<VectorMath::Float4> (destLeft, destRight, srcLeft, srcRight, start, step, gain, i, n);

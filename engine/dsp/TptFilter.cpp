@@ -210,10 +210,11 @@ void TptFilter::run (TptFilter* const* filters, float* const* channels, int star
         }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
 // The eight-lane types pass only between functions that always inline into one built for AVX2:
 // the calling convention the compiler warns of is never used.
+#if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace
 {
@@ -346,7 +347,6 @@ VANTOR_LANES_INLINE void TptFilter::runPairWide (TptFilter& a, TptFilter& b, flo
             channels[c][start + i] = x;
         }
 }
-#endif
 
 void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const* channels, int numChannels, int start, int count,
                         bool eightLanes) noexcept
@@ -371,11 +371,7 @@ void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const*
     for (int f = 0; f < numFilters; ++f)
         alike = alike && same (filters[f]->states[0], filters[f]->states[1]);
 
-#if defined(__x86_64__) && defined(__GNUC__)
     const bool eight = numFilters == 2 && eightLanes && VectorMath::runsEightLanes();
-#else
-    const bool eight = false;
-#endif
 
     if (numChannels == 2 && ! alike)
     {

@@ -85,7 +85,7 @@ private:
                         bool eightLanes) noexcept;
 
     // run<2, numChannels> in eight lanes (AVX2), the same bit for bit: one channel's two filters
-    // side by side, the second a block behind the first; two channels' each filter side by side.
+    // side by side, the second two blocks behind the first; two channels' each filter side by side.
     VANTOR_EIGHT_LANES static void runPairEight (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start,
                                                  int count) noexcept;
     // Its body, inlined into it: the eight-lane values pass only between functions that inline.

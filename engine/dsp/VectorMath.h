@@ -26,7 +26,8 @@ typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
 
 #define VANTOR_LANES_INLINE inline __attribute__ ((always_inline))
 
-// The eight-lane code's functions: built for AVX2, called only where runsEightLanes().
+// The eight-lane code's functions: built for AVX2 on x86-64, and called only where
+// runsEightLanes(), which is false on every other processor.
 #if defined(__x86_64__) && defined(__GNUC__)
  #define VANTOR_EIGHT_LANES __attribute__ ((target ("avx2")))
 #else

@@ -256,10 +256,11 @@ void runStereo (const Kernel& k, float* left, float* right, int count, __m128d& 
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
 // The eight-lane types pass only between functions that always inline into one built for AVX2:
 // the calling convention the compiler warns of is never used.
+#if defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 typedef double Double4 __attribute__ ((vector_size (32)));
 
@@ -315,7 +316,6 @@ VANTOR_EIGHT_LANES void runMonoEight (const Kernel& k, bool withC1, float* sampl
     else
         runMonoWide<false> (k, samples, count, w1, w2);
 }
-#endif
 
 void flush (double& v) noexcept
 {
@@ -361,13 +361,11 @@ void BandShelfFilter::run (int start, int count, float* const* channels, int cha
         {
             State& s = states[(std::size_t) channel];
 
-#if defined(__x86_64__) && defined(__GNUC__)
             if (eightLanes && VectorMath::runsEightLanes())
             {
                 runMonoEight (k, withC1, channels[channel] + start, count, s.w1, s.w2);
                 continue;
             }
-#endif
 
             if (withC1)
                 runMono<true> (k, channels[channel] + start, count, s.w1, s.w2);

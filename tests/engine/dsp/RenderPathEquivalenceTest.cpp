@@ -623,7 +623,7 @@ TEST (RenderPathEquivalence, CompressorMatchesItsGainCurveAtRandomBlocks)
 // lengths and positions, mono and stereo, loud, quiet and silent stretches.
 TEST (RenderPathEquivalence, CompressorEightLanesMatchFour)
 {
-    if (! PadCompressor::runsEightLanes())
+    if (! VectorMath::runsEightLanes())
         GTEST_SKIP() << "this processor has no AVX2";
 
     juce::Random random (31);
