@@ -227,9 +227,12 @@ TEST_F (PadPlaybackThreaded, ViewsReadVoicesWhileBlocksRun)
         pads.push_back (addPad (pad, constant (0.5f, 2000)));
 
     std::atomic<bool> running { true };
+    std::atomic<int> looks { 0 };
     std::thread audio ([&] {
         juce::AudioBuffer<float> out (numOutputChannels, block);
-        for (int b = 0; b < 2000; ++b)
+        // The blocks go on until the views have looked a while too: on a busy machine the
+        // looking thread may not run at all during the first 2000.
+        for (int b = 0; b < 2000 || (looks.load() < 200 && b < 200000); ++b)
         {
             juce::MidiBuffer midi;
             if (b % 3 == 0)
@@ -243,6 +246,7 @@ TEST_F (PadPlaybackThreaded, ViewsReadVoicesWhileBlocksRun)
     float furthest = 0.0f;
     while (running)
     {
+        ++looks;
         for (auto& sound : pads)
             if (auto* voice = dispatcher().findNewestVoiceFor (sound))
             {
