@@ -8,6 +8,7 @@
 
 #include "engine/core/LogLine.h"
 #include "engine/core/MessageThread.h"
+#include "engine/core/PluginMessageThread.h"
 #include "engine/dsp/VoiceSum.h"
 #include "engine/pads/MuteState.h"
 #include "engine/pads/PadParameters.h"
@@ -143,6 +144,7 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
             stateRefreshTimer.startTimer (stateRefreshIntervalMs);
     });
     refreshLatestStateDocument();
+    PluginMessageThread::noteLater();
 
     // Only now, so that building the initial state does not count as an edit.
     stateTree.addListener (&unsavedChanges);
@@ -1111,6 +1113,7 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         auto request = std::make_shared<Request>();
         TrackedPointer<AudioProcessor> self (this);
         juce::MessageManager::callAsync ([request, self] {
+            PluginMessageThread::noteCurrentThread();
             if (auto* p = self.get())
             {
                 p->runPendingRestore();
@@ -1119,18 +1122,22 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             request->done.signal();
         });
 
-        if (request->done.wait (stateRequestTimeoutMs) && request->text.isNotEmpty())
+        const auto timeout = stateRequestTimeout();
+        if (request->done.wait (timeout) && request->text.isNotEmpty())
         {
             text = request->text;
         }
-        else if (auto pending = getPendingRestoreData())
-        {
-            // The host's latest restore has not run yet: that is the state it expects back.
-            destData = *pending;
-            return;
-        }
         else
         {
+            if (! isPlayingOnThisThread())
+                VANTOR_LOG (2) << "The message thread did not write the state within" << timeout << "ms: the host gets the latest document";
+
+            if (auto pending = getPendingRestoreData())
+            {
+                // The host's latest restore has not run yet: that is the state it expects back.
+                destData = *pending;
+                return;
+            }
             text = latestStateDocument.get();
         }
     }
@@ -1165,6 +1172,7 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto finished = std::make_shared<juce::WaitableEvent>();
     TrackedPointer<AudioProcessor> self (this);
     const bool posted = juce::MessageManager::callAsync ([self, finished] {
+        PluginMessageThread::noteCurrentThread();
         if (auto* p = self.get())
             p->runPendingRestore();
         finished->signal();
@@ -1181,9 +1189,15 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    if (! finished->wait (stateRequestTimeoutMs))
-        VANTOR_LOG (2) << "The message thread did not restore the state within" << stateRequestTimeoutMs
+    const auto timeout = stateRequestTimeout();
+    if (! finished->wait (timeout))
+        VANTOR_LOG (2) << "The message thread did not restore the state within" << timeout
                        << "ms: the restore finishes when it gets to it";
+}
+
+int AudioProcessor::stateRequestTimeout()
+{
+    return PluginMessageThread::isModulesOwn() ? ownThreadStateRequestTimeoutMs : stateRequestTimeoutMs;
 }
 
 void AudioProcessor::runPendingRestore()

@@ -418,6 +418,54 @@ TEST (ProcessorKitStateThreaded, RestoreWhileTheMessageThreadIsBusyFinishesLater
     EXPECT_TRUE (hasMeta (processor, "newer"));
 }
 
+// A plug-in without an editor runs its messages on a thread of its own, which no host holds up:
+// a host thread asking for the state while that thread is busy past the usual bound waits for
+// the state as it is, rather than taking the latest document.
+TEST (ProcessorKitStateThreaded, AMessageThreadOfTheModulesOwnIsWaitedForPastTheBound)
+{
+    FactoryInstall install;
+    AudioProcessor processor (true, false);
+    ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000));
+    auto* messages = juce::MessageManager::getInstance();
+
+    struct OwnMessageThread : juce::Thread
+    {
+        OwnMessageThread() : juce::Thread ("own messages") {}
+        void run() override
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            running.signal();
+            while (! threadShouldExit())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+        juce::WaitableEvent running;
+    } own;
+    own.startThread();
+    ASSERT_TRUE (own.running.wait (5000));
+    // A request the thread answers at once lets the processor see whose thread it is.
+    stateText (processor);
+
+    juce::Random random (3);
+    const auto saved = scrambleParameters (processor, random, true);
+    const int busyMs = AudioProcessor::stateRequestTimeoutMs + 600;
+    messages->callAsync ([busyMs] { juce::Thread::sleep (busyMs); });
+
+    LogLine::Capture capture;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto document = stateText (processor);
+    const auto millis = juce::Time::getMillisecondCounterHiRes() - start;
+
+    own.signalThreadShouldExit();
+    ASSERT_TRUE (own.stopThread (5000));
+    messages->setCurrentThreadAsMessageThread();
+
+    EXPECT_GE (millis, busyMs - 50.0);
+    EXPECT_TRUE (capture.linesContaining ("did not write the state within").empty());
+    scrambleParameters (processor, random, false);
+    restore (processor, document);
+    EXPECT_EQ (countDifferent (processor, saved), 0);
+}
+
 TEST (ProcessorKitStateThreaded, RestoresThatMustNotWait)
 {
     FactoryInstall install;

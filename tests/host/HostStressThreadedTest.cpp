@@ -100,9 +100,18 @@ TEST_P (HostStressThreaded, StateRestoredFromAnotherThreadWhilePlaying)
         juce::MemoryBlock state;
         instance->getStateInformation (state);
         instance->setStateInformation (state.getData(), (int) state.getSize());
+        // The pads load and analyse again: the state once it no longer changes, however slow the machine.
         pumpFor (1000);
         states.emplace_back();
         instance->getStateInformation (states.back());
+        juce::MemoryBlock later;
+        ASSERT_TRUE (pumpUntil ([&] {
+            pumpFor (500);
+            instance->getStateInformation (later);
+            const bool same = later == states.back();
+            states.back() = later;
+            return same;
+        }, 30000)) << i;
     }
 
     // With the editor open each restore from another thread waits out its bound (a second).
@@ -124,7 +133,7 @@ TEST_P (HostStressThreaded, StateRestoredFromAnotherThreadWhilePlaying)
         }
         done = true;
     });
-    const bool finished = pumpUntil ([&] { return done.load(); }, 30000);
+    const bool finished = pumpUntil ([&] { return done.load(); }, 60000);
     host.join();
     ASSERT_TRUE (finished);
 
@@ -132,7 +141,7 @@ TEST_P (HostStressThreaded, StateRestoredFromAnotherThreadWhilePlaying)
     const bool identical = pumpUntil ([&] {
         instance->getStateInformation (savedBack);
         return savedBack == last;
-    }, 5000);
+    }, 30000);
     EXPECT_TRUE (audio.waitForBlocks (10));
     audio.stop();
 
