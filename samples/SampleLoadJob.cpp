@@ -75,7 +75,9 @@ bool aiffCountsFitTheirChunks (juce::InputStream& input)
 }
 
 // Reads the stream to its end into bytes (at most expected of them): false when it cannot be held.
-bool readWhole (juce::InputStream& stream, juce::int64 expected, juce::MemoryBlock& bytes)
+// Reads into the block from its start and gives how many bytes arrived (0 when allocation fails);
+// the block only ever grows, so the room it had stays for the next read.
+size_t readWhole (juce::InputStream& stream, juce::int64 expected, juce::MemoryBlock& bytes)
 {
     // A kit entry's length is only what its archive claims: the block grows with what really
     // arrives, from a first step no larger than a megabyte. Reads go straight into the block, in
@@ -85,12 +87,12 @@ bool readWhole (juce::InputStream& stream, juce::int64 expected, juce::MemoryBlo
     juce::int64 got = 0;
     try
     {
-        bytes.setSize ((size_t) std::min (expected, firstStep), false);
+        bytes.ensureSize ((size_t) std::min (expected, firstStep), false);
         while (got < expected)
         {
             if (got == (juce::int64) bytes.getSize())
-                bytes.setSize ((size_t) std::min (expected, 2 * got), false);
-            const auto room = (int) std::min<juce::int64> ((juce::int64) bytes.getSize() - got, largestRead);
+                bytes.ensureSize ((size_t) std::min (expected, 2 * got), false);
+            const auto room = (int) std::min<juce::int64> (std::min ((juce::int64) bytes.getSize(), expected) - got, largestRead);
             const int n = stream.read (static_cast<char*> (bytes.getData()) + got, room);
             if (n <= 0)
                 break;
@@ -99,12 +101,11 @@ bool readWhole (juce::InputStream& stream, juce::int64 expected, juce::MemoryBlo
     }
     catch (const std::bad_alloc&)
     {
-        return false;
+        return 0;
     }
 
     // A file that shrank meanwhile gives what it has.
-    bytes.setSize ((size_t) juce::jmax<juce::int64> (0, got), false);
-    return got > 0;
+    return (size_t) juce::jmax<juce::int64> (0, got);
 }
 
 enum class Decoding { done, stopped, failed };
@@ -268,16 +269,30 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop, ju
 
     // Read once, whole: decoding and the digest share the bytes instead of each reading the file,
     // or inflating the kit entry, in small pieces.
+    // The bytes go into a block this thread keeps for the next sample: fresh memory costs a page
+    // fault for every page it touches, which is more than reading the bytes. A large block is
+    // let go once its sample is decoded.
+    thread_local juce::MemoryBlock kept;
+    const struct LetGoOfLarge
+    {
+        ~LetGoOfLarge()
+        {
+            if (kept.getSize() > keptReadBytes)
+                kept.reset();
+        }
+    } letGoOfLarge;
+
     std::optional<juce::MD5> wholeDigest;
     if (totalBytes > 0 && totalBytes <= wholeReadLimit)
     {
-        juce::MemoryBlock bytes;
-        if (! readWhole (*stream, totalBytes, bytes))
+        const auto got = readWhole (*stream, totalBytes, kept);
+        if (got == 0)
             return fail (SampleSource::LoadErrorType::entryUnreadable);
         if (const auto* entry = dynamic_cast<SampleInputStream*> (stream.get()); entry != nullptr && entry->isDamaged())
             return fail (SampleSource::LoadErrorType::entryUnreadable);
-        wholeDigest = juce::MD5 (bytes.getData(), bytes.getSize());
-        stream = std::make_unique<juce::MemoryInputStream> (std::move (bytes));
+        wholeDigest = juce::MD5 (kept.getData(), got);
+        // The reader that owns this stream is gone before the block is used again.
+        stream = std::make_unique<juce::MemoryInputStream> (kept.getData(), got, false);
     }
     const auto boundBytes = stream->getTotalLength();
 

@@ -66,6 +66,8 @@ public:
     // A sample of up to this many bytes is read into memory whole, once, for decoding and its
     // digest alike; a larger one is streamed, and read again for the digest.
     static constexpr juce::int64 defaultWholeReadLimit = 64 * 1024 * 1024;
+    // The most a loading thread keeps of its read block between samples.
+    static constexpr size_t keptReadBytes = 1024 * 1024;
 
     // Decodes the source into the result; false when asked to stop. Any thread.
     static bool load (Result& result, const std::function<bool()>& shouldStop, juce::int64 wholeReadLimit = defaultWholeReadLimit);

@@ -6,8 +6,9 @@
 
 // A stereo 32-bit float WAV file written block by block: the interleaving is one plain loop,
 // where the framework's writer converts sample by sample through its generic converters, and
-// the frames go to the stream a megabyte at a time, which a file stream hands to the system
-// without copying them into its own buffer.
+// the frames go to the stream 128 KiB at a time, which a file stream hands to the system
+// without copying them into its own buffer. A larger buffer only costs the process a page
+// fault for each of its pages.
 class FloatWavWriter
 {
 public:
@@ -22,7 +23,7 @@ public:
 
 private:
     static constexpr int headerBytes = 44;
-    static constexpr int chunkFrames = 128 * 1024;
+    static constexpr int chunkFrames = 16 * 1024;
 
     bool writePending();
 
