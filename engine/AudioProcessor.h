@@ -9,6 +9,7 @@
 #include "engine/BlockTimer.h"
 #include "engine/channels/MessageChannel.h"
 #include "engine/channels/UIThreadMessageChannelConsumer.h"
+#include "engine/core/ProcessorCores.h"
 #include "engine/core/Object.h"
 #include "engine/core/Timer.h"
 #include "engine/core/TrackedPointer.h"
@@ -282,7 +283,7 @@ private:
     juce::ValueTree kitTree { "kit" };
     UIThreadMessageChannelConsumer uiConsumer;
     juce::ThreadPool loadingPool { 1 };
-    juce::ThreadPool analysisPool { juce::jmax (1, juce::SystemStats::getNumCpus()) };
+    juce::ThreadPool analysisPool { ProcessorCores::count() };
     SampleResourceRegistry sampleResources { &loadingPool };
     LocationContextUpdater locationContextUpdater;
     std::unique_ptr<VoiceDispatcher> voiceDispatcher;

@@ -1,5 +1,7 @@
 #include "samples/UIProcessingThreadPool.h"
 
+#include "engine/core/ProcessorCores.h"
+
 #include <atomic>
 #include <thread>
 
@@ -27,7 +29,7 @@ struct SpinLock
 } // namespace
 
 UIProcessingThreadPool::UIProcessingThreadPool()
-    : pool (juce::jmax (1, juce::SystemStats::getNumCpus()))
+    : pool (ProcessorCores::count())
 {
 }
 

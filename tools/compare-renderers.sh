@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays the same song on the same samples through Vantor's offline renderer and DrumGizmo's
 # command-line renderer, whole processes alternated, and prints CPU time, wall time and peak
-# memory of each run side by side with their medians.
+# memory of each run side by side with their medians, then the time each takes to load the kit.
 #
 #   tools/compare-renderers.sh [--pairs 7] [--block 256] [--build build] [--drumgizmo-speed 2]
 #                              [--kit kit.vantor | sample1 ... sample16]
@@ -110,4 +110,40 @@ with open(os.path.join(work, "vantor.log")) as log:
     lines = [l.strip() for l in log if l.startswith("kit ready")]
 if lines:
     print("Vantor's last run:", lines[-1])
+
+# The kits' loads side by side: Vantor's from the start of its kit's load until every pad is
+# loaded and analysed, as it reports it; DrumGizmo's from its "Loading drumkit" line to its
+# "done", read through a terminal so that each line comes when it is printed.
+import pty, re, select
+
+def drumgizmo_load(argv):
+    master, slave = pty.openpty()
+    child = subprocess.Popen(argv, stdout=slave, stderr=slave, stdin=subprocess.DEVNULL)
+    os.close(slave)
+    text, began, ended = b"", None, None
+    while True:
+        ready, _, _ = select.select([master], [], [], 30)
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        text += chunk
+        now = time.monotonic()
+        if began is None and b"Loading drumkit" in text:
+            began = now
+        if began is not None and ended is None and re.search(rb"[\r\n]done[\r\n]", text):
+            ended = now
+    os.close(master)
+    child.wait()
+    return (ended - began) * 1000.0 if began is not None and ended is not None else None
+
+vantor_loads = [float(m.group(1)) for l in lines if (m := re.search(r"\(([0-9.]+) ms from the start of the kit's load\)", l))]
+drumgizmo_loads = [t for t in (drumgizmo_load(commands["DrumGizmo"]) for _ in range(pairs)) if t is not None]
+if vantor_loads and drumgizmo_loads:
+    print(f"Kit load, ms: Vantor median {statistics.median(vantor_loads):.1f} ({min(vantor_loads):.1f} to {max(vantor_loads):.1f}), "
+          f"DrumGizmo median {statistics.median(drumgizmo_loads):.1f} ({min(drumgizmo_loads):.1f} to {max(drumgizmo_loads):.1f})")
 EOF

@@ -172,8 +172,11 @@ int run (const juce::StringArray& args)
                                                                      .getParentDirectory().getParentDirectory().getChildFile ("data").getFullPathName() + "\n");
     AudioProcessor processor (kitPath.isEmpty(), false);
 
+    // The kit's own load, the span another renderer reports as its loading, without building the processor.
+    auto kitStarted = started;
     if (kitPath.isNotEmpty())
     {
+        kitStarted = juce::Time::getHighResolutionTicks();
         auto kit = std::make_shared<Kit> (kitFile);
         LoadError error;
         if (! kitFile.existsAsFile() || ! kit->load (&error, false))
@@ -204,6 +207,7 @@ int run (const juce::StringArray& args)
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
     const double kitReady = millisecondsSince (started);
+    const double kitLoaded = millisecondsSince (kitStarted);
 
     auto writeStarted = juce::Time::getHighResolutionTicks();
     output.deleteFile();
@@ -264,9 +268,10 @@ int run (const juce::StringArray& args)
     const double renderMs = juce::Time::highResolutionTicksToSeconds (renderTicks) * 1000.0;
     const double writeMs = juce::Time::highResolutionTicksToSeconds (writeTicks) * 1000.0;
     const double blocks = (double) frames / block;
-    std::printf ("kit ready %.1f ms, rendered %.2f s of audio in %.1f ms (%.0fx real time, %d-sample blocks at %.0f Hz, "
+    const auto fromLoad = kitPath.isEmpty() ? juce::String() : " (" + juce::String (kitLoaded, 1) + " ms from the start of the kit's load)";
+    std::printf ("kit ready %.1f ms%s, rendered %.2f s of audio in %.1f ms (%.0fx real time, %d-sample blocks at %.0f Hz, "
                  "%.1f voices busy per block), written in %.1f ms\n",
-                 kitReady, seconds, renderMs, seconds * 1000.0 / std::max (1e-3, renderMs), block, rate,
+                 kitReady, fromLoad.toRawUTF8(), seconds, renderMs, seconds * 1000.0 / std::max (1e-3, renderMs), block, rate,
                  blocks > 0 ? (double) voiceBlocks / blocks : 0.0, writeMs);
     return 0;
 }

@@ -11,7 +11,7 @@ TEST (UIProcessingThreadPool, SharedByHoldersAndDeletedWithTheLast)
     auto* first = UIProcessingThreadPool::getInstance();
     auto* second = UIProcessingThreadPool::getInstance();
     EXPECT_EQ (first, second);
-    EXPECT_EQ (first->pool.getNumThreads(), juce::jmax (1, juce::SystemStats::getNumCpus()));
+    EXPECT_EQ (first->pool.getNumThreads(), juce::jmax (1, juce::SystemStats::getNumCpus())); // one thread per core, as the framework counts them
     EXPECT_EQ (first->getTypeName(), "UIProcessingThreadPool");
 
     bool deleted = false;
