@@ -46,12 +46,12 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
     constexpr float lowThreshold = 0.2511886f, highThreshold = 0.0056234f;
     std::vector<float> spectrum ((size_t) bins, 0.0f);
     std::vector<float> transform ((size_t) fftSize, 0.0f);
-    juce::dsp::WindowingFunction<float> window ((size_t) bins, juce::dsp::WindowingFunction<float>::blackman, true);
     // The frame is real: its 4096-point transform is taken from a 2048-point complex one of
     // its even and odd samples, half the work of transforming it as complex.
-    // Shared by every job: the transform's tables and the twiddles of the real split.
+    // Shared by every job: the window, the transform's tables and the twiddles of the real split.
     struct Tables
     {
+        juce::dsp::WindowingFunction<float> window { (size_t) bins, juce::dsp::WindowingFunction<float>::blackman, true };
         ComplexFft fft { 11 };
         std::vector<float> twiddleRe, twiddleIm;
         std::vector<int> placeOfPair;
@@ -67,6 +67,7 @@ bool ToneParametersAnalyzerJob::measure (const std::function<bool()>& shouldStop
         }
     };
     static const Tables tables;
+    const auto& window = tables.window;
     const auto& fft = tables.fft;
     const auto& twiddleRe = tables.twiddleRe;
     const auto& twiddleIm = tables.twiddleIm;

@@ -276,6 +276,53 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
         four.extremes (maxGain, minGain);
 }
 
+// The decibels of whole groups of levels; gives how many it took.
+template <typename F>
+VANTOR_LANES_INLINE int decibelsGroups (const float* levels, float* decibels, int numSamples) noexcept
+{
+    constexpr int width = (int) (sizeof (F) / sizeof (float));
+    int k = 0;
+    for (; k + width <= numSamples; k += width)
+    {
+        F x;
+        std::memcpy (&x, levels + k, sizeof x);
+        const F db = GainCurve<F>::decibels (x);
+        std::memcpy (decibels + k, &db, sizeof db);
+    }
+    return k;
+}
+
+// The gains of whole groups of levels from their decibels; a group below the knee takes no
+// exponentials, and a lane below it gives 1 in any group. Gives how many it took.
+template <typename F>
+VANTOR_LANES_INLINE int gainGroups (const PadCompressor& compressor, const float* levels, const float* decibels, float* gains,
+                                    int numSamples) noexcept
+{
+    constexpr int width = (int) (sizeof (F) / sizeof (float));
+    const GainCurve<F> curve (compressor);
+    int k = 0;
+    for (; k + width <= numSamples; k += width)
+    {
+        F x, db;
+        std::memcpy (&x, levels + k, sizeof x);
+        std::memcpy (&db, decibels + k, sizeof db);
+        const F g = curve.belowKnee (x) ? GainCurve<F>::all (1.0f) : curve.fromDecibels (x, db);
+        std::memcpy (gains + k, &g, sizeof g);
+    }
+    return k;
+}
+
+VANTOR_EIGHT_LANES int decibelsGroupsEight (const float* levels, float* decibels, int numSamples) noexcept
+{
+    return decibelsGroups<VectorMath::Float8> (levels, decibels, numSamples);
+}
+
+VANTOR_EIGHT_LANES int gainGroupsEight (const PadCompressor& compressor, const float* levels, const float* decibels, float* gains,
+                                        int numSamples) noexcept
+{
+    return gainGroups<VectorMath::Float8> (compressor, levels, decibels, gains, numSamples);
+}
+
 VANTOR_EIGHT_LANES void compressChunksEight (const PadCompressor& compressor, Follower follow, float* const* channels,
                                           int numChannels, int start, int numSamples, float& envelope, float& maxGain,
                                           float& minGain) noexcept
@@ -366,29 +413,25 @@ void PadCompressor::gainsForLevels (const float* levels, float* gains, int numSa
 
 void PadCompressor::decibelsOfLevels (const float* levels, float* decibels, int numSamples) noexcept
 {
-    for (int k = 0; k + 4 <= numSamples; k += 4)
-    {
-        VectorMath::Float4 x;
-        std::memcpy (&x, levels + k, sizeof x);
-        const VectorMath::Float4 db = GainCurve<>::decibels (x);
-        std::memcpy (decibels + k, &db, sizeof db);
-    }
+    decibelsOfLevels (levels, decibels, numSamples, true);
+}
+
+void PadCompressor::decibelsOfLevels (const float* levels, float* decibels, int numSamples, bool eightLanes) noexcept
+{
+    // A tail shorter than four is left: gainsForLevels takes its decibels itself.
+    const int k = eightLanes && VectorMath::runsEightLanes() ? decibelsGroupsEight (levels, decibels, numSamples) : 0;
+    decibelsGroups<VectorMath::Float4> (levels + k, decibels + k, numSamples - k);
 }
 
 void PadCompressor::gainsForLevels (const float* levels, const float* decibels, float* gains, int numSamples) const noexcept
 {
-    const GainCurve<> curve (*this);
-    int k = 0;
+    gainsForLevels (levels, decibels, gains, numSamples, true);
+}
 
-    for (; k + 4 <= numSamples; k += 4)
-    {
-        VectorMath::Float4 x;
-        std::memcpy (&x, levels + k, sizeof x);
-        VectorMath::Float4 db;
-        std::memcpy (&db, decibels + k, sizeof db);
-        const VectorMath::Float4 g = curve.belowKnee (x) ? VectorMath::splat (1.0f) : curve.fromDecibels (x, db);
-        std::memcpy (gains + k, &g, sizeof g);
-    }
+void PadCompressor::gainsForLevels (const float* levels, const float* decibels, float* gains, int numSamples, bool eightLanes) const noexcept
+{
+    int k = eightLanes && VectorMath::runsEightLanes() ? gainGroupsEight (*this, levels, decibels, gains, numSamples) : 0;
+    k += gainGroups<VectorMath::Float4> (*this, levels + k, decibels + k, gains + k, numSamples - k);
 
     // The short tail as gainsForLevels pads it.
     if (k < numSamples)

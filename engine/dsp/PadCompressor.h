@@ -45,6 +45,10 @@ public:
     // one run of levels: the logarithms are taken once.
     static void decibelsOfLevels (const float* levels, float* decibels, int numSamples) noexcept;
     void gainsForLevels (const float* levels, const float* decibels, float* gains, int numSamples) const noexcept;
+    // Both eight levels at a time where the processor runs AVX2 and eightLanes is set (as the
+    // two above do there), four otherwise: the results are the same bit for bit.
+    static void decibelsOfLevels (const float* levels, float* decibels, int numSamples, bool eightLanes) noexcept;
+    void gainsForLevels (const float* levels, const float* decibels, float* gains, int numSamples, bool eightLanes) const noexcept;
     // Levels below this have a gain of exactly 1.
     float getUnityLimit() const noexcept;
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -657,6 +659,39 @@ TEST (RenderPathEquivalence, CompressorEightLanesMatchFour)
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < offset + total; ++i)
                 ASSERT_EQ (eight.getSample (c, i), four.getSample (c, i)) << "round " << round << ", channel " << c << " at " << i;
+    }
+}
+
+// The analyses' halves of the compressor: decibels and gains eight levels at a time against
+// four, over runs of random lengths and offsets, byte for byte.
+TEST (RenderPathEquivalence, CompressorGainsForLevelsInEightLanesMatchFour)
+{
+    if (! VectorMath::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    juce::Random random (37);
+
+    for (int round = 0; round < 24; ++round)
+    {
+        PadCompressor compressor;
+        compressor.prepare (48000.0);
+        compressor.setParameters (randomCompressorSettings (random, round));
+        const auto signal = randomCompressorSignal (random, 1, 4000, true);
+        std::vector<float> levels ((size_t) signal.getNumSamples());
+        compressor.followLevels (signal.getReadPointer (0), levels.data(), signal.getNumSamples());
+
+        for (int start = 0; start < (int) levels.size();)
+        {
+            const int n = std::min (random.nextInt (4) == 0 ? 1 + random.nextInt (11) : 1 + random.nextInt (300), (int) levels.size() - start);
+            std::vector<float> dbWide ((size_t) n, -7.0f), dbFour ((size_t) n, -7.0f), wide ((size_t) n), four ((size_t) n);
+            PadCompressor::decibelsOfLevels (levels.data() + start, dbWide.data(), n, true);
+            PadCompressor::decibelsOfLevels (levels.data() + start, dbFour.data(), n, false);
+            compressor.gainsForLevels (levels.data() + start, dbWide.data(), wide.data(), n, true);
+            compressor.gainsForLevels (levels.data() + start, dbFour.data(), four.data(), n, false);
+            ASSERT_EQ (std::memcmp (dbWide.data(), dbFour.data(), (size_t) n * sizeof (float)), 0) << "round " << round << " at " << start;
+            ASSERT_EQ (std::memcmp (wide.data(), four.data(), (size_t) n * sizeof (float)), 0) << "round " << round << " at " << start;
+            start += n;
+        }
     }
 }
 
