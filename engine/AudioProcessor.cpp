@@ -1122,14 +1122,16 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             request->done.signal();
         });
 
-        const auto timeout = stateRequestTimeout();
+        // A thread that plays neither waits long nor logs: whether it plays is asked before the wait.
+        const bool playing = isPlayingOnThisThread();
+        const auto timeout = stateRequestTimeout (playing);
         if (request->done.wait (timeout) && request->text.isNotEmpty())
         {
             text = request->text;
         }
         else
         {
-            if (! isPlayingOnThisThread())
+            if (! playing)
                 VANTOR_LOG (2) << "The message thread did not write the state within" << timeout << "ms: the host gets the latest document";
 
             if (auto pending = getPendingRestoreData())
@@ -1189,15 +1191,15 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    const auto timeout = stateRequestTimeout();
+    const auto timeout = stateRequestTimeout (false);
     if (! finished->wait (timeout))
         VANTOR_LOG (2) << "The message thread did not restore the state within" << timeout
                        << "ms: the restore finishes when it gets to it";
 }
 
-int AudioProcessor::stateRequestTimeout()
+int AudioProcessor::stateRequestTimeout (bool askerPlays) noexcept
 {
-    return PluginMessageThread::isModulesOwn() ? ownThreadStateRequestTimeoutMs : stateRequestTimeoutMs;
+    return PluginMessageThread::isModulesOwn() && ! askerPlays ? ownThreadStateRequestTimeoutMs : stateRequestTimeoutMs;
 }
 
 void AudioProcessor::runPendingRestore()

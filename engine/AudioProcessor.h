@@ -206,10 +206,11 @@ public:
     juce::String writeStateDocument();
 
     // How long a host thread waits for the message thread to write or to restore the state: a
-    // message thread of the module's own cannot be waiting for the host, so it is given longer.
+    // message thread of the module's own cannot be waiting for the host, so it is given longer,
+    // unless the asking thread plays.
     static constexpr int stateRequestTimeoutMs = 1000;
     static constexpr int ownThreadStateRequestTimeoutMs = 10000;
-    static int stateRequestTimeout();
+    static int stateRequestTimeout (bool askerPlays) noexcept;
     // A thread plays while its latest block began less than this many of the prepared block
     // lengths ago, and at least this many milliseconds: it is then the host's audio thread.
     static constexpr double playingWindowBlocks = 2.0;

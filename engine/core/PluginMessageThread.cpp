@@ -14,7 +14,7 @@ void PluginMessageThread::noteLater()
     juce::MessageManager::callAsync ([] { noteCurrentThread(); });
 }
 
-bool PluginMessageThread::isModulesOwn()
+bool PluginMessageThread::isModulesOwn() noexcept
 {
     const auto* manager = juce::MessageManager::getInstanceWithoutCreating();
     const auto own = ownThread.load();

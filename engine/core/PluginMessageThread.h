@@ -18,7 +18,7 @@ public:
 
     // Any thread: whether the messages run on a thread this module started, as of the latest
     // note on that thread (false until then).
-    static bool isModulesOwn();
+    static bool isModulesOwn() noexcept;
 
 private:
     static std::atomic<juce::Thread::ThreadID> ownThread;

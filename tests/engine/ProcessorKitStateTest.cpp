@@ -425,6 +425,7 @@ TEST (ProcessorKitStateThreaded, AMessageThreadOfTheModulesOwnIsWaitedForPastThe
 {
     FactoryInstall install;
     AudioProcessor processor (true, false);
+    prepare (processor);
     ASSERT_TRUE (pumpUntil ([&] { return allPadsLoaded (processor); }, 20000));
     auto* messages = juce::MessageManager::getInstance();
 
@@ -455,11 +456,29 @@ TEST (ProcessorKitStateThreaded, AMessageThreadOfTheModulesOwnIsWaitedForPastThe
     const auto document = stateText (processor);
     const auto millis = juce::Time::getMillisecondCounterHiRes() - start;
 
+    EXPECT_TRUE (capture.linesContaining ("did not write the state within").empty());
+
+    // A thread that plays is not held that long: it takes the latest document after the usual
+    // bound, and says nothing.
+    juce::AudioBuffer<float> block (processor.getTotalNumOutputChannels(), 256);
+    juce::MidiBuffer none;
+    messages->callAsync ([busyMs] { juce::Thread::sleep (busyMs + 1000); });
+    double playingMillis = 0;
+    std::thread audio ([&] {
+        processor.processBlock (block, none);
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        playingMillis = juce::Time::getMillisecondCounterHiRes() - asked;
+    });
+    audio.join();
+
     own.signalThreadShouldExit();
     ASSERT_TRUE (own.stopThread (5000));
     messages->setCurrentThreadAsMessageThread();
 
     EXPECT_GE (millis, busyMs - 50.0);
+    EXPECT_LT (playingMillis, AudioProcessor::stateRequestTimeoutMs + 500.0);
     EXPECT_TRUE (capture.linesContaining ("did not write the state within").empty());
     scrambleParameters (processor, random, false);
     restore (processor, document);
