@@ -1103,6 +1103,9 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     else
     {
+        // A thread that plays neither waits long nor logs: asked first, while its block is recent.
+        const bool playing = isPlayingOnThisThread();
+
         // The live tree belongs to the message thread: ask it, and fall back on the latest
         // document when it does not answer in time (it may be waiting for this very thread).
         struct Request
@@ -1122,8 +1125,6 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             request->done.signal();
         });
 
-        // A thread that plays neither waits long nor logs: whether it plays is asked before the wait.
-        const bool playing = isPlayingOnThisThread();
         const auto timeout = stateRequestTimeout (playing);
         if (request->done.wait (timeout) && request->text.isNotEmpty())
         {

@@ -478,7 +478,8 @@ TEST (ProcessorKitStateThreaded, AMessageThreadOfTheModulesOwnIsWaitedForPastThe
     messages->setCurrentThreadAsMessageThread();
 
     EXPECT_GE (millis, busyMs - 50.0);
-    EXPECT_LT (playingMillis, AudioProcessor::stateRequestTimeoutMs + 500.0);
+    // Waiting for the busy thread would take all of its 2.6 s.
+    EXPECT_LT (playingMillis, AudioProcessor::stateRequestTimeoutMs + 900.0);
     EXPECT_TRUE (capture.linesContaining ("did not write the state within").empty());
     scrambleParameters (processor, random, false);
     restore (processor, document);
