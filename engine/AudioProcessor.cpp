@@ -8,7 +8,6 @@
 
 #include "engine/core/LogLine.h"
 #include "engine/core/MessageThread.h"
-#include "engine/core/PluginMessageThread.h"
 #include "engine/dsp/VoiceSum.h"
 #include "engine/pads/MuteState.h"
 #include "engine/pads/PadParameters.h"
@@ -144,7 +143,7 @@ AudioProcessor::AudioProcessor (bool loadDefaultKit, bool startUpdateTimer)
             stateRefreshTimer.startTimer (stateRefreshIntervalMs);
     });
     refreshLatestStateDocument();
-    PluginMessageThread::noteLater();
+    MessageThread::rememberLater();
 
     // Only now, so that building the initial state does not count as an edit.
     stateTree.addListener (&unsavedChanges);
@@ -1116,7 +1115,7 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         auto request = std::make_shared<Request>();
         TrackedPointer<AudioProcessor> self (this);
         juce::MessageManager::callAsync ([request, self] {
-            PluginMessageThread::noteCurrentThread();
+            MessageThread::remember();
             if (auto* p = self.get())
             {
                 p->runPendingRestore();
@@ -1175,7 +1174,7 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto finished = std::make_shared<juce::WaitableEvent>();
     TrackedPointer<AudioProcessor> self (this);
     const bool posted = juce::MessageManager::callAsync ([self, finished] {
-        PluginMessageThread::noteCurrentThread();
+        MessageThread::remember();
         if (auto* p = self.get())
             p->runPendingRestore();
         finished->signal();
@@ -1200,7 +1199,7 @@ void AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 int AudioProcessor::stateRequestTimeout (bool askerPlays) noexcept
 {
-    return PluginMessageThread::isModulesOwn() && ! askerPlays ? ownThreadStateRequestTimeoutMs : stateRequestTimeoutMs;
+    return MessageThread::isFrameworkThread() && ! askerPlays ? ownThreadStateRequestTimeoutMs : stateRequestTimeoutMs;
 }
 
 void AudioProcessor::runPendingRestore()

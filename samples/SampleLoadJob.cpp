@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/ScopedAction.h"
 #include "samples/SampleInputStream.h"
 #include "samples/SampleResource.h"
 
@@ -273,14 +274,10 @@ bool SampleLoadJob::load (Result& r, const std::function<bool()>& shouldStop, ju
     // fault for every page it touches, which is more than reading the bytes. A large block is
     // let go once its sample is decoded.
     thread_local juce::MemoryBlock kept;
-    const struct LetGoOfLarge
-    {
-        ~LetGoOfLarge()
-        {
-            if (kept.getSize() > keptReadBytes)
-                kept.reset();
-        }
-    } letGoOfLarge;
+    const ScopedAction letGoOfLarge ([] {
+        if (kept.getSize() > keptReadBytes)
+            kept.reset();
+    });
 
     std::optional<juce::MD5> wholeDigest;
     if (totalBytes > 0 && totalBytes <= wholeReadLimit)

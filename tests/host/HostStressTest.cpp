@@ -339,6 +339,13 @@ TEST_P (HostStress, BusLayoutsEnabledAndDisabled)
             pumpFor (100);
         }
 
+        // The pads load in the background, at first and after the restore: played only once they sound.
+        prepare (48000.0, 512);
+        {
+            Player first (*instance, 512);
+            ASSERT_TRUE (first.waitForKit()) << (multiOut ? "multi-output" : "main only");
+        }
+
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (c.name) + (multiOut ? ", multi-output" : ""));

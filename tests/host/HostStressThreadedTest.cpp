@@ -101,9 +101,7 @@ TEST_P (HostStressThreaded, StateRestoredFromAnotherThreadWhilePlaying)
         instance->getStateInformation (state);
         instance->setStateInformation (state.getData(), (int) state.getSize());
         // The pads load and analyse again: the state once it no longer changes, however slow the machine.
-        pumpFor (1000);
         states.emplace_back();
-        instance->getStateInformation (states.back());
         juce::MemoryBlock later;
         ASSERT_TRUE (pumpUntil ([&] {
             pumpFor (500);

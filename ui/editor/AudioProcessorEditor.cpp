@@ -2,7 +2,7 @@
 
 #include "engine/AudioProcessor.h"
 #include "engine/core/LogLine.h"
-#include "engine/core/PluginMessageThread.h"
+#include "engine/core/MessageThread.h"
 #include "engine/voices/VoiceDispatcher.h"
 #include "host/ApplicationCommands.h"
 #include "host/standalone/StandaloneApplication.h"
@@ -150,7 +150,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
 AudioProcessorEditor::~AudioProcessorEditor()
 {
     // Without an editor the module may take its messages back onto a thread of its own.
-    PluginMessageThread::noteLater();
+    MessageThread::rememberLater();
     saveEditorWidth();
     if (lookAndFeel.getReferenceCount() == 1)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
