@@ -6,6 +6,7 @@
 
 #include "engine/dsp/VectorMath.h"
 
+
 namespace
 {
 float kneeLimit (double db) noexcept
@@ -172,16 +173,58 @@ struct Follower
     }
 };
 
+#if defined(__x86_64__)
+ #define VANTOR_FUSED_LANES __attribute__ ((target ("avx2,fma")))
+
+// The same recursion as the level times the coefficient plus the input times its complement
+// (1 - c, exact for a coefficient from 0.5 to 1), each in one fused multiply-add. The rise and
+// the fall differ by (a - r) (level - x): with the attack the faster of the two, the one that
+// applies is the larger, so the level waits on one multiply-add and a maximum per sample instead
+// of three operations, and no branch guesses whether it rises. Within a few units in the last
+// place of the plain form, which rounds twice more.
+struct FusedFollower
+{
+    explicit FusedFollower (Follower f) noexcept
+        : attack (f.attack), release (f.release), attackInput (1.0f - f.attack), releaseInput (1.0f - f.release),
+          attackFaster (f.attack <= f.release)
+    {
+    }
+
+    float attack, release, attackInput, releaseInput;
+    bool attackFaster;
+
+    // Inlined only into functions built for FMA, where the builtin is one instruction.
+    VANTOR_LANES_INLINE float operator() (float level, float input) const noexcept
+    {
+        const float x = std::abs (input);
+        const float rising = __builtin_fmaf (attack, level, attackInput * x);
+        const float falling = __builtin_fmaf (release, level, releaseInput * x);
+        return attackFaster ? std::max (rising, falling) : std::min (rising, falling);
+    }
+};
+
+bool findFusedFollower() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+const bool fusedFollower = findFusedFollower();
+#else
+ #define VANTOR_FUSED_LANES
+constexpr bool fusedFollower = false;
+#endif
+
 // What process() carries through its chunks: the level, and the gains' extremes lane by lane.
-template <typename F>
+template <typename F, typename Follow = Follower>
 struct Compression
 {
-    VANTOR_LANES_INLINE Compression (const PadCompressor& c, Follower f, float startLevel) noexcept
+    VANTOR_LANES_INLINE Compression (const PadCompressor& c, Follow f, float startLevel) noexcept
         : follow (f), level (startLevel), curve (c), makeup (F {} + c.getSettings().makeup)
     {
     }
 
-    Follower follow;
+    Follow follow;
     float level;
     const GainCurve<F> curve;
     const F makeup;
@@ -225,15 +268,15 @@ struct Compression
 
 // The chunk loop of process() with groups of F first, then of four, then the short tail padded
 // as gainsForLevels pads it; the gains go to every channel at the end of each chunk.
-template <typename F>
-VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follower follow, float* const* channels, int numChannels, int start,
+template <typename F, typename Follow = Follower>
+VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow follow, float* const* channels, int numChannels, int start,
                                          int numSamples, float& envelope, float& maxGain, float& minGain) noexcept
 {
     constexpr int chunk = 64;
     alignas (32) float gains[chunk];
     const float* detector = channels[0] + start;
-    Compression<F> wide (compressor, follow, envelope);
-    Compression<VectorMath::Float4> four (compressor, follow, envelope);
+    Compression<F, Follow> wide (compressor, follow, envelope);
+    Compression<VectorMath::Float4, Follow> four (compressor, follow, envelope);
     const float makeup = compressor.getSettings().makeup;
 
     for (int done = 0; done < numSamples; done += chunk)
@@ -329,7 +372,46 @@ VANTOR_EIGHT_LANES void compressChunksEight (const PadCompressor& compressor, Fo
 {
     compressChunks<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
 }
+
+#if defined(__x86_64__)
+// The gains eight or four lanes at a time behind the fused follower: the lanes give the same
+// results bit for bit, as they do behind the plain one.
+template <typename F>
+VANTOR_FUSED_LANES void compressChunksFused (const PadCompressor& compressor, Follower follow, float* const* channels, int numChannels,
+                                             int start, int numSamples, float& envelope, float& maxGain, float& minGain) noexcept
+{
+    compressChunks<F> (compressor, FusedFollower (follow), channels, numChannels, start, numSamples, envelope, maxGain, minGain);
+}
+
+void compressFused (const PadCompressor& compressor, bool eightLanes, Follower follow, float* const* channels, int numChannels, int start,
+                    int numSamples, float& envelope, float& maxGain, float& minGain) noexcept
+{
+    if (eightLanes)
+        compressChunksFused<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
+    else
+        compressChunksFused<VectorMath::Float4> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
+}
+
+VANTOR_FUSED_LANES void followLevelsFused (Follower plain, const float* detector, float* levels, int numSamples, float& envelope) noexcept
+{
+    const FusedFollower follow (plain);
+    float level = envelope;
+
+    for (int i = 0; i < numSamples; ++i)
+        levels[i] = level = follow (level, detector[i]);
+
+    envelope = level;
+}
+#else
+void compressFused (const PadCompressor&, bool, Follower, float* const*, int, int, int, float&, float&, float&) noexcept {}
+void followLevelsFused (Follower, const float*, float*, int, float&) noexcept {}
+#endif
 } // namespace
+
+bool PadCompressor::runsFusedFollower() noexcept
+{
+    return fusedFollower;
+}
 
 void PadCompressor::updateCoefficients() noexcept
 {
@@ -350,6 +432,11 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info) noexcept
 
 void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eightLanes) noexcept
 {
+    process (info, eightLanes, true);
+}
+
+void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eightLanes, bool fused) noexcept
+{
     updateCoefficients();
     auto& buffer = *info.buffer;
     const int numChannels = buffer.getNumChannels();
@@ -363,11 +450,14 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eigh
         float* const* channels = buffer.getArrayOfWritePointers();
         const Follower follow { attackCoefficient, releaseCoefficient };
 
-        if (eightLanes && VectorMath::runsEightLanes())
-            compressChunksEight (*this, follow, channels, numChannels, info.startSample, info.numSamples, envelope, maxGain, minGain);
+        const int start = info.startSample, n = info.numSamples;
+
+        if (fused && fusedFollower)
+            compressFused (*this, eightLanes, follow, channels, numChannels, start, n, envelope, maxGain, minGain);
+        else if (eightLanes && VectorMath::runsEightLanes())
+            compressChunksEight (*this, follow, channels, numChannels, start, n, envelope, maxGain, minGain);
         else
-            compressChunks<VectorMath::Float4> (*this, follow, channels, numChannels, info.startSample, info.numSamples, envelope, maxGain,
-                                                minGain);
+            compressChunks<VectorMath::Float4> (*this, follow, channels, numChannels, start, n, envelope, maxGain, minGain);
     }
 
     // The largest reduction is that of the smallest gain (none above unity).
@@ -376,8 +466,19 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eigh
 
 void PadCompressor::followLevels (const float* detector, float* levels, int numSamples) noexcept
 {
+    followLevels (detector, levels, numSamples, true);
+}
+
+void PadCompressor::followLevels (const float* detector, float* levels, int numSamples, bool fused) noexcept
+{
     updateCoefficients();
     const Follower follow { attackCoefficient, releaseCoefficient };
+
+    if (fused && fusedFollower)
+    {
+        followLevelsFused (follow, detector, levels, numSamples, envelope);
+        return;
+    }
     float level = envelope;
 
     for (int i = 0; i < numSamples; ++i)

@@ -35,11 +35,17 @@ public:
     // The same with the gain curve four levels at a time, or eight where the processor runs
     // AVX2 (as process() does there): the results are the same bit for bit.
     void process (const juce::AudioSourceChannelInfo& info, bool eightLanes) noexcept;
+    // The level follower in its fused form where the processor has AVX2 and FMA (runsFusedFollower,
+    // the default): within a few units in the last place of the level; the gains' lanes give the
+    // same results bit for bit behind either follower. fused false: the plain form everywhere.
+    void process (const juce::AudioSourceChannelInfo& info, bool eightLanes, bool fused) noexcept;
+    static bool runsFusedFollower() noexcept;
 
     // The two halves of process() apart, for measuring one signal under several curves: the
     // follower's levels of a detector run (continuing from the last call), then the gains the
     // curve gives for them, each the same value process() multiplies by (before make-up).
     void followLevels (const float* detector, float* levels, int numSamples) noexcept;
+    void followLevels (const float* detector, float* levels, int numSamples, bool fused) noexcept;
     void gainsForLevels (const float* levels, float* gains, int numSamples) const noexcept;
     // The same from the levels' decibels as decibelsOfLevels gives them, for several curves over
     // one run of levels: the logarithms are taken once.

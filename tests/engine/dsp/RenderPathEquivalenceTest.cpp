@@ -630,8 +630,13 @@ TEST (RenderPathEquivalence, CompressorEightLanesMatchFour)
 
     juce::Random random (31);
 
-    for (int round = 0; round < 24; ++round)
+    // Behind the plain follower and, where the processor has FMA, behind the fused one.
+    for (int round = 0; round < 48; ++round)
     {
+        const bool fused = round % 2 == 1;
+        if (fused && ! PadCompressor::runsFusedFollower())
+            continue;
+
         const auto s = randomCompressorSettings (random, round);
         const int channels = 1 + round % 2;
         const int offset = random.nextInt (40);
@@ -649,8 +654,8 @@ TEST (RenderPathEquivalence, CompressorEightLanesMatchFour)
         for (int start = offset; start < offset + total;)
         {
             const int n = std::min (random.nextInt (4) == 0 ? 1 + random.nextInt (11) : 1 + random.nextInt (300), offset + total - start);
-            wide.process (juce::AudioSourceChannelInfo (&eight, start, n), true);
-            narrow.process (juce::AudioSourceChannelInfo (&four, start, n), false);
+            wide.process (juce::AudioSourceChannelInfo (&eight, start, n), true, fused);
+            narrow.process (juce::AudioSourceChannelInfo (&four, start, n), false, fused);
             ASSERT_EQ (wide.getMaxGain(), narrow.getMaxGain()) << "round " << round << " at " << start;
             ASSERT_EQ (wide.getMaxGainReduction(), narrow.getMaxGainReduction()) << "round " << round << " at " << start;
             start += n;
@@ -660,6 +665,61 @@ TEST (RenderPathEquivalence, CompressorEightLanesMatchFour)
             for (int i = 0; i < offset + total; ++i)
                 ASSERT_EQ (eight.getSample (c, i), four.getSample (c, i)) << "round " << round << ", channel " << c << " at " << i;
     }
+}
+
+// The fused level follower and the plain one against the recursion in double precision, over
+// random settings (attacks slower than releases among them), signals with silences and loud
+// onsets, and the follower's run cut at random lengths: the fused level stays within a few
+// units in the last place, and its error does not grow along the signal.
+TEST (RenderPathEquivalence, CompressorsFusedFollowerTracksThePlainForm)
+{
+    if (! PadCompressor::runsFusedFollower())
+        GTEST_SKIP() << "this processor has no FMA";
+
+    juce::Random random (41);
+    double worstFused = 0.0, worstPlain = 0.0;
+
+    for (int round = 0; round < 24; ++round)
+    {
+        const auto s = randomCompressorSettings (random, round);
+        const double rate = round % 3 == 0 ? 44100.0 : 48000.0;
+        auto signal = randomCompressorSignal (random, 1, 8000, true);
+        for (int i = 0; i < signal.getNumSamples(); i += 1000 + random.nextInt (2000))
+            signal.setSample (0, i, (random.nextBool() ? 1.0f : -1.0f) * (0.5f + 3.0f * random.nextFloat()));
+
+        PadCompressor fused, plain;
+        for (auto* c : { &fused, &plain })
+        {
+            c->prepare (rate);
+            c->setParameters (s);
+        }
+
+        const int length = signal.getNumSamples();
+        std::vector<float> fusedLevels ((size_t) length), plainLevels ((size_t) length);
+        for (int start = 0; start < length;)
+        {
+            const int n = std::min (1 + random.nextInt (300), length - start);
+            fused.followLevels (signal.getReadPointer (0, start), fusedLevels.data() + start, n, true);
+            plain.followLevels (signal.getReadPointer (0, start), plainLevels.data() + start, n, false);
+            start += n;
+        }
+
+        const double a = (float) std::exp (-1.0 / (s.attack * rate)), r = (float) std::exp (-1.0 / (s.release * rate));
+        double exact = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            const double x = std::abs ((double) signal.getSample (0, i));
+            exact = x + (exact - x) * (x > exact ? a : r);
+            const double scale = std::max (exact, 1.0e-30);
+            worstFused = std::max (worstFused, std::abs (fusedLevels[(size_t) i] - exact) / scale);
+            worstPlain = std::max (worstPlain, std::abs (plainLevels[(size_t) i] - exact) / scale);
+            ASSERT_LT (std::abs (fusedLevels[(size_t) i] - exact), 1.0e-5 * scale) << "round " << round << " at " << i;
+        }
+    }
+
+    // The plain form's product and difference cancel on a rise from a low level; the fused form
+    // rounds once.
+    EXPECT_LE (worstFused, worstPlain) << "fused " << worstFused << ", plain " << worstPlain;
 }
 
 // The analyses' halves of the compressor: decibels and gains eight levels at a time against

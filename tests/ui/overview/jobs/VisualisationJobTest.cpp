@@ -133,8 +133,13 @@ TEST_F (VisualisationJobTest, RemovedJobOnALongSampleStopsThreaded)
     int delivered = 0;
     auto job = std::make_unique<CompressionVisualisationJob> (this, s, 400, 0.9f);
     job->onThumbnail = [&] (std::shared_ptr<AntiAliasedThumbnail>) { ++delivered; };
+    const auto* running = job.get();
     VisualisationJob::replaceJobs (pool->pool, this, true, std::move (job));
-    juce::Thread::sleep (20);
+    // Told to exit as soon as it runs: a fast machine renders the whole sample in a few
+    // milliseconds, so a fixed pause could let it finish first.
+    for (int i = 0; i < 2000 && ! pool->pool.isJobRunning (running); ++i)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (pool->pool.isJobRunning (running));
     const auto started = juce::Time::getMillisecondCounterHiRes();
     VisualisationJob::replaceJobs (pool->pool, this, true, nullptr, 500);
     const double waited = juce::Time::getMillisecondCounterHiRes() - started;
