@@ -255,14 +255,18 @@ struct Compression
         return k;
     }
 
-    // The extremes over every lane so far, joined to the given ones.
+    // The extremes over every lane so far, joined to the given ones. In locals: through the
+    // references each step would wait for the store of the one before.
     VANTOR_LANES_INLINE void extremes (float& maxGain, float& minGain) const noexcept
     {
+        float most = maxGain, least = minGain;
         for (std::size_t i = 0; i < sizeof (F) / sizeof (float); ++i)
         {
-            maxGain = std::max (maxGain, highest[i]);
-            minGain = std::min (minGain, lowest[i]);
+            most = std::max (most, highest[i]);
+            least = std::min (least, lowest[i]);
         }
+        maxGain = most;
+        minGain = least;
     }
 };
 

@@ -143,6 +143,8 @@ void ToneProcessor::processSlice (juce::AudioBuffer<float>& buffer, int numChann
                 lastApplied = u;
             }
 
+            // The notch's designs do not wait on the filters before it.
+            notch.designAhead (length);
             TptFilter::processPair (lowPass, highPass, filtered, numChannels, chunkStart, length);
 
             float* notchChannels[TptFilter::maxChannels] {};

@@ -78,6 +78,7 @@ void BandShelfFilter::setParameters (const Parameters& parameters) noexcept
         hasParameters = true;
         current = target = parameters;
         remaining = 0;
+        ahead.numSamples = -1;
         coefficients = design (current);
         return;
     }
@@ -87,14 +88,66 @@ void BandShelfFilter::setParameters (const Parameters& parameters) noexcept
 
     target = parameters;
     remaining = smoothingSamples;
+    ahead.numSamples = -1;
 }
 
 void BandShelfFilter::reset() noexcept
 {
     states.fill ({});
+    ahead.numSamples = -1;
     remaining = 0;
     current = target;
     hasParameters = false;
+}
+
+namespace
+{
+// One chunk of a glide: its length, and the parameters moved on by it.
+int glideChunk (BandShelfFilter::Parameters& current, const BandShelfFilter::Parameters& target, int& remaining, int left) noexcept
+{
+    const int chunk = std::min ({ BandShelfFilter::smoothingChunk, remaining, left });
+    const double fraction = (double) chunk / (double) remaining;
+    const auto glide = [fraction] (double from, double to) { return from + (to - from) * fraction; };
+
+    remaining -= chunk;
+
+    if (remaining == 0)
+    {
+        current = target;
+    }
+    else
+    {
+        current.sampleRate = glide (current.sampleRate, target.sampleRate);
+        current.frequency = glide (current.frequency, target.frequency);
+        current.gainDb = glide (current.gainDb, target.gainDb);
+        current.bandwidth = glide (current.bandwidth, target.bandwidth);
+    }
+
+    return chunk;
+}
+} // namespace
+
+void BandShelfFilter::designAhead (int numSamples) noexcept
+{
+    ahead.numSamples = -1;
+    ahead.chunks = 0;
+    ahead.current = current;
+    ahead.remaining = remaining;
+
+    for (int done = 0; ahead.remaining > 0 && done < numSamples;)
+    {
+        // A glide longer than the chunks kept here designs the rest as it goes.
+        if (ahead.chunks == Ahead::maxChunks)
+            return;
+
+        const int chunk = glideChunk (ahead.current, target, ahead.remaining, numSamples - done);
+        ahead.lengths[(std::size_t) ahead.chunks] = chunk;
+        ahead.coefficients[(std::size_t) ahead.chunks] = design (ahead.current);
+        ++ahead.chunks;
+        done += chunk;
+    }
+
+    ahead.numSamples = numSamples;
 }
 
 void BandShelfFilter::process (int numSamples, float* const* channels, int channelCount) noexcept
@@ -103,26 +156,24 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
 
     int done = 0;
 
+    if (ahead.numSamples == numSamples && numSamples > 0)
+    {
+        for (int i = 0; i < ahead.chunks; ++i)
+        {
+            coefficients = ahead.coefficients[(std::size_t) i];
+            run (done, ahead.lengths[(std::size_t) i], channels, channelCount);
+            done += ahead.lengths[(std::size_t) i];
+        }
+
+        current = ahead.current;
+        remaining = ahead.remaining;
+    }
+
+    ahead.numSamples = -1;
+
     while (remaining > 0 && done < numSamples)
     {
-        const int chunk = std::min ({ smoothingChunk, remaining, numSamples - done });
-        const double fraction = (double) chunk / (double) remaining;
-        const auto glide = [fraction] (double from, double to) { return from + (to - from) * fraction; };
-
-        remaining -= chunk;
-
-        if (remaining == 0)
-        {
-            current = target;
-        }
-        else
-        {
-            current.sampleRate = glide (current.sampleRate, target.sampleRate);
-            current.frequency = glide (current.frequency, target.frequency);
-            current.gainDb = glide (current.gainDb, target.gainDb);
-            current.bandwidth = glide (current.bandwidth, target.bandwidth);
-        }
-
+        const int chunk = glideChunk (current, target, remaining, numSamples - done);
         coefficients = design (current);
         run (done, chunk, channels, channelCount);
         done += chunk;

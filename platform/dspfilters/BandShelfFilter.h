@@ -45,6 +45,12 @@ public:
     // Filters min(channelCount, getNumChannels()) channels in place.
     void process (int numSamples, float* const* channels, int channelCount = maxChannels) noexcept;
 
+    // Designs the coefficients a glide takes over the next process of numSamples, which then
+    // uses them: a caller that has other work first (another filter) lets the designs' long
+    // chain of dependent steps run beside it. The same coefficients as process designs itself;
+    // a parameter change or reset in between drops them.
+    void designAhead (int numSamples) noexcept;
+
     // A lone channel's steps take the lanes of one vector where the processor runs AVX2 (on by
     // default); the results are the same bit for bit. Off, for comparing the two on one machine.
     void setEightLanes (bool shouldUseEightLanes) noexcept { eightLanes = shouldUseEightLanes; }
@@ -64,6 +70,18 @@ private:
 
     void run (int start, int count, float* const* channels, int channelCount) noexcept;
 
+    // The glide's chunks of one process, designed ahead.
+    struct Ahead
+    {
+        static constexpr int maxChunks = 4;
+        int numSamples = -1; // -1: none
+        int chunks = 0;
+        std::array<int, maxChunks> lengths {};
+        std::array<Coefficients, maxChunks> coefficients {};
+        Parameters current;
+        int remaining = 0;
+    };
+
     int numChannels = 1;
     int smoothingSamples = 0;
     int remaining = 0;
@@ -72,5 +90,6 @@ private:
     Parameters current;
     Parameters target;
     Coefficients coefficients;
+    Ahead ahead;
     std::array<State, maxChannels> states {};
 };

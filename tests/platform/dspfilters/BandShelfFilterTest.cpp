@@ -214,3 +214,77 @@ TEST (BandShelfFilter, OneChannelInEightLanesMatchesTheScalarSteps)
     for (int i = 0; i < total; ++i)
         ASSERT_EQ (std::memcmp (&eight[(std::size_t) i], &scalar[(std::size_t) i], sizeof (float)), 0) << "at " << i << ": " << eight[(std::size_t) i] << " against " << scalar[(std::size_t) i];
 }
+
+// Designs made ahead of a process give the samples, coefficients and glide the process would
+// design itself, bit for bit: over random settings and call lengths (glides of more chunks
+// than are kept ahead among them, empty calls, a reset), with parameters changed between the
+// designs and the process that they must not outlive, and designs made for another length.
+TEST (BandShelfFilter, DesignsMadeAheadAreThoseOfTheProcess)
+{
+    std::mt19937 random (53);
+    const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
+    const int total = 30000;
+    std::vector<float> ahead ((std::size_t) 2 * total);
+
+    for (auto& v : ahead)
+        v = (float) uniform (-0.5, 0.5);
+
+    auto plain = ahead;
+    BandShelfFilter early, late;
+
+    for (auto* f : { &early, &late })
+        f->prepare (2, 1500);
+
+    const auto someParameters = [&] {
+        const double rate = random() % 2 == 0 ? 44100.0 : 48000.0;
+        return BandShelfFilter::Parameters { rate, std::exp (uniform (0.0, std::log (0.5 * rate))), uniform (-24.0, 24.0), uniform (0.0, 4.0) };
+    };
+
+    for (int start = 0; start < total;)
+    {
+        if (random() % 3 == 0)
+        {
+            const auto p = someParameters();
+            early.setParameters (p);
+            late.setParameters (p);
+        }
+
+        const int n = std::min ((int) (random() % 4 == 0 ? random() % 9 : random() % 200), total - start);
+        const int kind = (int) (random() % 8);
+
+        if (kind == 0)
+        {
+            early.designAhead (n + 1 + (int) (random() % 5)); // made for another length: not taken
+        }
+        else if (kind == 1)
+        {
+            early.designAhead (n);
+            const auto p = someParameters(); // a change after the designs: they are dropped
+            early.setParameters (p);
+            late.setParameters (p);
+        }
+        else if (kind == 2 && random() % 10 == 0)
+        {
+            early.designAhead (n);
+            early.reset();
+            late.reset();
+        }
+        else
+        {
+            early.designAhead (n);
+        }
+
+        float* e[] = { ahead.data() + start, ahead.data() + total + start };
+        float* l[] = { plain.data() + start, plain.data() + total + start };
+        const int channels = 1 + (int) (random() % 2);
+        early.process (n, e, channels);
+        late.process (n, l, channels);
+        start += n;
+
+        ASSERT_EQ (std::memcmp (&early.getCoefficients(), &late.getCoefficients(), sizeof (BandShelfFilter::Coefficients)), 0) << "at " << start;
+        ASSERT_EQ (early.getCurrentParameters(), late.getCurrentParameters()) << "at " << start;
+        ASSERT_EQ (early.isSmoothing(), late.isSmoothing()) << "at " << start;
+    }
+
+    ASSERT_EQ (std::memcmp (ahead.data(), plain.data(), ahead.size() * sizeof (float)), 0);
+}
