@@ -6,7 +6,6 @@
 
 #include "engine/dsp/VectorMath.h"
 
-
 namespace
 {
 float kneeLimit (double db) noexcept
@@ -483,6 +482,7 @@ void PadCompressor::followLevels (const float* detector, float* levels, int numS
         followLevelsFused (follow, detector, levels, numSamples, envelope);
         return;
     }
+
     float level = envelope;
 
     for (int i = 0; i < numSamples; ++i)
