@@ -173,8 +173,6 @@ struct Follower
 };
 
 #if defined(__x86_64__)
- #define VANTOR_FUSED_LANES __attribute__ ((target ("avx2,fma")))
-
 // The same recursion as the level times the coefficient plus the input times its complement
 // (1 - c, exact for a coefficient from 0.5 to 1), each in one fused multiply-add. The rise and
 // the fall differ by (a - r) (level - x): with the attack the faster of the two, the one that
@@ -202,16 +200,6 @@ struct FusedFollower
     }
 };
 
-bool findFusedFollower() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
-const bool fusedFollower = findFusedFollower();
-#else
- #define VANTOR_FUSED_LANES
-constexpr bool fusedFollower = false;
 #endif
 
 // What process() carries through its chunks: the level, and the gains' extremes lane by lane.
@@ -413,7 +401,7 @@ void followLevelsFused (Follower, const float*, float*, int, float&) noexcept {}
 
 bool PadCompressor::runsFusedFollower() noexcept
 {
-    return fusedFollower;
+    return VectorMath::runsFusedLanes();
 }
 
 void PadCompressor::updateCoefficients() noexcept
@@ -455,7 +443,7 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eigh
 
         const int start = info.startSample, n = info.numSamples;
 
-        if (fused && fusedFollower)
+        if (fused && VectorMath::runsFusedLanes())
             compressFused (*this, eightLanes, follow, channels, numChannels, start, n, envelope, maxGain, minGain);
         else if (eightLanes && VectorMath::runsEightLanes())
             compressChunksEight (*this, follow, channels, numChannels, start, n, envelope, maxGain, minGain);
@@ -477,7 +465,7 @@ void PadCompressor::followLevels (const float* detector, float* levels, int numS
     updateCoefficients();
     const Follower follow { attackCoefficient, releaseCoefficient };
 
-    if (fused && fusedFollower)
+    if (fused && VectorMath::runsFusedLanes())
     {
         followLevelsFused (follow, detector, levels, numSamples, envelope);
         return;

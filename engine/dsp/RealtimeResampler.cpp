@@ -158,7 +158,7 @@ void moveToFront (float* samples, int from, int end, int capacity) noexcept
 // Eight samples per step in one register with fused multiply-adds, where the processor has them:
 // the recursion then waits two operations per eight samples. Runs whole steps of eight only
 // and leaves the state (x[-1], x[-2], y[-1], y[-2]) in state.
-__attribute__ ((target ("avx2,fma"))) void filterEightsFused (const float (*w)[8], float* samples, int count, float* state) noexcept
+VANTOR_FUSED_LANES void filterEightsFused (const float (*w)[8], float* samples, int count, float* state) noexcept
 {
     __m256 x1 = _mm256_set1_ps (state[0]), x2 = _mm256_set1_ps (state[1]), y1 = _mm256_set1_ps (state[2]), y2 = _mm256_set1_ps (state[3]);
     const __m256i last = _mm256_set1_epi32 (7), beforeLast = _mm256_set1_epi32 (6);
@@ -192,10 +192,6 @@ __attribute__ ((target ("avx2,fma"))) void filterEightsFused (const float (*w)[8
     state[3] = _mm256_cvtss_f32 (y2);
 }
 
-const bool hasFusedMultiplyAdd = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}();
 #endif
 
 std::atomic<bool> fusedMultiplyAddAllowed { true };
@@ -217,11 +213,7 @@ Float4 broadcast (Float4 v) noexcept
 bool RealtimeResampler::allowFusedMultiplyAdd (bool allowed) noexcept
 {
     fusedMultiplyAddAllowed.store (allowed, std::memory_order_relaxed);
-#if defined(__x86_64__)
-    return allowed && hasFusedMultiplyAdd;
-#else
-    return false;
-#endif
+    return allowed && VectorMath::runsFusedLanes();
 }
 
 // Four samples of one channel at a time. The state is held broadcast: x[-1], x[-2], y[-1], y[-2].
@@ -312,7 +304,7 @@ void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) 
     int i = 0;
 
 #if defined(__x86_64__)
-    if (hasFusedMultiplyAdd && count >= 8 && fusedMultiplyAddAllowed.load (std::memory_order_relaxed))
+    if (VectorMath::runsFusedLanes() && count >= 8 && fusedMultiplyAddAllowed.load (std::memory_order_relaxed))
     {
         float state[4] = { s.x1, s.x2, s.y1, s.y2 };
         filterEightsFused (filterBlock.eight, samples, count, state);

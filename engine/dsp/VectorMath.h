@@ -30,13 +30,17 @@ typedef std::int32_t Int8 __attribute__ ((vector_size (32)));
 // runsEightLanes(), which is false on every other processor.
 #if defined(__x86_64__) && defined(__GNUC__)
  #define VANTOR_EIGHT_LANES __attribute__ ((target ("avx2")))
+ #define VANTOR_FUSED_LANES __attribute__ ((target ("avx2,fma")))
 #else
  #define VANTOR_EIGHT_LANES
+ #define VANTOR_FUSED_LANES
 #endif
 
 // Whether this processor runs the eight-lane code (AVX2). Read from a value found when the
 // program loads: no guard or lock at the call, so the audio thread may ask.
 bool runsEightLanes() noexcept;
+// The same for code built for AVX2 with fused multiply-add (VANTOR_FUSED_LANES).
+bool runsFusedLanes() noexcept;
 
 // The functions that take eight lanes always inline (above): the calling convention GCC warns
 // of for them is never used.
