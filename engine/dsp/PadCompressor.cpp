@@ -14,8 +14,21 @@ float kneeLimit (double db) noexcept
 }
 } // namespace
 
+void PadCompressor::updateCurve() noexcept
+{
+    if (settings.ratio == curveRatio && settings.knee == curveKnee)
+        return;
+
+    curveRatio = settings.ratio;
+    curveKnee = settings.knee;
+    kneeScale = (float) ((1.0 / settings.ratio - 1.0) / (2.0 * settings.knee));
+    perRatio = 1.0f / settings.ratio;
+}
+
 void PadCompressor::updateKnee() noexcept
 {
+    updateCurve();
+
     if (settings.threshold == kneeThreshold && settings.knee == kneeWidth)
         return;
 
@@ -105,8 +118,8 @@ struct GainCurve
         upper = all (c.getKneeUpper());
         threshold = all (s.threshold);
         kneeStart = all (s.threshold - s.knee / 2.0f);
-        kneeScale = all ((float) ((1.0 / s.ratio - 1.0) / (2.0 * s.knee)));
-        perRatio = all (1.0f / s.ratio);
+        kneeScale = all (c.getKneeScale());
+        perRatio = all (c.getPerRatio());
     }
 
     static VANTOR_LANES_INLINE F decibels (F x) noexcept

@@ -19,7 +19,7 @@ public:
         float knee = 6.0f;        // dB, full width
     };
 
-    PadCompressor() = default;
+    PadCompressor() noexcept { updateCurve(); }
 
     void updateKnee() noexcept;
     void setThreshold (float thresholdDb) noexcept;
@@ -63,11 +63,16 @@ public:
     const Settings& getSettings() const noexcept { return settings; }
     float getKneeLower() const noexcept { return kneeLower; }
     float getKneeUpper() const noexcept { return kneeUpper; }
+    // The soft knee's gain in dB per squared dB over its start, and the slope above it: the gain
+    // curve's divisions, kept until the ratio or the knee changes.
+    float getKneeScale() const noexcept { return kneeScale; }
+    float getPerRatio() const noexcept { return perRatio; }
 
 private:
     // The coefficients of the level follower and the knee's limits depend on few settings; a
     // voice sets its settings every block, mostly unchanged, so they are kept until those change.
     void updateCoefficients() noexcept;
+    void updateCurve() noexcept;
 
     Settings settings;
     double sampleRate = 0.0;
@@ -78,9 +83,13 @@ private:
     double coefficientsRate = std::numeric_limits<double>::quiet_NaN();
     float kneeThreshold = std::numeric_limits<float>::quiet_NaN();
     float kneeWidth = std::numeric_limits<float>::quiet_NaN();
+    float curveRatio = std::numeric_limits<float>::quiet_NaN();
+    float curveKnee = std::numeric_limits<float>::quiet_NaN();
     float envelope = 0.0f;
     float maxGainReduction = 0.0f;
     float maxGain = 0.0f;
     float kneeUpper = 1.0f;
     float kneeLower = 1.0f;
+    float kneeScale = 0.0f;
+    float perRatio = 1.0f;
 };

@@ -29,25 +29,49 @@ double BandShelfFilter::clampFrequency (double frequency, double sampleRate) noe
 
 BandShelfFilter::Coefficients BandShelfFilter::design (const Parameters& p) noexcept
 {
+    DesignSteps fresh;
+    return design (p, fresh);
+}
+
+BandShelfFilter::Coefficients BandShelfFilter::design (const Parameters& p, DesignSteps& steps) noexcept
+{
     if (! (p.sampleRate > 2.0) || ! std::isfinite (p.frequency) || ! std::isfinite (p.gainDb) || ! std::isfinite (p.bandwidth))
         return {};
 
     const double frequency = clampFrequency (p.frequency, p.sampleRate);
+
     // Designed at every smoothing chunk while gliding: exp in place of pow and sinh, and
     // reciprocals off the chain of dependent steps, give the same coefficients to a few units
     // in the last place.
-    const double A = std::exp (p.gainDb * (std::numbers::ln10 / 40.0));
-    const double inverseA = 1.0 / A;
-    const double w0 = 2.0 * std::numbers::pi * frequency / p.sampleRate;
-    const double sinW0 = std::sin (w0);
-    const double cosW0 = std::cos (w0);
-    const double alpha = sinW0 * hyperbolicSine (std::numbers::ln2 / 2.0 * p.bandwidth * w0 / sinW0);
+    if (! (p.gainDb == steps.gainDb))
+    {
+        steps.gainDb = p.gainDb;
+        steps.A = std::exp (p.gainDb * (std::numbers::ln10 / 40.0));
+        steps.inverseA = 1.0 / steps.A;
+    }
 
+    if (! (frequency == steps.frequency && p.sampleRate == steps.sampleRate))
+    {
+        steps.frequency = frequency;
+        steps.sampleRate = p.sampleRate;
+        steps.w0 = 2.0 * std::numbers::pi * frequency / p.sampleRate;
+        steps.sinW0 = std::sin (steps.w0);
+        steps.cosW0 = std::cos (steps.w0);
+        steps.bandwidth = DesignSteps::none; // the width's step takes w0
+    }
+
+    if (! (p.bandwidth == steps.bandwidth))
+    {
+        steps.bandwidth = p.bandwidth;
+        steps.alpha = steps.sinW0 * hyperbolicSine (std::numbers::ln2 / 2.0 * p.bandwidth * steps.w0 / steps.sinW0);
+    }
+
+    const double A = steps.A, inverseA = steps.inverseA, alpha = steps.alpha;
     const double a0 = 1.0 + alpha * inverseA;
     const double scale = 1.0 / a0;
     Coefficients c;
     c.b0 = (1.0 + alpha * A) * scale;
-    c.b1 = -2.0 * cosW0 * scale;
+    c.b1 = -2.0 * steps.cosW0 * scale;
     c.b2 = (1.0 - alpha * A) * scale;
     c.a1 = c.b1;
     c.a2 = (1.0 - alpha * inverseA) * scale;
@@ -79,7 +103,7 @@ void BandShelfFilter::setParameters (const Parameters& parameters) noexcept
         current = target = parameters;
         remaining = 0;
         ahead.numSamples = -1;
-        coefficients = design (current);
+        coefficients = design (current, steps);
         return;
     }
 
@@ -142,7 +166,7 @@ void BandShelfFilter::designAhead (int numSamples) noexcept
 
         const int chunk = glideChunk (ahead.current, target, ahead.remaining, numSamples - done);
         ahead.lengths[(std::size_t) ahead.chunks] = chunk;
-        ahead.coefficients[(std::size_t) ahead.chunks] = design (ahead.current);
+        ahead.coefficients[(std::size_t) ahead.chunks] = design (ahead.current, steps);
         ++ahead.chunks;
         done += chunk;
     }
@@ -174,7 +198,7 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
     while (remaining > 0 && done < numSamples)
     {
         const int chunk = glideChunk (current, target, remaining, numSamples - done);
-        coefficients = design (current);
+        coefficients = design (current, steps);
         run (done, chunk, channels, channelCount);
         done += chunk;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <complex>
+#include <limits>
 
 // RBJ band-shelf (peaking) filter for one or two channels, direct form II, processed in
 // place. A parameter change glides linearly in parameter space over the smoothing length,
@@ -31,6 +32,21 @@ public:
 
     static double clampFrequency (double frequency, double sampleRate) noexcept;
     static Coefficients design (const Parameters& parameters) noexcept;
+
+    // What a design's exponentials, sine and cosine gave for their last inputs. A glide mostly
+    // moves one of the parameters, often none of them: the notch keeps its frequency and width
+    // over most of the tone's travel.
+    struct DesignSteps
+    {
+        static constexpr double none = std::numeric_limits<double>::quiet_NaN();
+        double gainDb = none, A = 1.0, inverseA = 1.0;
+        double frequency = none, sampleRate = none, w0 = 0.0, sinW0 = 0.0, cosW0 = 1.0;
+        double bandwidth = none, alpha = 0.0;
+    };
+
+    // design, taking from steps what their inputs have not changed and keeping the rest there:
+    // the same coefficients bit for bit.
+    static Coefficients design (const Parameters& parameters, DesignSteps& steps) noexcept;
     static std::complex<double> response (const Coefficients& coefficients, double frequency, double sampleRate) noexcept;
 
     // Sets the channel count (1 or 2) and the smoothing length; clears everything.
@@ -91,5 +107,6 @@ private:
     Parameters target;
     Coefficients coefficients;
     Ahead ahead;
+    DesignSteps steps;
     std::array<State, maxChannels> states {};
 };

@@ -288,3 +288,65 @@ TEST (BandShelfFilter, DesignsMadeAheadAreThoseOfTheProcess)
 
     ASSERT_EQ (std::memcmp (ahead.data(), plain.data(), ahead.size() * sizeof (float)), 0);
 }
+
+// The steps a design keeps for inputs that did not change give the coefficients of a design made
+// afresh, bit for bit: random parameters where each draw moves some of them (a glide moves one,
+// the tone's travel often none), with zero and negative-zero gains, frequencies that clamp alike
+// and invalid settings between; and a filter gliding between such targets.
+TEST (BandShelfFilter, DesignStepsKeptGiveTheDesignsMadeAfresh)
+{
+    std::mt19937 random (67);
+    const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
+    const auto same = [] (const BandShelfFilter::Coefficients& a, const BandShelfFilter::Coefficients& b) {
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    };
+
+    BandShelfFilter::Parameters p { 48000.0, 400.0, 0.0, 3.5 };
+    const auto move = [&] {
+        const int which = (int) (random() % 16);
+        if (which & 1)
+            p.sampleRate = std::array { 44100.0, 48000.0, 96000.0 }[random() % 3];
+        if (which & 2)
+            p.frequency = random() % 4 == 0 ? uniform (0.49, 1.0) * 1.0e6 : std::exp (uniform (-1.0, std::log (20000.0)));
+        if (which & 4)
+            p.gainDb = std::array { 0.0, -0.0, uniform (-24.0, 24.0), -17.0 }[random() % 4];
+        if (which & 8)
+            p.bandwidth = std::array { 0.0, 3.5, 1.5, uniform (0.0, 4.0) }[random() % 4];
+    };
+
+    BandShelfFilter::DesignSteps steps;
+
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        move();
+        auto given = p;
+        if (random() % 50 == 0)
+            given = std::array { BandShelfFilter::Parameters { 2.0, 400.0, 0.0, 1.0 },
+                                 BandShelfFilter::Parameters { 48000.0, std::nan (""), 0.0, 1.0 },
+                                 BandShelfFilter::Parameters { 48000.0, 400.0, INFINITY, 1.0 } }[random() % 3];
+
+        ASSERT_TRUE (same (BandShelfFilter::design (given, steps), BandShelfFilter::design (given)))
+            << "trial " << trial << ": " << given.frequency << " Hz at " << given.sampleRate << ", " << given.gainDb << " dB, " << given.bandwidth;
+    }
+
+    BandShelfFilter filter;
+    filter.prepare (1, 1500);
+    std::vector<float> samples (256);
+
+    for (int block = 0; block < 3000; ++block)
+    {
+        if (random() % 8 == 0)
+        {
+            move();
+            filter.setParameters (p);
+        }
+
+        for (auto& v : samples)
+            v = (float) uniform (-0.5, 0.5);
+
+        float* channels[] { samples.data() };
+        filter.process (1 + (int) (random() % 100), channels, 1);
+
+        ASSERT_TRUE (same (filter.getCoefficients(), BandShelfFilter::design (filter.getCurrentParameters()))) << "block " << block;
+    }
+}
