@@ -264,6 +264,8 @@ const Pattern& songPattern()
 // The voice-samples an engine actually sounds in one pass, after a pass to settle: the voices
 // it has busy, counted after every one-sample block. Counted once per engine, pattern and rate
 // (the count does not depend on the block size), then the engine is prepared for its blocks again.
+// In one-sample blocks it takes most of a song case's run: a profile of the whole run is one of
+// this count, not of the timed blocks (vantor_song_instructions, or perf record -D, measure those).
 template <typename Engine>
 double soundingVoiceSamplesPerPass (Engine& engine, const std::string& key, const Pattern& pattern, double rate, int blockSize)
 {
