@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -157,5 +159,41 @@ TEST (PadCompressor, GainsFromSharedDecibelsAreThePlainGains)
             ASSERT_TRUE (a == b || (std::isnan (a) && std::isnan (b)))
                 << "run " << run << " level " << i << " of " << n << ": " << a << " against " << b;
         }
+    }
+}
+
+// A compressor whose settings change between calls gives the gains of one set up afresh with the
+// settings it has, bit for bit: the curve's kept values follow the ratio and the knee, whichever
+// setter changed them, and stay through changes of the rest.
+TEST (PadCompressor, CurveKeptThroughSettingChangesIsThatOfAFreshCompressor)
+{
+    juce::Random random (83);
+    PadCompressor kept = preparedDefaults();
+    std::vector<float> levels (37), keptGains (levels.size()), freshGains (levels.size());
+
+    for (int step = 0; step < 3000; ++step)
+    {
+        auto settings = kept.getSettings();
+        switch (random.nextInt (5))
+        {
+            case 0: kept.setRatio (std::array { 1.0f, 2.5f, 6.0f, 20.0f }[(size_t) random.nextInt (4)]); break;
+            case 1: kept.setThreshold (-60.0f + 60.0f * random.nextFloat()); break;
+            case 2: settings.knee = std::array { 0.0f, 1e-6f, 6.0f, 12.0f }[(size_t) random.nextInt (4)]; kept.setParameters (settings); break;
+            case 3: settings.makeup = 0.5f + random.nextFloat(); settings.attack = 0.001f + 0.01f * random.nextFloat(); kept.setParameters (settings); break;
+            default: break; // unchanged
+        }
+
+        for (auto& level : levels)
+            level = random.nextFloat() * 1.5f;
+
+        PadCompressor fresh = preparedDefaults();
+        fresh.setParameters (kept.getSettings());
+        kept.gainsForLevels (levels.data(), keptGains.data(), (int) levels.size());
+        fresh.gainsForLevels (levels.data(), freshGains.data(), (int) levels.size());
+
+        ASSERT_EQ (keptGains, freshGains) << "step " << step << ", ratio " << kept.getSettings().ratio << ", knee " << kept.getSettings().knee;
+        // Bit for bit: a knee of 0 at a ratio of 1 makes the soft knee's scale NaN, which the hard knee never reads.
+        const float keptValues[] { kept.getKneeScale(), kept.getPerRatio() }, freshValues[] { fresh.getKneeScale(), fresh.getPerRatio() };
+        ASSERT_EQ (std::memcmp (keptValues, freshValues, sizeof keptValues), 0) << "step " << step;
     }
 }
