@@ -234,7 +234,7 @@ struct Compression
     // fit; returns how many samples they took. Each group's gains are taken as soon as its
     // levels are known: that work does not wait on the level's serial chain, so the processor
     // runs it while the next levels are followed.
-    VANTOR_LANES_INLINE int groups (const float* in, float* gains, int m) noexcept
+    VANTOR_LANES_INLINE int groups (const float* in, float inputGain, float* gains, int m) noexcept
     {
         constexpr int width = (int) (sizeof (F) / sizeof (float));
         int k = 0;
@@ -243,7 +243,7 @@ struct Compression
         {
             F levels;
             for (int i = 0; i < width; ++i)
-                levels[i] = level = follow (level, in[k + i]);
+                levels[i] = level = follow (level, in[k + i] * inputGain);
 
             const F g = curve (levels);
             highest = VectorMath::maxOf (g, highest);
@@ -271,10 +271,11 @@ struct Compression
 };
 
 // The chunk loop of process() with groups of F first, then of four, then the short tail padded
-// as gainsForLevels pads it; the gains go to every channel at the end of each chunk.
+// as gainsForLevels pads it; the gains go to every channel at the end of each chunk. The input
+// gain is taken as a pass of its own would take it: each sample times it, rounded, then on.
 template <typename F, typename Follow = Follower>
 VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow follow, float* const* channels, int numChannels, int start,
-                                         int numSamples, float& envelope, float& maxGain, float& minGain) noexcept
+                                         int numSamples, float inputGain, float& envelope, float& maxGain, float& minGain) noexcept
 {
     constexpr int chunk = 64;
     alignas (32) float gains[chunk];
@@ -287,12 +288,12 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
     {
         const int m = std::min (chunk, numSamples - done);
         const float* in = detector + done;
-        int k = wide.groups (in, gains, m);
+        int k = wide.groups (in, inputGain, gains, m);
 
         if constexpr (sizeof (F) != sizeof (VectorMath::Float4))
         {
             four.level = wide.level;
-            k += four.groups (in + k, gains + k, m - k);
+            k += four.groups (in + k, inputGain, gains + k, m - k);
             wide.level = four.level;
         }
 
@@ -301,7 +302,7 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
             VectorMath::Float4 levels = VectorMath::splat (0.0f);
 
             for (int i = 0; k + i < m; ++i)
-                levels[i] = wide.level = follow (wide.level, in[k + i]);
+                levels[i] = wide.level = follow (wide.level, in[k + i] * inputGain);
 
             const VectorMath::Float4 g = four.curve (levels);
 
@@ -314,7 +315,15 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
         }
 
         for (int channel = 0; channel < numChannels; ++channel)
-            juce::FloatVectorOperations::multiply (channels[channel] + start + done, gains, m);
+        {
+            float* out = channels[channel] + start + done;
+
+            if (inputGain == 1.0f)
+                juce::FloatVectorOperations::multiply (out, gains, m);
+            else
+                for (int i = 0; i < m; ++i)
+                    out[i] = (out[i] * inputGain) * gains[i];
+        }
     }
 
     envelope = wide.level;
@@ -371,10 +380,10 @@ VANTOR_EIGHT_LANES int gainGroupsEight (const PadCompressor& compressor, const f
 }
 
 VANTOR_EIGHT_LANES void compressChunksEight (const PadCompressor& compressor, Follower follow, float* const* channels,
-                                          int numChannels, int start, int numSamples, float& envelope, float& maxGain,
+                                          int numChannels, int start, int numSamples, float inputGain, float& envelope, float& maxGain,
                                           float& minGain) noexcept
 {
-    compressChunks<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
+    compressChunks<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, inputGain, envelope, maxGain, minGain);
 }
 
 #if defined(__x86_64__)
@@ -382,18 +391,21 @@ VANTOR_EIGHT_LANES void compressChunksEight (const PadCompressor& compressor, Fo
 // results bit for bit, as they do behind the plain one.
 template <typename F>
 VANTOR_FUSED_LANES void compressChunksFused (const PadCompressor& compressor, Follower follow, float* const* channels, int numChannels,
-                                             int start, int numSamples, float& envelope, float& maxGain, float& minGain) noexcept
+                                             int start, int numSamples, float inputGain, float& envelope, float& maxGain,
+                                             float& minGain) noexcept
 {
-    compressChunks<F> (compressor, FusedFollower (follow), channels, numChannels, start, numSamples, envelope, maxGain, minGain);
+    compressChunks<F> (compressor, FusedFollower (follow), channels, numChannels, start, numSamples, inputGain, envelope, maxGain, minGain);
 }
 
 void compressFused (const PadCompressor& compressor, bool eightLanes, Follower follow, float* const* channels, int numChannels, int start,
-                    int numSamples, float& envelope, float& maxGain, float& minGain) noexcept
+                    int numSamples, float inputGain, float& envelope, float& maxGain, float& minGain) noexcept
 {
     if (eightLanes)
-        compressChunksFused<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
+        compressChunksFused<VectorMath::Float8> (compressor, follow, channels, numChannels, start, numSamples, inputGain, envelope, maxGain,
+                                                 minGain);
     else
-        compressChunksFused<VectorMath::Float4> (compressor, follow, channels, numChannels, start, numSamples, envelope, maxGain, minGain);
+        compressChunksFused<VectorMath::Float4> (compressor, follow, channels, numChannels, start, numSamples, inputGain, envelope, maxGain,
+                                                 minGain);
 }
 
 VANTOR_FUSED_LANES void followLevelsFused (Follower plain, const float* detector, float* levels, int numSamples, float& envelope) noexcept
@@ -407,7 +419,7 @@ VANTOR_FUSED_LANES void followLevelsFused (Follower plain, const float* detector
     envelope = level;
 }
 #else
-void compressFused (const PadCompressor&, bool, Follower, float* const*, int, int, int, float&, float&, float&) noexcept {}
+void compressFused (const PadCompressor&, bool, Follower, float* const*, int, int, int, float, float&, float&, float&) noexcept {}
 void followLevelsFused (Follower, const float*, float*, int, float&) noexcept {}
 #endif
 } // namespace
@@ -439,7 +451,17 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eigh
     process (info, eightLanes, true);
 }
 
+void PadCompressor::process (const juce::AudioSourceChannelInfo& info, float inputGain) noexcept
+{
+    process (info, true, true, inputGain);
+}
+
 void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eightLanes, bool fused) noexcept
+{
+    process (info, eightLanes, fused, 1.0f);
+}
+
+void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eightLanes, bool fused, float inputGain) noexcept
 {
     updateCoefficients();
     auto& buffer = *info.buffer;
@@ -457,11 +479,11 @@ void PadCompressor::process (const juce::AudioSourceChannelInfo& info, bool eigh
         const int start = info.startSample, n = info.numSamples;
 
         if (fused && VectorMath::runsFusedLanes())
-            compressFused (*this, eightLanes, follow, channels, numChannels, start, n, envelope, maxGain, minGain);
+            compressFused (*this, eightLanes, follow, channels, numChannels, start, n, inputGain, envelope, maxGain, minGain);
         else if (eightLanes && VectorMath::runsEightLanes())
-            compressChunksEight (*this, follow, channels, numChannels, start, n, envelope, maxGain, minGain);
+            compressChunksEight (*this, follow, channels, numChannels, start, n, inputGain, envelope, maxGain, minGain);
         else
-            compressChunks<VectorMath::Float4> (*this, follow, channels, numChannels, start, n, envelope, maxGain, minGain);
+            compressChunks<VectorMath::Float4> (*this, follow, channels, numChannels, start, n, inputGain, envelope, maxGain, minGain);
     }
 
     // The largest reduction is that of the smallest gain (none above unity).

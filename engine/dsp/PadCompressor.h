@@ -39,6 +39,10 @@ public:
     // the default): within a few units in the last place of the level; the gains' lanes give the
     // same results bit for bit behind either follower. fused false: the plain form everywhere.
     void process (const juce::AudioSourceChannelInfo& info, bool eightLanes, bool fused) noexcept;
+    // With the region times inputGain as it is read: the same, bit for bit, as multiplying the
+    // region by it first, without that pass of its own.
+    void process (const juce::AudioSourceChannelInfo& info, bool eightLanes, bool fused, float inputGain) noexcept;
+    void process (const juce::AudioSourceChannelInfo& info, float inputGain) noexcept;
     static bool runsFusedFollower() noexcept;
 
     // The two halves of process() apart, for measuring one signal under several curves: the

@@ -395,7 +395,8 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
     juce::AudioBuffer<float> working (voiceBuffer.getArrayOfWritePointers(), juce::jmax (0, work), voiceBuffer.getNumSamples());
     resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&working, 0, n));
 
-    if (! gainAtOutput)
+    // A running compressor takes the velocity as it reads the signal, in the same roundings.
+    if (! gainAtOutput && ! compressing)
         for (int ch = 0; ch < work; ++ch)
             juce::FloatVectorOperations::multiply (voiceBuffer.getWritePointer (ch), velocityGain, n);
 
@@ -412,7 +413,7 @@ void SampledVoice::renderNextBlock (juce::AudioBuffer<float>& output, VoiceScrat
             lastThreshold = threshold;
         }
 
-        compressor.process (juce::AudioSourceChannelInfo (&working, 0, n));
+        compressor.process (juce::AudioSourceChannelInfo (&working, 0, n), velocityGain);
     }
 
     tone.process (working, work, n, toneAmount);

@@ -197,3 +197,47 @@ TEST (PadCompressor, CurveKeptThroughSettingChangesIsThatOfAFreshCompressor)
         ASSERT_EQ (std::memcmp (keptValues, freshValues, sizeof keptValues), 0) << "step " << step;
     }
 }
+
+// A gain taken as the compressor reads the region gives what multiplying the region by it first
+// gives, bit for bit, in every form of the follower and the curve, over runs of any length and
+// offset, stereo and mono, with levels on both sides of the knee.
+TEST (PadCompressor, InputGainIsThatOfAPassBefore)
+{
+    juce::Random random (577);
+
+    for (int run = 0; run < 400; ++run)
+    {
+        const bool eightLanes = run % 2 == 0, fused = run % 4 < 2;
+        const int channels = 1 + random.nextInt (2), n = random.nextInt (200), start = random.nextInt (9);
+        const float gain = std::array { 1.0f, 0.0f, 0.37f, 1.9f, 1e-20f }[(size_t) random.nextInt (5)];
+
+        PadCompressor::Settings settings;
+        settings.threshold = -40.0f * random.nextFloat();
+        settings.ratio = 1.0f + 9.0f * random.nextFloat();
+        settings.knee = run % 3 == 0 ? 0.0f : 10.0f * random.nextFloat();
+        PadCompressor before, taken;
+        for (auto* c : { &before, &taken })
+        {
+            c->setParameters (settings);
+            c->prepare (48000.0);
+        }
+
+        juce::AudioBuffer<float> a (channels, start + n), b (channels, start + n);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < start + n; ++i)
+                a.setSample (c, i, (random.nextFloat() - 0.5f) * (i % 50 < 25 ? 2.0f : 0.01f));
+        b.makeCopyOf (a);
+
+        // As the voice's own pass does it: a gain of 0 leaves the signs of zeros.
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::multiply (a.getWritePointer (c, start), gain, n);
+        before.process (juce::AudioSourceChannelInfo (&a, start, n), eightLanes, fused);
+        taken.process (juce::AudioSourceChannelInfo (&b, start, n), eightLanes, fused, gain);
+
+        for (int c = 0; c < channels; ++c)
+            ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) (start + n)), 0)
+                << "run " << run << " channel " << c << " gain " << gain;
+        ASSERT_EQ (before.getMaxGainReduction(), taken.getMaxGainReduction()) << "run " << run;
+        ASSERT_EQ (before.getMaxGain(), taken.getMaxGain()) << "run " << run;
+    }
+}
