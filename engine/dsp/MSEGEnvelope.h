@@ -3,6 +3,10 @@
 #include "engine/core/ApproximatelyEqual.h"
 #include "engine/dsp/VectorMath.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+ #include <immintrin.h>
+#endif
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -92,8 +96,11 @@ struct MSEGEnvelope
         renderRange (&buffer, 1, numSamples, startTime, endTime);
     }
 
-    // The same for several channels at once: each value is computed once for all of them.
-    void renderRange (float* const* channels, int numChannels, std::uint64_t numSamples, double startTime, double endTime) const noexcept
+    // The same for several channels at once: each value is computed once for all of them. The
+    // sample times of a curved run four at a time in one vector where the processor runs AVX2 and
+    // eightLanes is set, in two otherwise: the same values bit for bit.
+    void renderRange (float* const* channels, int numChannels, std::uint64_t numSamples, double startTime, double endTime,
+                      bool eightLanes = true) const noexcept
     {
         if (numSamples == 0 || numChannels <= 0)
             return;
@@ -176,7 +183,7 @@ struct MSEGEnvelope
             }
             else
             {
-                renderCurve (channels, numChannels, pos, count, p, q, h, offset, step);
+                renderCurve (channels, numChannels, pos, count, p, q, h, offset, step, eightLanes);
             }
 
             pos += count;
@@ -288,22 +295,62 @@ private:
     // A linear or power-law segment, four samples at a time: the laws in single precision, the
     // common exponents (the shape's square root, the make-up's cube) as plain arithmetic.
     static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
-                             const Point& p, const Point& q, double h, double offset, double step) noexcept
+                             const Point& p, const Point& q, double h, double offset, double step, bool eightLanes) noexcept
     {
         const Segment segment (p, q, h, offset, step);
         const double c = p.curve;
 
         if (approximatelyEqual (c, 1.0))
-            renderLaw<Law::linear> (channels, numChannels, pos, 0, count, segment);
+            renderWhole<Law::linear> (channels, numChannels, pos, count, segment, eightLanes);
         else if (approximatelyEqual (c, 2.0))
-            renderLaw<Law::square> (channels, numChannels, pos, 0, count, segment);
+            renderWhole<Law::square> (channels, numChannels, pos, count, segment, eightLanes);
         else if (approximatelyEqual (c, 3.0))
-            renderLaw<Law::cube> (channels, numChannels, pos, 0, count, segment);
+            renderWhole<Law::cube> (channels, numChannels, pos, count, segment, eightLanes);
         else if (approximatelyEqual (c, 0.5))
-            renderLaw<Law::root> (channels, numChannels, pos, 0, count, segment);
+            renderWhole<Law::root> (channels, numChannels, pos, count, segment, eightLanes);
         else
             renderSeries (channels, numChannels, pos, count, segment);
     }
+
+    template <Law law>
+    static void renderWhole (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count, const Segment& segment,
+                             bool eightLanes) noexcept
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (eightLanes && VectorMath::runsEightLanes())
+        {
+            renderLawWide<law> (channels, numChannels, pos, count, segment);
+            return;
+        }
+#endif
+        renderLaw<law> (channels, numChannels, pos, 0, count, segment);
+    }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    // renderLaw with a step's four sample times in one vector of doubles: per lane the products,
+    // sums and clamps of basesFrom in its order, so the same bases bit for bit.
+    template <Law law>
+    VANTOR_EIGHT_LANES static void renderLawWide (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
+                                                  const Segment& segment) noexcept
+    {
+        using namespace VectorMath;
+        const Float4 exponent = splat (segment.exponent), start = splat (segment.start), span = splat (segment.span);
+        const __m256d offset = _mm256_set1_pd (segment.offset), step = _mm256_set1_pd (segment.step);
+        const __m256d lowest = _mm256_setzero_pd(), highest = _mm256_set1_pd (segment.h);
+        const __m256d origin = _mm256_set1_pd (segment.origin), scale = _mm256_set1_pd (segment.scale);
+
+        for (std::uint64_t j = 0; j < count; j += 4)
+        {
+            const double k = (double) j;
+            const __m256d t = _mm256_add_pd (offset, _mm256_mul_pd (_mm256_setr_pd (k, k + 1.0, k + 2.0, k + 3.0), step));
+            // As std::clamp, a NaN included: min and max give their second operand where the
+            // comparison fails.
+            const __m256d clamped = _mm256_min_pd (highest, _mm256_max_pd (lowest, t));
+            const Float4 base = (Float4) _mm256_cvtpd_ps (_mm256_add_pd (origin, _mm256_mul_pd (clamped, scale)));
+            multiplyFour (channels, numChannels, pos + j, start + span * power<law> (base, exponent), count - j);
+        }
+    }
+#endif
 
     // Samples first to first + count - 1 of the segment, written from pos + first.
     template <Law law>

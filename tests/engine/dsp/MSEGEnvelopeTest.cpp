@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include <juce_core/juce_core.h>
 
 namespace
 {
@@ -109,4 +113,45 @@ TEST (MSEGEnvelope, SharedEnvelopeCopiesThePoints)
 
     ASSERT_NE (shared, nullptr);
     EXPECT_FLOAT_EQ (shared->valueAt (3.5), 0.35f);
+}
+
+// The sample times of a curved run taken four to a vector give the gains of two to a vector,
+// bit for bit: every law with its own arithmetic, rising and falling, runs of any length and
+// offset that start and end inside segments or before and after them, mono and stereo.
+TEST (MSEGEnvelope, RunsInWideVectorsGiveTheSameGains)
+{
+    juce::Random random (4242);
+    constexpr std::array<double, 6> curves { 1.0, 2.0, 3.0, 0.5, 1.7, 0.3 };
+
+    for (int run = 0; run < 3000; ++run)
+    {
+        MSEGEnvelope<4> envelope;
+        double t = random.nextDouble() * 0.01;
+        for (auto& point : envelope.points)
+        {
+            point = { t, random.nextFloat() * 2.0f, curves[(std::size_t) random.nextInt ((int) curves.size())] };
+            t += random.nextInt (6) == 0 ? 0.0 : random.nextDouble() * 0.05;
+        }
+
+        const int channels = 1 + random.nextInt (2);
+        const auto n = (std::uint64_t) random.nextInt (300);
+        const double start = -0.01 + random.nextDouble() * (t + 0.02), end = start + random.nextDouble() * 0.03;
+
+        std::vector<std::vector<float>> wide ((std::size_t) channels), narrow ((std::size_t) channels);
+        std::array<float*, 2> widePointers {}, narrowPointers {};
+        for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+        {
+            for (std::uint64_t i = 0; i < n; ++i)
+                wide[c].push_back (random.nextFloat() - 0.5f);
+            narrow[c] = wide[c];
+            widePointers[c] = wide[c].data();
+            narrowPointers[c] = narrow[c].data();
+        }
+
+        envelope.renderRange (widePointers.data(), channels, n, start, end, true);
+        envelope.renderRange (narrowPointers.data(), channels, n, start, end, false);
+
+        for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+            ASSERT_EQ (std::memcmp (wide[c].data(), narrow[c].data(), sizeof (float) * (std::size_t) n), 0) << "run " << run << " channel " << c;
+    }
 }
