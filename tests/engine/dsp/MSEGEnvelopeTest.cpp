@@ -152,6 +152,6 @@ TEST (MSEGEnvelope, RunsInWideVectorsGiveTheSameGains)
         envelope.renderRange (narrowPointers.data(), channels, n, start, end, false);
 
         for (std::size_t c = 0; c < (std::size_t) channels; ++c)
-            ASSERT_EQ (std::memcmp (wide[c].data(), narrow[c].data(), sizeof (float) * (std::size_t) n), 0) << "run " << run << " channel " << c;
+            ASSERT_TRUE (n == 0 || std::memcmp (wide[c].data(), narrow[c].data(), sizeof (float) * (std::size_t) n) == 0) << "run " << run << " channel " << c;
     }
 }

@@ -235,7 +235,7 @@ TEST (PadCompressor, InputGainIsThatOfAPassBefore)
         taken.process (juce::AudioSourceChannelInfo (&b, start, n), eightLanes, fused, gain);
 
         for (int c = 0; c < channels; ++c)
-            ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) (start + n)), 0)
+            ASSERT_TRUE (start + n == 0 || std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) (start + n)) == 0)
                 << "run " << run << " channel " << c << " gain " << gain;
         ASSERT_EQ (before.getMaxGainReduction(), taken.getMaxGainReduction()) << "run " << run;
         ASSERT_EQ (before.getMaxGain(), taken.getMaxGain()) << "run " << run;
