@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <numbers>
 
 namespace
@@ -392,6 +393,55 @@ VANTOR_EIGHT_LANES void runMonoEight (const Kernel& k, bool withC1, float* sampl
         runMonoWide<false> (k, samples, count, w1, w2);
 }
 
+// runStereo<false> with two samples of both channels in each vector of four: every lane takes
+// the products and sums of the two-lane step in its order, so the results are the same bit for
+// bit. A term a lane lacks is left out by a blend, not added as 0. The state vector holds w2, w1.
+// The band shelf's design has b1 = a1; a kernel without it keeps the two-lane steps.
+VANTOR_EIGHT_LANES void runStereoEight (const Kernel& k, float* left, float* right, int count, __m128d& w1, __m128d& w2) noexcept
+{
+    const __m256d h1 = _mm256_set1_pd (k.h1), h2 = _mm256_set1_pd (k.h2), h3 = _mm256_set1_pd (k.h3);
+    const __m256d firstFromW1 = _mm256_setr_pd (k.h1, k.h1, k.h2, k.h2), firstFromW2 = _mm256_setr_pd (k.q0, k.q0, k.q1, k.q1);
+    const __m256d laterFromW1 = _mm256_setr_pd (k.h3, k.h3, k.h4, k.h4), laterFromW2 = _mm256_setr_pd (k.q2, k.q2, k.q3, k.q3);
+    const __m256d c0 = _mm256_set1_pd (k.c0), c2 = _mm256_set1_pd (k.c2);
+    __m256d state = _mm256_set_m128d (w1, w2);
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+        const __m256d x01 = _mm256_cvtps_pd (_mm_unpacklo_ps (l, r)); // x0 x1, each left and right
+        const __m256d x23 = _mm256_cvtps_pd (_mm_unpackhi_ps (l, r));
+        const __m256d x00 = _mm256_permute2f128_pd (x01, x01, 0x00);
+        const __m256d x12 = _mm256_permute2f128_pd (x01, x23, 0x21);
+
+        const __m256d u01 = _mm256_blend_pd (x01, _mm256_add_pd (x01, _mm256_mul_pd (h1, x00)), 0b1100);
+        __m256d u23 = _mm256_add_pd (_mm256_add_pd (x23, _mm256_mul_pd (h1, x12)), _mm256_mul_pd (h2, x01));
+        u23 = _mm256_blend_pd (u23, _mm256_add_pd (u23, _mm256_mul_pd (h3, x00)), 0b1100);
+
+        const __m256d oneBack = _mm256_permute2f128_pd (state, state, 0x11), twoBack = _mm256_permute2f128_pd (state, state, 0x00);
+        const __m256d v01 = _mm256_add_pd (u01, _mm256_add_pd (_mm256_mul_pd (firstFromW1, oneBack), _mm256_mul_pd (firstFromW2, twoBack)));
+        const __m256d v23 = _mm256_add_pd (u23, _mm256_add_pd (_mm256_mul_pd (laterFromW1, oneBack), _mm256_mul_pd (laterFromW2, twoBack)));
+
+        // w2 w1 before the first two outputs, v0 v1 before the last two.
+        const __m256d y01 = _mm256_add_pd (_mm256_mul_pd (c0, v01), _mm256_mul_pd (c2, state));
+        const __m256d y23 = _mm256_add_pd (_mm256_mul_pd (c0, v23), _mm256_mul_pd (c2, v01));
+        const __m128 out01 = _mm256_cvtpd_ps (_mm256_add_pd (x01, y01)), out23 = _mm256_cvtpd_ps (_mm256_add_pd (x23, y23));
+        _mm_storeu_ps (left + i, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (right + i, _mm_shuffle_ps (out01, out23, _MM_SHUFFLE (3, 1, 3, 1)));
+        state = v23;
+    }
+
+    w2 = _mm256_castpd256_pd128 (state);
+    w1 = _mm256_extractf128_pd (state, 1);
+
+    for (; i < count; ++i)
+    {
+        const __m128d y = tick<false> (k, _mm_set_pd ((double) right[i], (double) left[i]), w1, w2);
+        left[i] = (float) y[0];
+        right[i] = (float) y[1];
+    }
+}
+
 void flush (double& v) noexcept
 {
     // Keep a decaying tail out of the denormal range.
@@ -422,7 +472,9 @@ void BandShelfFilter::run (int start, int count, float* const* channels, int cha
         __m128d w1 = _mm_set_pd (states[1].w1, states[0].w1);
         __m128d w2 = _mm_set_pd (states[1].w2, states[0].w2);
 
-        if (withC1)
+        if (eightLanes && ! withC1 && VectorMath::runsEightLanes())
+            runStereoEight (k, channels[0] + start, channels[1] + start, count, w1, w2);
+        else if (withC1)
             runStereo<true> (k, channels[0] + start, channels[1] + start, count, w1, w2);
         else
             runStereo<false> (k, channels[0] + start, channels[1] + start, count, w1, w2);

@@ -67,8 +67,9 @@ public:
     // a parameter change or reset in between drops them.
     void designAhead (int numSamples) noexcept;
 
-    // A lone channel's steps take the lanes of one vector where the processor runs AVX2 (on by
-    // default); the results are the same bit for bit. Off, for comparing the two on one machine.
+    // A lone channel's steps, and two channels' two steps at a time, take the lanes of one vector
+    // where the processor runs AVX2 (on by default); the results are the same bit for bit. Off,
+    // for comparing the two on one machine.
     void setEightLanes (bool shouldUseEightLanes) noexcept { eightLanes = shouldUseEightLanes; }
 
     int getNumChannels() const noexcept { return numChannels; }

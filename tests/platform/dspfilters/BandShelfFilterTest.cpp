@@ -170,49 +170,61 @@ TEST (BandShelfFilter, DesignMatchesTheLibraryFunctions)
     }
 }
 
-// Where the processor runs AVX2 a lone channel's steps take the lanes of one vector: the same
-// samples as the scalar steps, bit for bit, while the filter glides between random settings,
-// over call lengths from empty to a few hundred samples and through silence.
-TEST (BandShelfFilter, OneChannelInEightLanesMatchesTheScalarSteps)
+// Where the processor runs AVX2 a lone channel's steps, and two channels' steps two at a time,
+// take the lanes of one vector: the same samples as the scalar steps, bit for bit, while the
+// filter glides between random settings (with and without the design's b1 = a1), over call
+// lengths from empty to a few hundred samples and through silence.
+TEST (BandShelfFilter, ChannelsInEightLanesMatchTheScalarSteps)
 {
     if (! VectorMath::runsEightLanes())
         GTEST_SKIP() << "this processor has no AVX2";
 
-    std::mt19937 random (47);
-    const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
-    const int total = 20000;
-    std::vector<float> eight ((std::size_t) total);
-
-    for (int i = 0; i < total; ++i)
-        eight[(std::size_t) i] = i % 5000 > 4000 ? 0.0f : (float) uniform (-0.5, 0.5);
-
-    auto scalar = eight;
-    BandShelfFilter wide, narrow;
-    narrow.setEightLanes (false);
-
-    for (auto* f : { &wide, &narrow })
-        f->prepare (1, 2000);
-
-    for (int start = 0; start < total;)
+    for (const int channels : { 1, 2 })
     {
-        if (random() % 4 == 0)
+        std::mt19937 random (47 + (unsigned) channels);
+        const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
+        const int total = 20000;
+        std::vector<std::vector<float>> eight ((std::size_t) channels, std::vector<float> ((std::size_t) total));
+
+        for (auto& channel : eight)
+            for (int i = 0; i < total; ++i)
+                channel[(std::size_t) i] = i % 5000 > 4000 ? 0.0f : (float) uniform (-0.5, 0.5);
+
+        auto scalar = eight;
+        BandShelfFilter wide, narrow;
+        narrow.setEightLanes (false);
+
+        for (auto* f : { &wide, &narrow })
+            f->prepare (channels, 2000);
+
+        for (int start = 0; start < total;)
         {
-            const double rate = 48000.0;
-            const BandShelfFilter::Parameters p { rate, std::exp (uniform (0.0, std::log (0.5 * rate))), uniform (-24.0, 24.0), uniform (0.0, 4.0) };
-            wide.setParameters (p);
-            narrow.setParameters (p);
+            if (random() % 4 == 0)
+            {
+                const double rate = 48000.0;
+                const BandShelfFilter::Parameters p { rate, std::exp (uniform (0.0, std::log (0.5 * rate))), uniform (-24.0, 24.0), uniform (0.0, 4.0) };
+                wide.setParameters (p);
+                narrow.setParameters (p);
+            }
+
+            const int n = std::min ((int) (random() % 4 == 0 ? random() % 9 : random() % 300), total - start);
+            float* w[2] {};
+            float* s[2] {};
+            for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+            {
+                w[c] = eight[c].data() + start;
+                s[c] = scalar[c].data() + start;
+            }
+            wide.process (n, w, channels);
+            narrow.process (n, s, channels);
+            start += n;
         }
 
-        const int n = std::min ((int) (random() % 4 == 0 ? random() % 9 : random() % 300), total - start);
-        float* w[] = { eight.data() + start };
-        float* s[] = { scalar.data() + start };
-        wide.process (n, w, 1);
-        narrow.process (n, s, 1);
-        start += n;
+        for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+            for (int i = 0; i < total; ++i)
+                ASSERT_EQ (std::memcmp (&eight[c][(std::size_t) i], &scalar[c][(std::size_t) i], sizeof (float)), 0)
+                    << channels << " channels, channel " << c << " at " << i << ": " << eight[c][(std::size_t) i] << " against " << scalar[c][(std::size_t) i];
     }
-
-    for (int i = 0; i < total; ++i)
-        ASSERT_EQ (std::memcmp (&eight[(std::size_t) i], &scalar[(std::size_t) i], sizeof (float)), 0) << "at " << i << ": " << eight[(std::size_t) i] << " against " << scalar[(std::size_t) i];
 }
 
 // Designs made ahead of a process give the samples, coefficients and glide the process would
