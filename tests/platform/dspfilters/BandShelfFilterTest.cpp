@@ -181,7 +181,7 @@ TEST (BandShelfFilter, ChannelsInEightLanesMatchTheScalarSteps)
 
     for (const int channels : { 1, 2 })
     {
-        std::mt19937 random (47 + (unsigned) channels);
+        std::mt19937 random (channels == 1 ? 47u : 53u);
         const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
         const int total = 20000;
         std::vector<std::vector<float>> eight ((std::size_t) channels, std::vector<float> ((std::size_t) total));
