@@ -207,8 +207,15 @@ struct FusedFollower
     VANTOR_LANES_INLINE float operator() (float level, float input) const noexcept
     {
         const float x = std::abs (input);
-        const float rising = __builtin_fmaf (attack, level, attackInput * x);
-        const float falling = __builtin_fmaf (release, level, releaseInput * x);
+        return next (level, attackInput * x, releaseInput * x);
+    }
+
+    // The step from the input's terms, which a caller may take for several inputs at once: they
+    // do not wait on the level.
+    VANTOR_LANES_INLINE float next (float level, float attackTerm, float releaseTerm) const noexcept
+    {
+        const float rising = __builtin_fmaf (attack, level, attackTerm);
+        const float falling = __builtin_fmaf (release, level, releaseTerm);
         return attackFaster ? std::max (rising, falling) : std::min (rising, falling);
     }
 };
@@ -242,8 +249,24 @@ struct Compression
         for (; k + width <= m; k += width)
         {
             F levels;
-            for (int i = 0; i < width; ++i)
-                levels[i] = level = follow (level, in[k + i] * inputGain);
+
+            // The fused follower's input terms for the whole group first, in the lanes: the
+            // serial steps then take only the two multiply-adds and the choice.
+            if constexpr (requires (const Follow f) { f.next (0.0f, 0.0f, 0.0f); })
+            {
+                F x;
+                std::memcpy (&x, in + k, sizeof x);
+                x = VectorMath::floatOf (VectorMath::bitsOf (F (x * inputGain)) & (VectorMath::IntOf<F> {} + 0x7fffffff));
+                const F attackTerms = x * follow.attackInput, releaseTerms = x * follow.releaseInput;
+
+                for (int i = 0; i < width; ++i)
+                    levels[i] = level = follow.next (level, attackTerms[i], releaseTerms[i]);
+            }
+            else
+            {
+                for (int i = 0; i < width; ++i)
+                    levels[i] = level = follow (level, in[k + i] * inputGain);
+            }
 
             const F g = curve (levels);
             highest = VectorMath::maxOf (g, highest);

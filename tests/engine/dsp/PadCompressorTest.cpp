@@ -241,3 +241,57 @@ TEST (PadCompressor, InputGainIsThatOfAPassBefore)
         ASSERT_EQ (before.getMaxGain(), taken.getMaxGain()) << "run " << run;
     }
 }
+
+// process() gives, bit for bit, what its two halves give apart: the follower's levels of channel
+// 0, the curve's gains for them and the make-up, times every channel. In every form of the
+// follower and the curve, over random settings, block lengths and offsets, with input gains.
+TEST (PadCompressor, ProcessIsItsFollowerAndCurveApart)
+{
+    juce::Random random (991);
+
+    for (int run = 0; run < 200; ++run)
+    {
+        const bool eightLanes = run % 2 == 0, fused = run % 4 < 2;
+        PadCompressor::Settings settings;
+        settings.threshold = -40.0f * random.nextFloat();
+        settings.ratio = 1.0f + 9.0f * random.nextFloat();
+        settings.knee = run % 3 == 0 ? 0.0f : 10.0f * random.nextFloat();
+        settings.attack = 0.0005f + 0.01f * random.nextFloat();
+        settings.release = 0.005f + 0.2f * random.nextFloat();
+        settings.makeup = 0.5f + random.nextFloat();
+        PadCompressor whole, apart;
+        for (auto* c : { &whole, &apart })
+        {
+            c->setParameters (settings);
+            c->prepare (48000.0);
+        }
+
+        const int channels = 1 + random.nextInt (2), total = 1500;
+        juce::AudioBuffer<float> signal (channels, total);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < total; ++i)
+                signal.setSample (c, i, (random.nextFloat() - 0.5f) * (i % 400 < 200 ? 3.0f : 0.01f));
+        auto expected = signal;
+        std::vector<float> levels ((size_t) total), gains ((size_t) total);
+
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min (random.nextInt (4) == 0 ? random.nextInt (9) : random.nextInt (200), total - start);
+            const float gain = random.nextBool() ? 1.0f : 0.5f + random.nextFloat();
+            whole.process (juce::AudioSourceChannelInfo (&signal, start, n), eightLanes, fused, gain);
+
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::multiply (expected.getWritePointer (c, start), gain, n);
+            apart.followLevels (expected.getReadPointer (0, start), levels.data(), n, fused);
+            apart.gainsForLevels (levels.data(), gains.data(), n);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    expected.setSample (c, start + i, expected.getSample (c, start + i) * (gains[(size_t) i] * settings.makeup));
+            start += n;
+        }
+
+        for (int c = 0; c < channels; ++c)
+            ASSERT_EQ (std::memcmp (signal.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * (size_t) total), 0)
+                << "run " << run << " channel " << c;
+    }
+}
