@@ -256,6 +256,7 @@ struct Compression
             {
                 F x;
                 std::memcpy (&x, in + k, sizeof x);
+                // The absolute value as std::abs takes it: the sign bit cleared.
                 x = VectorMath::floatOf (VectorMath::bitsOf (F (x * inputGain)) & (VectorMath::IntOf<F> {} + 0x7fffffff));
                 const F attackTerms = x * follow.attackInput, releaseTerms = x * follow.releaseInput;
 
