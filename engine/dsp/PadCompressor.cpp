@@ -338,15 +338,13 @@ VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow
             }
         }
 
+        // A gain of 1 leaves every product as it was: no form of its own.
         for (int channel = 0; channel < numChannels; ++channel)
         {
             float* out = channels[channel] + start + done;
 
-            if (inputGain == 1.0f)
-                juce::FloatVectorOperations::multiply (out, gains, m);
-            else
-                for (int i = 0; i < m; ++i)
-                    out[i] = (out[i] * inputGain) * gains[i];
+            for (int i = 0; i < m; ++i)
+                out[i] = (out[i] * inputGain) * gains[i];
         }
     }
 

@@ -434,12 +434,8 @@ VANTOR_EIGHT_LANES void runStereoEight (const Kernel& k, float* left, float* rig
     w2 = _mm256_castpd256_pd128 (state);
     w1 = _mm256_extractf128_pd (state, 1);
 
-    for (; i < count; ++i)
-    {
-        const __m128d y = tick<false> (k, _mm_set_pd ((double) right[i], (double) left[i]), w1, w2);
-        left[i] = (float) y[0];
-        right[i] = (float) y[1];
-    }
+    // Fewer than four left: the two-lane steps' own tail.
+    runStereo<false> (k, left + i, right + i, count - i, w1, w2);
 }
 
 void flush (double& v) noexcept

@@ -120,6 +120,9 @@ TEST (MSEGEnvelope, SharedEnvelopeCopiesThePoints)
 // offset that start and end inside segments or before and after them, mono and stereo.
 TEST (MSEGEnvelope, RunsInWideVectorsGiveTheSameGains)
 {
+    if (! VectorMath::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
     juce::Random random (4242);
     constexpr std::array<double, 6> curves { 1.0, 2.0, 3.0, 0.5, 1.7, 0.3 };
 
