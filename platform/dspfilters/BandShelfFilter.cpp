@@ -103,6 +103,7 @@ void BandShelfFilter::setParameters (const Parameters& parameters) noexcept
         hasParameters = true;
         current = target = parameters;
         remaining = 0;
+        chunkLeft = 0;
         ahead.numSamples = -1;
         coefficients = design (current, steps);
         return;
@@ -121,16 +122,17 @@ void BandShelfFilter::reset() noexcept
     states.fill ({});
     ahead.numSamples = -1;
     remaining = 0;
+    chunkLeft = 0;
     current = target;
     hasParameters = false;
 }
 
 namespace
 {
-// One chunk of a glide: its length, and the parameters moved on by it.
-int glideChunk (BandShelfFilter::Parameters& current, const BandShelfFilter::Parameters& target, int& remaining, int left) noexcept
+// The next chunk of a glide: its length, and the parameters moved on to its end.
+int glideChunk (BandShelfFilter::Parameters& current, const BandShelfFilter::Parameters& target, int& remaining) noexcept
 {
-    const int chunk = std::min ({ BandShelfFilter::smoothingChunk, remaining, left });
+    const int chunk = std::min (BandShelfFilter::smoothingChunk, remaining);
     const double fraction = (double) chunk / (double) remaining;
     const auto glide = [fraction] (double from, double to) { return from + (to - from) * fraction; };
 
@@ -159,13 +161,13 @@ void BandShelfFilter::designAhead (int numSamples) noexcept
     ahead.current = current;
     ahead.remaining = remaining;
 
-    for (int done = 0; ahead.remaining > 0 && done < numSamples;)
+    for (int done = std::min (chunkLeft, numSamples); ahead.remaining > 0 && done < numSamples;)
     {
         // A glide longer than the chunks kept here designs the rest as it goes.
         if (ahead.chunks == Ahead::maxChunks)
             return;
 
-        const int chunk = glideChunk (ahead.current, target, ahead.remaining, numSamples - done);
+        const int chunk = glideChunk (ahead.current, target, ahead.remaining);
         ahead.lengths[(std::size_t) ahead.chunks] = chunk;
         ahead.coefficients[(std::size_t) ahead.chunks] = design (ahead.current, steps);
         ++ahead.chunks;
@@ -179,15 +181,33 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
 {
     channelCount = std::min (channelCount, numChannels);
 
-    int done = 0;
+    if (numSamples <= 0)
+    {
+        ahead.numSamples = -1;
+        return;
+    }
 
-    if (ahead.numSamples == numSamples && numSamples > 0)
+    // The chunk in progress goes on with the coefficients it has.
+    int done = std::min (chunkLeft, numSamples);
+    chunkLeft -= done;
+
+    if (done > 0)
+        run (0, done, channels, channelCount);
+
+    // A chunk that passes the end of this call goes on in the next.
+    const auto runChunk = [&] (int length) {
+        const int count = std::min (length, numSamples - done);
+        run (done, count, channels, channelCount);
+        chunkLeft = length - count;
+        done += count;
+    };
+
+    if (ahead.numSamples == numSamples)
     {
         for (int i = 0; i < ahead.chunks; ++i)
         {
             coefficients = ahead.coefficients[(std::size_t) i];
-            run (done, ahead.lengths[(std::size_t) i], channels, channelCount);
-            done += ahead.lengths[(std::size_t) i];
+            runChunk (ahead.lengths[(std::size_t) i]);
         }
 
         current = ahead.current;
@@ -198,10 +218,9 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
 
     while (remaining > 0 && done < numSamples)
     {
-        const int chunk = glideChunk (current, target, remaining, numSamples - done);
+        const int chunk = glideChunk (current, target, remaining);
         coefficients = design (current, steps);
-        run (done, chunk, channels, channelCount);
-        done += chunk;
+        runChunk (chunk);
     }
 
     if (done < numSamples)

@@ -6,7 +6,8 @@
 
 // RBJ band-shelf (peaking) filter for one or two channels, direct form II, processed in
 // place. A parameter change glides linearly in parameter space over the smoothing length,
-// with the coefficients recomputed every chunk of at most 32 samples while it glides.
+// with the coefficients recomputed every chunk of at most 32 samples while it glides. The
+// chunks run on across calls: a caller's block boundaries do not add designs.
 // Frequencies are kept below 0.49 x the sample rate, where the design stays stable.
 class BandShelfFilter
 {
@@ -52,7 +53,8 @@ public:
     // Sets the channel count (1 or 2) and the smoothing length; clears everything.
     void prepare (int numChannels, int smoothingSamples) noexcept;
 
-    // The first parameters after prepare or reset take effect at once; later ones glide.
+    // The first parameters after prepare or reset take effect at once; later ones glide, from
+    // the end of the chunk in progress.
     void setParameters (const Parameters& parameters) noexcept;
 
     // Clears the filter state and any glide in progress.
@@ -76,6 +78,8 @@ public:
     int getSmoothingSamples() const noexcept { return smoothingSamples; }
     bool isSmoothing() const noexcept { return remaining > 0; }
     const Parameters& getTargetParameters() const noexcept { return target; }
+    // The parameters the coefficients in use were designed for: those at the end of the chunk
+    // in progress.
     const Parameters& getCurrentParameters() const noexcept { return current; }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
@@ -87,7 +91,7 @@ private:
 
     void run (int start, int count, float* const* channels, int channelCount) noexcept;
 
-    // The glide's chunks of one process, designed ahead.
+    // The glide's chunks that start in one process, designed ahead.
     struct Ahead
     {
         static constexpr int maxChunks = 4;
@@ -101,7 +105,9 @@ private:
 
     int numChannels = 1;
     int smoothingSamples = 0;
+    // Glide samples not yet in a designed chunk, and samples left of the chunk in progress.
     int remaining = 0;
+    int chunkLeft = 0;
     bool hasParameters = false;
     bool eightLanes = true;
     Parameters current;

@@ -85,8 +85,9 @@ TEST (BandShelfFilter, FrequenciesAtOrAboveHalfTheRateAreKeptBelowIt)
 
 TEST (BandShelfFilter, ParametersGlideLinearlyOverTheSmoothingLength)
 {
+    // 138 chunks of 32 samples.
     BandShelfFilter filter;
-    filter.prepare (2, 4410);
+    filter.prepare (2, 4416);
     EXPECT_EQ (filter.getNumChannels(), 2);
 
     const BandShelfFilter::Parameters from { 44100.0, 400.0, 0.0, 3.5 };
@@ -97,15 +98,18 @@ TEST (BandShelfFilter, ParametersGlideLinearlyOverTheSmoothingLength)
     filter.setParameters (to);
     EXPECT_TRUE (filter.isSmoothing());
 
-    std::vector<float> left (2205, 0.0f), right (2205, 0.0f);
+    std::vector<float> left (2208, 0.0f), right (2208, 0.0f);
     float* channels[] { left.data(), right.data() };
 
-    filter.process (2205, channels);
+    filter.process (2208, channels);
     EXPECT_NEAR (filter.getCurrentParameters().frequency, 600.0, 1e-9);
     EXPECT_NEAR (filter.getCurrentParameters().gainDb, -5.0, 1e-9);
     EXPECT_NEAR (filter.getCurrentParameters().bandwidth, 2.5, 1e-9);
 
-    filter.process (2205, channels);
+    // A call that ends inside a chunk has the parameters of that chunk's end.
+    filter.process (20, channels);
+    EXPECT_NEAR (filter.getCurrentParameters().frequency, 600.0 + 400.0 * 32.0 / 4416.0, 1e-9);
+    filter.process (2188, channels);
     EXPECT_FALSE (filter.isSmoothing());
     EXPECT_EQ (filter.getCurrentParameters(), to);
     EXPECT_EQ (filter.getCoefficients().a1, BandShelfFilter::design (to).a1);
@@ -115,6 +119,61 @@ TEST (BandShelfFilter, ParametersGlideLinearlyOverTheSmoothingLength)
     filter.setParameters (from);
     EXPECT_FALSE (filter.isSmoothing());
     EXPECT_EQ (filter.getCoefficients().a1, BandShelfFilter::design (from).a1);
+}
+
+// A glide's chunks run on across calls: however the calls cut the samples, they come out the
+// same bit for bit, and a new target takes effect where the chunk in progress ends.
+TEST (BandShelfFilter, GlideChunksDoNotDependOnTheCalls)
+{
+    std::mt19937 random (71);
+    std::vector<float> input (6000);
+    for (auto& v : input)
+        v = std::uniform_real_distribution<float> (-0.5f, 0.5f) (random);
+
+    const BandShelfFilter::Parameters from { 48000.0, 400.0, 0.0, 3.5 };
+    const BandShelfFilter::Parameters to { 48000.0, 900.0, 9.0, 1.5 };
+    const BandShelfFilter::Parameters later { 48000.0, 300.0, -12.0, 2.0 };
+    const auto prepared = [&] {
+        BandShelfFilter f;
+        f.prepare (1, 4000);
+        f.setParameters (from);
+        f.setParameters (to);
+        return f;
+    };
+    const auto render = [&] (BandShelfFilter& f, std::vector<float>& samples, int start, int end, bool splits, bool ahead) {
+        for (int at = start; at < end;)
+        {
+            const int n = splits ? std::min (end - at, 1 + (int) (random() % 70)) : end - at;
+            float* channels[] { samples.data() + at };
+            if (ahead)
+                f.designAhead (n);
+            f.process (n, channels, 1);
+            at += n;
+        }
+    };
+
+    auto whole = input;
+    auto wholeFilter = prepared();
+    render (wholeFilter, whole, 0, (int) input.size(), false, false);
+
+    for (int run = 0; run < 20; ++run)
+    {
+        auto cut = input;
+        auto f = prepared();
+        render (f, cut, 0, (int) input.size(), true, run % 2 == 0);
+        ASSERT_EQ (std::memcmp (cut.data(), whole.data(), whole.size() * sizeof (float)), 0) << "run " << run;
+    }
+
+    // A new target 1000 samples in, 8 samples into the chunk from 992: those 24 samples keep the
+    // chunk's coefficients, the next chunk differs.
+    auto changed = input;
+    auto f = prepared();
+    render (f, changed, 0, 1000, true, false);
+    f.setParameters (later);
+    render (f, changed, 1000, (int) input.size(), true, true);
+    EXPECT_EQ (std::memcmp (changed.data(), whole.data(), 1024 * sizeof (float)), 0);
+    EXPECT_NE (changed[1024], whole[1024]);
+    EXPECT_EQ (f.getCurrentParameters(), later);
 }
 
 TEST (BandShelfFilter, ChannelsAreFilteredIndependently)
