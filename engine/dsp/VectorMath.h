@@ -68,8 +68,10 @@ VANTOR_LANES_INLINE auto floatOf (I i) noexcept
     std::memcpy (&x, &i, sizeof x);
     return x;
 }
+// mask a comparison's result: every bit of a lane set or clear. As a vector condition the
+// compiler takes one blend where the processor has it.
 template <typename F>
-VANTOR_LANES_INLINE F select (IntOf<F> mask, F a, F b) noexcept { return floatOf ((bitsOf (a) & mask) | (bitsOf (b) & ~mask)); }
+VANTOR_LANES_INLINE F select (IntOf<F> mask, F a, F b) noexcept { return mask != 0 ? a : b; }
 
 namespace detail
 {
@@ -245,7 +247,7 @@ VANTOR_LANES_INLINE F maxOf (F a, F b) noexcept
     if constexpr (sizeof (F) == sizeof (Float4))
         return max (a, b);
     else
-        return select (a > b, a, b);
+        return a > b ? a : b;
 }
 
 template <typename F>
@@ -254,7 +256,7 @@ VANTOR_LANES_INLINE F minOf (F a, F b) noexcept
     if constexpr (sizeof (F) == sizeof (Float4))
         return min (a, b);
     else
-        return select (a < b, a, b);
+        return a < b ? a : b;
 }
 #if defined(__GNUC__)
  #pragma GCC diagnostic pop
