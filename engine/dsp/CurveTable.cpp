@@ -41,6 +41,7 @@ void CurveTable::lookup (const float* in, float* out, std::size_t count) const n
 {
     using namespace VectorMath;
     std::size_t k = 0;
+    const auto table = reader<Float4>();
 
     // The scalar lookup's arithmetic, four values at a time.
     for (; k + 4 <= count; k += 4)
@@ -48,8 +49,8 @@ void CurveTable::lookup (const float* in, float* out, std::size_t count) const n
         Float4 v, fraction;
         Int4 cell;
         std::memcpy (&v, in + k, sizeof v);
-        locate (v, cell, fraction);
-        const Float4 result = at (cell, fraction);
+        table.locate (v, cell, fraction);
+        const Float4 result = table.at (cell, fraction);
         std::memcpy (out + k, &result, sizeof result);
     }
 

@@ -27,11 +27,24 @@ struct CurveTable
 
     // lookup in two steps, four values at a time (or eight, in code built for AVX2): the cells
     // the values fall in with the fractions into them, then the interpolated values there. Tables
-    // over the same range share the first.
+    // over the same range share the first. The range is held in values of the reader's own: a
+    // loop that stores floats would otherwise read it again at every step, since a store might
+    // have changed it.
     template <typename F>
-    VANTOR_LANES_INLINE void locate (F v, VectorMath::IntOf<F>& cell, F& fraction) const noexcept;
+    struct Reader
+    {
+        F minimum, maximum, scale, offset;
+        const float* cells;
+
+        VANTOR_LANES_INLINE void locate (F v, VectorMath::IntOf<F>& cell, F& fraction) const noexcept;
+        VANTOR_LANES_INLINE F at (VectorMath::IntOf<F> cell, F fraction) const noexcept;
+    };
+
     template <typename F>
-    VANTOR_LANES_INLINE F at (VectorMath::IntOf<F> cell, F fraction) const noexcept;
+    VANTOR_LANES_INLINE Reader<F> reader() const noexcept
+    {
+        return { F {} + minimum, F {} + maximum, F {} + scale, F {} + offset, cells.data() };
+    }
     bool sharesCellsWith (const CurveTable& other) const noexcept
     {
         return minimum == other.minimum && maximum == other.maximum && scale == other.scale && offset == other.offset;
@@ -44,20 +57,20 @@ struct CurveTable
 #endif
 
 template <typename F>
-VANTOR_LANES_INLINE void CurveTable::locate (F v, VectorMath::IntOf<F>& cell, F& fraction) const noexcept
+VANTOR_LANES_INLINE void CurveTable::Reader<F>::locate (F v, VectorMath::IntOf<F>& cell, F& fraction) const noexcept
 {
     using namespace VectorMath;
     using I = IntOf<F>;
     // max and min give their second operand for a NaN: NaN lands on the minimum. Clamping q
     // before the truncation picks the same cell as clamping the index after it.
-    const F c = minOf (maxOf (v, F {} + minimum), F {} + maximum);
-    const F q = c * (F {} + scale) + (F {} + offset);
+    const F c = minOf (maxOf (v, minimum), maximum);
+    const F q = c * scale + offset;
     cell = __builtin_convertvector (minOf (maxOf (q, F {} + 0.0f), F {} + (float) (size - 2)), I);
     fraction = q - __builtin_convertvector (cell, F);
 }
 
 template <typename F>
-VANTOR_LANES_INLINE F CurveTable::at (VectorMath::IntOf<F> i, F fraction) const noexcept
+VANTOR_LANES_INLINE F CurveTable::Reader<F>::at (VectorMath::IntOf<F> i, F fraction) const noexcept
 {
     constexpr int width = (int) (sizeof (F) / sizeof (float));
     F a, step;
@@ -65,7 +78,7 @@ VANTOR_LANES_INLINE F CurveTable::at (VectorMath::IntOf<F> i, F fraction) const 
     // A slow ramp (a pan move) stays in one cell for many values: one read serves them all.
     if (VectorMath::allTrue (i == (VectorMath::IntOf<F> {} + i[0])))
     {
-        const float* cell = cells.data() + 2 * i[0];
+        const float* cell = cells + 2 * i[0];
         a = F {} + cell[0];
         step = F {} + cell[1];
     }
@@ -73,7 +86,7 @@ VANTOR_LANES_INLINE F CurveTable::at (VectorMath::IntOf<F> i, F fraction) const 
     {
         for (int k = 0; k < width; ++k)
         {
-            const float* cell = cells.data() + 2 * i[k];
+            const float* cell = cells + 2 * i[k];
             a[k] = cell[0];
             step[k] = cell[1];
         }

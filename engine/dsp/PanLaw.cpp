@@ -46,9 +46,8 @@ VANTOR_LANES_INLINE int addRampedGroups (float* destLeft, float* destRight, cons
 {
     using I = VectorMath::IntOf<F>;
     constexpr int width = (int) (sizeof (F) / sizeof (float));
-    const CurveTable& left = PanLaw::left;
-    const CurveTable& right = PanLaw::right;
-    const bool shared = left.sharesCellsWith (right);
+    const bool shared = PanLaw::left.sharesCellsWith (PanLaw::right);
+    const auto left = PanLaw::left.reader<F>(), right = PanLaw::right.reader<F>();
     const bool scaled = gain != 1.0f;
     const F starts = F {} + start, steps = F {} + step, gains = F {} + gain;
     F index;
