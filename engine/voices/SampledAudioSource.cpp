@@ -23,6 +23,30 @@ void copySamples (const float* in, int count, float* out) noexcept
     for (; i < count; ++i)
         out[i] = in[i];
 }
+
+void fetchLine (const float* at) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    // As an instruction of its own: the optimiser drops a loop of prefetch builtins, which it
+    // takes to have no effect.
+    asm volatile ("prefetcht0 %0" : : "m" (*at));
+#else
+    __builtin_prefetch (at);
+#endif
+}
+
+// Asks for samples [from, to) of a channel, a block before they are read: a voice reads too
+// few cache lines at a time for the processor to see a stream and fetch ahead by itself.
+void fetchAhead (const float* in, int from, int to) noexcept
+{
+    constexpr int perLine = 16;
+
+    for (int i = std::max (0, from); i < to; i += perLine)
+        fetchLine (in + i);
+
+    if (to > from && to > 0)
+        fetchLine (in + to - 1);
+}
 } // namespace
 
 void SampledAudioSource::setSample (std::shared_ptr<const SampleBuffer> newSample, bool playReversed)
@@ -80,6 +104,10 @@ void SampledAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
         return;
     }
 
+    // The block after this one, as read in the same direction.
+    const int nextFrom = reversed ? length - p - available - n : p + available;
+    const int nextTo = std::min (length, nextFrom + n);
+
     if (outputs == 1 && inputs > 1)
     {
         // A mono voice hears every channel of the sample, each at 1 / channel count.
@@ -97,6 +125,8 @@ void SampledAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
             else
                 for (int j = 0; j < available; ++j)
                     out[j] += gain * in[p + j];
+
+            fetchAhead (in, nextFrom, nextTo);
         }
     }
     else
@@ -117,6 +147,9 @@ void SampledAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
             {
                 copySamples (in + p, available, out);
             }
+
+            if (channel < inputs)
+                fetchAhead (in, nextFrom, nextTo);
 
             std::fill (out + available, out + n, 0.0f);
         }
