@@ -192,6 +192,61 @@ VANTOR_FUSED_LANES void filterEightsFused (const float (*w)[8], float* samples, 
     state[3] = _mm256_cvtss_f32 (y2);
 }
 
+// filterEightsFused on two channels in one loop, each through the same operations as alone: two
+// recursions in flight.
+VANTOR_FUSED_LANES void filterEightsFusedPair (const float (*w)[8], float* a, float* b, int count, float* stateA, float* stateB) noexcept
+{
+    struct Channel
+    {
+        float* samples;
+        float* state;
+        __m256 x1, x2, y1, y2;
+    };
+    Channel c[2] = { { a, stateA, {}, {}, {}, {} }, { b, stateB, {}, {}, {}, {} } };
+    const __m256i last = _mm256_set1_epi32 (7), beforeLast = _mm256_set1_epi32 (6);
+
+    for (auto& ch : c)
+    {
+        ch.x1 = _mm256_set1_ps (ch.state[0]);
+        ch.x2 = _mm256_set1_ps (ch.state[1]);
+        ch.y1 = _mm256_set1_ps (ch.state[2]);
+        ch.y2 = _mm256_set1_ps (ch.state[3]);
+    }
+
+    for (int i = 0; i + 8 <= count; i += 8)
+    {
+        for (auto& ch : c)
+        {
+            const float* x = ch.samples + i;
+            __m256 even = _mm256_mul_ps (_mm256_loadu_ps (w[0]), _mm256_broadcast_ss (x));
+            __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (w[1]), _mm256_broadcast_ss (x + 1));
+            even = _mm256_fmadd_ps (_mm256_loadu_ps (w[2]), _mm256_broadcast_ss (x + 2), even);
+            odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[3]), _mm256_broadcast_ss (x + 3), odd);
+            even = _mm256_fmadd_ps (_mm256_loadu_ps (w[4]), _mm256_broadcast_ss (x + 4), even);
+            odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[5]), _mm256_broadcast_ss (x + 5), odd);
+            even = _mm256_fmadd_ps (_mm256_loadu_ps (w[6]), _mm256_broadcast_ss (x + 6), even);
+            odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[7]), _mm256_broadcast_ss (x + 7), odd);
+            even = _mm256_fmadd_ps (_mm256_loadu_ps (w[8]), ch.x1, even);
+            odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[9]), ch.x2, odd);
+            const __m256 input = _mm256_add_ps (even, odd);
+            const __m256 y = _mm256_fmadd_ps (_mm256_loadu_ps (w[10]), ch.y1, _mm256_fmadd_ps (_mm256_loadu_ps (w[11]), ch.y2, input));
+            ch.x1 = _mm256_broadcast_ss (x + 7);
+            ch.x2 = _mm256_broadcast_ss (x + 6);
+            _mm256_storeu_ps (ch.samples + i, y);
+            ch.y1 = _mm256_permutevar8x32_ps (y, last);
+            ch.y2 = _mm256_permutevar8x32_ps (y, beforeLast);
+        }
+    }
+
+    for (auto& ch : c)
+    {
+        ch.state[0] = _mm256_cvtss_f32 (ch.x1);
+        ch.state[1] = _mm256_cvtss_f32 (ch.x2);
+        ch.state[2] = _mm256_cvtss_f32 (ch.y1);
+        ch.state[3] = _mm256_cvtss_f32 (ch.y2);
+    }
+}
+
 #endif
 
 std::atomic<bool> fusedMultiplyAddAllowed { true };
@@ -299,12 +354,17 @@ struct RealtimeResampler::FilterRun
     }
 };
 
+bool RealtimeResampler::filtersFused (int count) noexcept
+{
+    return VectorMath::runsFusedLanes() && count >= 8 && fusedMultiplyAddAllowed.load (std::memory_order_relaxed);
+}
+
 void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) const noexcept
 {
     int i = 0;
 
 #if defined(__x86_64__)
-    if (VectorMath::runsFusedLanes() && count >= 8 && fusedMultiplyAddAllowed.load (std::memory_order_relaxed))
+    if (filtersFused (count))
     {
         float state[4] = { s.x1, s.x2, s.y1, s.y2 };
         filterEightsFused (filterBlock.eight, samples, count, state);
@@ -313,6 +373,11 @@ void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) 
     }
 #endif
 
+    finishFilter (samples, i, count, s);
+}
+
+void RealtimeResampler::finishFilter (float* samples, int i, int count, FilterState& s) const noexcept
+{
     FilterRun run (s);
 
     for (; i + 8 <= count; i += 8)
@@ -353,42 +418,28 @@ void RealtimeResampler::applyFilter (float* const* channels, int count, int star
         return;
     }
 
-    if (count < 2)
+    int first = 0;
+
+#if defined(__x86_64__)
+    // Two channels in one pass: two recursions in flight, each channel as it would be alone.
+    if (count >= 2 && filtersFused (numSamples))
     {
-        for (int channel = 0; channel < count; ++channel)
-            applyFilter (channels[channel] + start, numSamples, filterStates[(std::size_t) channel]);
-        return;
+        float* left = channels[0] + start;
+        float* right = channels[1] + start;
+        auto& l = filterStates[0];
+        auto& r = filterStates[1];
+        float stateLeft[4] = { l.x1, l.x2, l.y1, l.y2 }, stateRight[4] = { r.x1, r.x2, r.y1, r.y2 };
+        filterEightsFusedPair (filterBlock.eight, left, right, numSamples, stateLeft, stateRight);
+        l = { stateLeft[0], stateLeft[1], stateLeft[2], stateLeft[3] };
+        r = { stateRight[0], stateRight[1], stateRight[2], stateRight[3] };
+        const int done = numSamples / 8 * 8;
+        finishFilter (left, done, numSamples, l);
+        finishFilter (right, done, numSamples, r);
+        first = 2;
     }
+#endif
 
-    // Two channels in one pass, four samples at a time: two recursions in flight.
-    float* left = channels[0] + start;
-    float* right = channels[1] + start;
-    FilterRun l (filterStates[0]), r (filterStates[1]);
-    int i = 0;
-
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        Float4 xl, xr;
-        std::memcpy (&xl, left + i, sizeof xl);
-        std::memcpy (&xr, right + i, sizeof xr);
-        xl = l.step (filterBlock, xl);
-        xr = r.step (filterBlock, xr);
-        std::memcpy (left + i, &xl, sizeof xl);
-        std::memcpy (right + i, &xr, sizeof xr);
-    }
-
-    if (i < numSamples)
-    {
-        l.stepPart (filterBlock, left + i, numSamples - i);
-        r.stepPart (filterBlock, right + i, numSamples - i);
-    }
-
-    l.store (filterStates[0]);
-    r.store (filterStates[1]);
-    flushDenormals (filterStates[0]);
-    flushDenormals (filterStates[1]);
-
-    for (int channel = 2; channel < count; ++channel)
+    for (int channel = first; channel < count; ++channel)
         applyFilter (channels[channel] + start, numSamples, filterStates[(std::size_t) channel]);
 }
 

@@ -92,7 +92,10 @@ private:
     static Filter makeLowPass (double proportionalCutoff) noexcept;
     static FilterBlock makeBlock (const Filter& f) noexcept;
     static void flushDenormals (FilterState& state) noexcept;
+    static bool filtersFused (int count) noexcept;
     void applyFilter (float* samples, int count, FilterState& state) const noexcept;
+    // The steps after the fused ones, from sample i on, and the state's denormal flush.
+    void finishFilter (float* samples, int i, int count, FilterState& state) const noexcept;
     // The filter over [start, start + count) of the first numChannels channels.
     void applyFilter (float* const* channels, int numChannels, int start, int count) noexcept;
 

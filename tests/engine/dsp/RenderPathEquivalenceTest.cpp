@@ -212,10 +212,21 @@ TEST (RenderPathEquivalence, StereoResamplingMatchesEachChannelAlone)
         int position = 0;
     };
 
-    const auto input = partlyMono (stereoNoise (20000, 5), 12000);
+    // Alike at first, then apart: every ratio reads into the part where the channels differ.
+    const auto input = partlyMono (stereoNoise (20000, 5), 700);
 
+    // The fused multiply-add form where the processor has it, and the portable form.
+    struct AllowFusedAfter
+    {
+        ~AllowFusedAfter() { RealtimeResampler::allowFusedMultiplyAdd (true); }
+    } restore;
+
+    for (bool fused : { true, false })
     for (double ratio : { 0.5, 0.87, 1.0, 1.26, 2.5 })
     {
+        if (RealtimeResampler::allowFusedMultiplyAdd (fused) != fused)
+            continue;
+
         Source both (input), leftSource (channelOf (input, 0)), rightSource (channelOf (input, 1));
         RealtimeResampler stereo (&both, 2), left (&leftSource, 1), right (&rightSource, 1);
         juce::AudioBuffer<float> out (2, 3000), outLeft (1, 3000), outRight (1, 3000);
@@ -233,8 +244,10 @@ TEST (RenderPathEquivalence, StereoResamplingMatchesEachChannelAlone)
             right.getNextAudioBlock (juce::AudioSourceChannelInfo (&outRight, start, 100));
         }
 
-        expectSameChannel (out, 0, outLeft, "ratio " + std::to_string (ratio));
-        expectSameChannel (out, 1, outRight, "ratio " + std::to_string (ratio));
+        const auto what = "ratio " + std::to_string (ratio) + (fused ? ", fused" : "");
+        expectSameChannel (out, 0, outLeft, what);
+        expectSameChannel (out, 1, outRight, what);
+        ASSERT_NE (out.getSample (0, 2999), out.getSample (1, 2999)) << what;
     }
 }
 
