@@ -5,6 +5,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+ #include <immintrin.h>
+#endif
+
 using VectorMath::Float4;
 using VectorMath::Int4;
 
@@ -110,6 +114,94 @@ void TptFilter::prepareBlock() noexcept
     block.stepS2 = pair (D.b, D.d);
     blockReady = true;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The 256-bit values pass only between functions that always inline into one built for AVX2.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+// (I + n)^2 - I for n = [[a, b], [c, d]] in the lanes (a, b, c, d): grow in prepareBlock, each
+// entry by its products and sums in their order.
+VANTOR_EIGHT_LANES VANTOR_LANES_INLINE __m256d grown (__m256d n) noexcept
+{
+    const __m256d aacc = _mm256_movedup_pd (n), abab = _mm256_permute2f128_pd (n, n, 0x00);
+    const __m256d bbdd = _mm256_permute_pd (n, 0xf), cdcd = _mm256_permute2f128_pd (n, n, 0x11);
+    return _mm256_add_pd (_mm256_mul_pd (_mm256_set1_pd (2.0), n), _mm256_add_pd (_mm256_mul_pd (aacc, abab), _mm256_mul_pd (bbdd, cdcd)));
+}
+
+// One step of both chains in prepareBlock: lanes (u, v) of times and (u, v) of timesRow, with
+// fromState (M.a, M.c, M.a, M.b) and fromOther (M.b, M.d, M.c, M.d).
+VANTOR_EIGHT_LANES VANTOR_LANES_INLINE __m256d stepped (__m256d x, __m256d fromState, __m256d fromOther) noexcept
+{
+    return _mm256_add_pd (x, _mm256_add_pd (_mm256_mul_pd (fromState, _mm256_movedup_pd (x)), _mm256_mul_pd (fromOther, _mm256_permute_pd (x, 0xf))));
+}
+
+// (float) v[0], (float) v[1], (float) v[0], (float) v[1].
+VANTOR_EIGHT_LANES VANTOR_LANES_INLINE Float4 firstPairTwice (__m256d v) noexcept
+{
+    const Float4 f = (Float4) _mm256_cvtpd_ps (v);
+    return __builtin_shufflevector (f, f, 0, 1, 0, 1);
+}
+} // namespace
+
+// prepareBlock with its independent products side by side in lanes of doubles: each value takes
+// the same products and sums in the same order and rounds to float alike, so the block is the
+// same bit for bit.
+VANTOR_EIGHT_LANES void TptFilter::prepareBlockWide() noexcept
+{
+    const double g = coefficients.g, R2 = coefficients.R2, h = coefficients.h;
+    const __m256d gs = _mm256_set1_pd (g);
+
+    // The rows in the lanes (s1, s2, x, unused). Adding -0 leaves a value as it is, a zero's sign
+    // included, so only the diagonal's 1 changes anything.
+    const __m256d high = _mm256_setr_pd (-h * (R2 + g), -h, h, 0.0);
+    const __m256d band = _mm256_add_pd (_mm256_mul_pd (gs, high), _mm256_setr_pd (1.0, -0.0, -0.0, -0.0));
+    const __m256d out = type == Type::highPass ? high
+                      : type == Type::bandPass ? band
+                                               : _mm256_add_pd (_mm256_mul_pd (gs, band), _mm256_setr_pd (-0.0, 1.0, -0.0, -0.0));
+
+    const __m256d M = _mm256_mul_pd (_mm256_set1_pd (2.0 * g), _mm256_permute2f128_pd (high, band, 0x20));
+    const __m256d D = grown (grown (M));
+
+    // Lanes (k u, k v, r u, r v): k3 = 2 g (high.x, band.x) and r0 = (out.s1, out.s2) on, as
+    // v0 = (k3, r0), v1 = (k2, r1), v2 = (k1, r2), v3 = (k0, r3).
+    const __m256d fromState = _mm256_permute4x64_pd (M, 0x48), fromOther = _mm256_permute4x64_pd (M, 0xed);
+    const __m256d first = _mm256_permute2f128_pd (_mm256_unpacklo_pd (high, band), out, 0x21); // high.x band.x out.s1 out.s2
+    const __m256d v0 = _mm256_mul_pd (first, _mm256_setr_pd (2.0 * g, 2.0 * g, 1.0, 1.0));
+    const __m256d v1 = stepped (v0, fromState, fromOther);
+    const __m256d v2 = stepped (v1, fromState, fromOther);
+    const __m256d v3 = stepped (v2, fromState, fromOther);
+
+    // (r0 u, r1 u, r2 u, r3 u) and the same of v, then m1 to m3 as their products with k3.
+    const __m256d low01 = _mm256_unpacklo_pd (v0, v1), low23 = _mm256_unpacklo_pd (v2, v3);
+    const __m256d high01 = _mm256_unpackhi_pd (v0, v1), high23 = _mm256_unpackhi_pd (v2, v3);
+    const __m256d ru = _mm256_permute2f128_pd (low01, low23, 0x31), rv = _mm256_permute2f128_pd (high01, high23, 0x31);
+    const __m256d m = _mm256_add_pd (_mm256_mul_pd (ru, _mm256_permute4x64_pd (v0, 0x00)), _mm256_mul_pd (rv, _mm256_permute4x64_pd (v0, 0x55)));
+
+    const Float4 outs = (Float4) _mm256_cvtpd_ps (out), ms = (Float4) _mm256_cvtpd_ps (m), zero {};
+    const Float4 fromX0 = __builtin_shufflevector (outs, ms, 2, 4, 5, 6); // m0 = (float) out.x
+    block.fromS1 = (Float4) _mm256_cvtpd_ps (ru);
+    block.fromS2 = (Float4) _mm256_cvtpd_ps (rv);
+    block.fromX[0] = fromX0;
+    block.fromX[1] = __builtin_shufflevector (zero, fromX0, 0, 4, 5, 6);
+    block.fromX[2] = __builtin_shufflevector (zero, fromX0, 0, 1, 4, 5);
+    block.fromX[3] = __builtin_shufflevector (zero, fromX0, 0, 1, 2, 4);
+
+    block.stateFromX[0] = firstPairTwice (v3);
+    block.stateFromX[1] = firstPairTwice (v2);
+    block.stateFromX[2] = firstPairTwice (v1);
+    block.stateFromX[3] = firstPairTwice (v0);
+
+    const Float4 d = (Float4) _mm256_cvtpd_ps (D);
+    block.stepS1 = __builtin_shufflevector (d, d, 0, 2, 0, 2);
+    block.stepS2 = __builtin_shufflevector (d, d, 1, 3, 1, 3);
+    blockReady = true;
+}
+
+ #pragma GCC diagnostic pop
+#endif
 
 inline Float4 TptFilter::step (const Block& b, Float4 x, Float4& s) noexcept
 {
@@ -360,9 +452,20 @@ void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const*
         return;
     }
 
+    const bool wide = eightLanes && VectorMath::runsEightLanes();
+
     for (int f = 0; f < numFilters; ++f)
         if (! filters[f]->blockReady)
+        {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (wide)
+            {
+                filters[f]->prepareBlockWide();
+                continue;
+            }
+#endif
             filters[f]->prepareBlock();
+        }
 
     // A mono sample fills both channels alike: filtered once, the result is the same bit for bit.
     const auto same = [] (const State& x, const State& y) { return std::memcmp (&x, &y, sizeof x) == 0; };
@@ -371,7 +474,7 @@ void TptFilter::runAll (TptFilter* const* filters, int numFilters, float* const*
     for (int f = 0; f < numFilters; ++f)
         alike = alike && same (filters[f]->states[0], filters[f]->states[1]);
 
-    const bool eight = numFilters == 2 && eightLanes && VectorMath::runsEightLanes();
+    const bool eight = numFilters == 2 && wide;
 
     if (numChannels == 2 && ! alike)
     {

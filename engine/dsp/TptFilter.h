@@ -50,7 +50,7 @@ public:
     // channels side by side; each channel's result is the same bit for bit.
     static void processPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count) noexcept;
     // The same four lanes at a time, or eight where the processor runs AVX2 (as processPair does
-    // there): the results are the same bit for bit.
+    // there, preparing a changed filter's blocks in AVX2 too): the results are the same bit for bit.
     static void processPair (TptFilter& first, TptFilter& second, float* const* channels, int numChannels, int start, int count,
                              bool eightLanes) noexcept;
 
@@ -77,6 +77,10 @@ private:
     float tick (float x, State& state) const noexcept;
 
     void prepareBlock() noexcept;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The same block bit for bit, its products taken four at a time in AVX2.
+    VANTOR_EIGHT_LANES void prepareBlockWide() noexcept;
+#endif
 
     template <int numFilters, int numChannels>
     static void run (TptFilter* const* filters, float* const* channels, int start, int count) noexcept;

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -197,6 +199,54 @@ TEST (RenderPathEquivalence, TptPairInEightLanesMatchesFour)
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < total; ++i)
                 ASSERT_EQ (eight.getSample (c, i), four.getSample (c, i)) << "round " << round << ", channel " << c << " at " << i;
+    }
+}
+
+// A filter's four-sample blocks are prepared in AVX2 where the pair runs eight lanes, in double
+// by the plain form otherwise: the same blocks bit for bit. Each round a random design (cutoffs
+// from a hair above 0 Hz to near half the rate, every type) and three blocks and a tail of noise
+// from rest, which brings out the outputs from the input and then from the state.
+TEST (RenderPathEquivalence, TptBlocksPreparedInAvx2MatchThePlainForm)
+{
+    if (! VectorMath::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    using Type = TptFilter::Type;
+    juce::Random random (47);
+    const Type types[] = { Type::lowPass, Type::bandPass, Type::highPass };
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    constexpr int length = 13;
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        const double rate = rates[random.nextInt (5)];
+        TptFilter wide[2], plain[2];
+
+        for (int f = 0; f < 2; ++f)
+        {
+            const Type type = types[random.nextInt (3)];
+            const double top = 0.4999 * rate;
+            const float frequency = random.nextInt (10) == 0 ? (float) (top * (1.0 - 1e-3 * random.nextDouble()))
+                                                             : (float) (1e-3 * std::pow (top / 1e-3, random.nextDouble()));
+
+            for (auto* filter : { &wide[f], &plain[f] })
+            {
+                filter->setType (type);
+                filter->setCutOffFrequency (rate, frequency);
+            }
+        }
+
+        juce::AudioBuffer<float> a (1, length), b (1, length);
+        for (int i = 0; i < length; ++i)
+            a.setSample (0, i, random.nextFloat() - 0.5f);
+        b.makeCopyOf (a);
+
+        TptFilter::processPair (wide[0], wide[1], a.getArrayOfWritePointers(), 1, 0, length, true);
+        TptFilter::processPair (plain[0], plain[1], b.getArrayOfWritePointers(), 1, 0, length, false);
+
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> (a.getSample (0, i)), std::bit_cast<std::uint32_t> (b.getSample (0, i)))
+                << "round " << round << " at " << i << ": " << a.getSample (0, i) << ", not " << b.getSample (0, i);
     }
 }
 
