@@ -1,5 +1,13 @@
 #include "engine/dsp/ToneMapping.h"
 
+ToneMapping::ToneMapping() noexcept
+    : highPassLookup (lookupOf (highPassCurve)),
+      notchFrequencyLookup (lookupOf (notchFrequencyCurve)),
+      notchGainLookup (lookupOf (notchGainCurve)),
+      notchQLookup (lookupOf (notchQCurve))
+{
+}
+
 void ToneMapping::setFrequencies (double newLowPassMinHz, double notchLowHz, double notchHighHz, double newHighPassMaxHz) noexcept
 {
     lowPassMinHz = (float) newLowPassMinHz;
@@ -8,6 +16,7 @@ void ToneMapping::setFrequencies (double newLowPassMinHz, double notchLowHz, dou
     highPassOctaves = (float) std::log2 (newHighPassMaxHz / 100.0);
     notchFrequencyCurve.points[0].value = (float) notchLowHz;
     notchFrequencyCurve.points[1].value = (float) notchHighHz;
+    notchFrequencyLookup = lookupOf (notchFrequencyCurve);
 }
 
 void ToneMapping::setTone (float x) noexcept
@@ -26,11 +35,11 @@ void ToneMapping::setTone (float x) noexcept
     }
     else
     {
-        highPassHz = highPassCurve.valueAt (amount);
+        highPassHz = valueOf (highPassLookup, amount);
     }
 
-    notchHz = notchFrequencyCurve.valueAt (amount);
-    notchGainDb = notchGainCurve.valueAt (amount);
-    notchQ = notchQCurve.valueAt (amount);
+    notchHz = valueOf (notchFrequencyLookup, amount);
+    notchGainDb = valueOf (notchGainLookup, amount);
+    notchQ = valueOf (notchQLookup, amount);
     tone = x;
 }
