@@ -23,10 +23,11 @@ void ToneMapping::setTone (float x) noexcept
 {
     const double amount = x;
 
-    if (amount < 0.315)
-        lowPassHz = (float) std::exp2 (amount / 0.315 * lowPassOctaves) * lowPassMinHz;
-    else
-        lowPassHz = 22000.0f;
+    // The lookups first: the exponentials' calls then come last, with little to keep across them.
+    notchHz = valueOf (notchFrequencyLookup, amount);
+    notchGainDb = valueOf (notchGainLookup, amount);
+    notchQ = valueOf (notchQLookup, amount);
+    tone = x;
 
     if (amount > 0.8)
     {
@@ -38,8 +39,8 @@ void ToneMapping::setTone (float x) noexcept
         highPassHz = valueOf (highPassLookup, amount);
     }
 
-    notchHz = valueOf (notchFrequencyLookup, amount);
-    notchGainDb = valueOf (notchGainLookup, amount);
-    notchQ = valueOf (notchQLookup, amount);
-    tone = x;
+    if (amount < 0.315)
+        lowPassHz = (float) std::exp2 (amount / 0.315 * lowPassOctaves) * lowPassMinHz;
+    else
+        lowPassHz = 22000.0f;
 }
