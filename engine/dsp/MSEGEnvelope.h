@@ -111,7 +111,7 @@ struct MSEGEnvelope
         // Most blocks lie inside one flat stretch: one value throughout, no positions needed.
         if (float value; first == last && isFlat (first, value))
         {
-            multiply (channels, numChannels, 0, numSamples, value);
+            multiply (channels, numChannels, 0, numSamples, value, eightLanes);
             return;
         }
 
@@ -129,14 +129,14 @@ struct MSEGEnvelope
                 else
                     count = std::min (numSamples, truncatedCount ((std::min (endTime, points[0].time) - startTime) / step));
 
-                multiply (channels, numChannels, 0, count, points[0].value);
+                multiply (channels, numChannels, 0, count, points[0].value, eightLanes);
                 pos = count;
                 continue;
             }
 
             if (s == numPoints - 1)
             {
-                multiply (channels, numChannels, pos, numSamples - pos, points[N - 1].value);
+                multiply (channels, numChannels, pos, numSamples - pos, points[N - 1].value, eightLanes);
                 return;
             }
 
@@ -163,7 +163,7 @@ struct MSEGEnvelope
             // A flat segment is its value throughout, whatever its curve.
             if (p.value == q.value)
             {
-                multiply (channels, numChannels, pos, count, p.value);
+                multiply (channels, numChannels, pos, count, p.value, eightLanes);
                 pos += count;
                 continue;
             }
@@ -190,6 +190,26 @@ struct MSEGEnvelope
         }
     }
 
+    // Multiplies count samples from `from` in every channel by value, as juce's multiply does;
+    // eight at a time where the processor runs AVX2 and eightLanes is set. A value of 1 leaves
+    // them alone.
+    static void multiply (float* const* channels, int numChannels, std::uint64_t from, std::uint64_t count, float value,
+                          bool eightLanes = true) noexcept
+    {
+        if (value == 1.0f || count == 0)
+            return;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (eightLanes && VectorMath::runsEightLanes())
+        {
+            multiplyWide (channels, numChannels, from, count, value);
+            return;
+        }
+#endif
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (channels[c] + from, value, (int) count);
+    }
+
     // On a four-point shape envelope: the times between its breakpoints, in seconds.
     double getAttackTime() const noexcept requires (N >= 4) { return points[1].time; }
     double getHoldTime() const noexcept requires (N >= 4) { return points[2].time - points[1].time; }
@@ -201,15 +221,6 @@ private:
     static std::uint64_t truncatedCount (double samples) noexcept
     {
         return samples > 0.0 ? (std::uint64_t) (samples + 1e-7) : 0;
-    }
-
-    static void multiply (float* const* channels, int numChannels, std::uint64_t from, std::uint64_t count, float value) noexcept
-    {
-        if (value == 1.0f)
-            return;
-
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::multiply (channels[c] + from, value, (int) count);
     }
 
     enum class Law { linear, square, cube, root, general };
@@ -292,24 +303,39 @@ private:
         }
     }
 
+    // The law of an exponent, as approximatelyEqual to 1, 2, 3 or 0.5 picks it. That holds only
+    // within a few units in the last place of its target, so an exponent outside 1e-6 of one
+    // (the other settings' 2.5 and 3.35) skips the test, and the exact constants need none.
+    static Law lawOf (double c) noexcept
+    {
+        const auto near = [c] (double target) { return c == target || (std::abs (c - target) < 1.0e-6 && approximatelyEqual (c, target)); };
+
+        if (near (1.0))
+            return Law::linear;
+        if (near (2.0))
+            return Law::square;
+        if (near (3.0))
+            return Law::cube;
+        if (near (0.5))
+            return Law::root;
+        return Law::general;
+    }
+
     // A linear or power-law segment, four samples at a time: the laws in single precision, the
     // common exponents (the shape's square root, the make-up's cube) as plain arithmetic.
     static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
                              const Point& p, const Point& q, double h, double offset, double step, bool eightLanes) noexcept
     {
         const Segment segment (p, q, h, offset, step);
-        const double c = p.curve;
 
-        if (approximatelyEqual (c, 1.0))
-            renderWhole<Law::linear> (channels, numChannels, pos, count, segment, eightLanes);
-        else if (approximatelyEqual (c, 2.0))
-            renderWhole<Law::square> (channels, numChannels, pos, count, segment, eightLanes);
-        else if (approximatelyEqual (c, 3.0))
-            renderWhole<Law::cube> (channels, numChannels, pos, count, segment, eightLanes);
-        else if (approximatelyEqual (c, 0.5))
-            renderWhole<Law::root> (channels, numChannels, pos, count, segment, eightLanes);
-        else
-            renderSeries (channels, numChannels, pos, count, segment);
+        switch (lawOf (p.curve))
+        {
+            case Law::linear: renderWhole<Law::linear> (channels, numChannels, pos, count, segment, eightLanes); return;
+            case Law::square: renderWhole<Law::square> (channels, numChannels, pos, count, segment, eightLanes); return;
+            case Law::cube: renderWhole<Law::cube> (channels, numChannels, pos, count, segment, eightLanes); return;
+            case Law::root: renderWhole<Law::root> (channels, numChannels, pos, count, segment, eightLanes); return;
+            case Law::general: renderSeries (channels, numChannels, pos, count, segment, eightLanes); return;
+        }
     }
 
     template <Law law>
@@ -319,7 +345,13 @@ private:
 #if defined(__x86_64__) && defined(__GNUC__)
         if (eightLanes && VectorMath::runsEightLanes())
         {
-            renderLawWide<law> (channels, numChannels, pos, count, segment);
+            // A voice's one or two channels without a loop over them.
+            if (numChannels == 1)
+                renderLawWide<law, 1> (channels, 1, pos, count, segment);
+            else if (numChannels == 2)
+                renderLawWide<law, 2> (channels, 2, pos, count, segment);
+            else
+                renderLawWide<law, 0> (channels, numChannels, pos, count, segment);
             return;
         }
 #endif
@@ -327,27 +359,132 @@ private:
     }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-    // renderLaw with a step's four sample times in one vector of doubles: per lane the products,
-    // sums and clamps of basesFrom in its order, so the same bases bit for bit.
+    // The wide forms of renderLaw and renderSeries: eight gains to a vector, each lane by the
+    // operations of its lane in the four-lane form, in the same order (no fused multiply-add), so
+    // the same gains bit for bit. Built for the channel count knownChannels, or any count for 0.
+    template <int knownChannels>
+    VANTOR_EIGHT_LANES VANTOR_LANES_INLINE static void multiplyEight (float* const* channels, int numChannels, std::uint64_t at, __m256 v) noexcept
+    {
+        const int count = knownChannels > 0 ? knownChannels : numChannels;
+
+        for (int ch = 0; ch < count; ++ch)
+        {
+            float* out = channels[ch] + at;
+            _mm256_storeu_ps (out, _mm256_mul_ps (_mm256_loadu_ps (out), v));
+        }
+    }
+
+    // The first n (fewer than eight) lanes of v into n samples from `at` in every channel, the
+    // samples after them neither read nor written.
+    VANTOR_EIGHT_LANES VANTOR_LANES_INLINE static void multiplyTail (float* const* channels, int numChannels, std::uint64_t at, __m256 v,
+                                                                   std::uint64_t n) noexcept
+    {
+        const __m256i lanes = _mm256_cmpgt_epi32 (_mm256_set1_epi32 ((int) n), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float* out = channels[ch] + at;
+            _mm256_maskstore_ps (out, lanes, _mm256_mul_ps (_mm256_maskload_ps (out, lanes), v));
+        }
+    }
+
+    VANTOR_EIGHT_LANES static void multiplyWide (float* const* channels, int numChannels, std::uint64_t from, std::uint64_t count, float value) noexcept
+    {
+        const __m256 v = _mm256_set1_ps (value);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* out = channels[c] + from;
+            std::uint64_t k = 0;
+
+            for (; k + 8 <= count; k += 8)
+                _mm256_storeu_ps (out + k, _mm256_mul_ps (_mm256_loadu_ps (out + k), v));
+
+            if (k < count)
+                multiplyTail (&out, 1, k, v, count - k);
+        }
+    }
+
+    // The channels' pointers, in locals where their count is known: the vector stores may alias
+    // anything, and would have them read again at every step.
+    template <int knownChannels>
+    struct Outputs
+    {
+        explicit Outputs (float* const* channels) noexcept
+        {
+            if constexpr (knownChannels > 0)
+                std::copy (channels, channels + knownChannels, kept);
+            else
+                given = channels;
+        }
+
+        float* const* get() const noexcept
+        {
+            if constexpr (knownChannels > 0)
+                return kept;
+            else
+                return given;
+        }
+
+        float* kept[(std::size_t) (knownChannels > 0 ? knownChannels : 1)] {};
+        float* const* given = nullptr;
+    };
+
+    // The bases of the four samples numbered k, as basesFrom computes them: the products, sums
+    // and clamps in its order, with the clamp as std::clamp, a NaN included (min and max give
+    // their second operand where the comparison fails).
+    VANTOR_EIGHT_LANES VANTOR_LANES_INLINE static __m128 basesOf (__m256d k, __m256d offset, __m256d step, __m256d highest, __m256d origin,
+                                                                __m256d scale) noexcept
+    {
+        const __m256d t = _mm256_add_pd (offset, _mm256_mul_pd (k, step));
+        const __m256d clamped = _mm256_min_pd (highest, _mm256_max_pd (_mm256_setzero_pd(), t));
+        return _mm256_cvtpd_ps (_mm256_add_pd (origin, _mm256_mul_pd (clamped, scale)));
+    }
+
+    // start + span * base ^ exponent for the laws of plain arithmetic, as power gives them.
     template <Law law>
+    VANTOR_EIGHT_LANES VANTOR_LANES_INLINE static __m256 gainsOf (__m256 base, __m256 start, __m256 span) noexcept
+    {
+        static_assert (law != Law::general, "the general law runs as a series");
+        __m256 raised = base;
+
+        if constexpr (law == Law::square)
+            raised = _mm256_mul_ps (base, base);
+        else if constexpr (law == Law::cube)
+            raised = _mm256_mul_ps (_mm256_mul_ps (base, base), base);
+        else if constexpr (law == Law::root)
+            raised = _mm256_sqrt_ps (base);
+
+        return _mm256_add_ps (start, _mm256_mul_ps (span, raised));
+    }
+
+    // renderLaw eight samples at a time. The sample numbers go up by 8 in two vectors of doubles:
+    // whole numbers, so the same doubles as (double) j + 1.0 and so on; the times themselves are
+    // computed afresh as offset + k * step, which stepping them would round differently.
+    template <Law law, int knownChannels>
     VANTOR_EIGHT_LANES static void renderLawWide (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
                                                   const Segment& segment) noexcept
     {
-        using namespace VectorMath;
-        const Float4 exponent = splat (segment.exponent), start = splat (segment.start), span = splat (segment.span);
-        const __m256d offset = _mm256_set1_pd (segment.offset), step = _mm256_set1_pd (segment.step);
-        const __m256d lowest = _mm256_setzero_pd(), highest = _mm256_set1_pd (segment.h);
-        const __m256d origin = _mm256_set1_pd (segment.origin), scale = _mm256_set1_pd (segment.scale);
+        const __m256d offset = _mm256_set1_pd (segment.offset), step = _mm256_set1_pd (segment.step), highest = _mm256_set1_pd (segment.h);
+        const __m256d origin = _mm256_set1_pd (segment.origin), scale = _mm256_set1_pd (segment.scale), eight = _mm256_set1_pd (8.0);
+        const __m256 start = _mm256_set1_ps (segment.start), span = _mm256_set1_ps (segment.span);
+        __m256d low = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0), high = _mm256_setr_pd (4.0, 5.0, 6.0, 7.0);
+        const Outputs<knownChannels> outputs (channels);
+        float* const* outs = outputs.get();
+        std::uint64_t j = 0;
 
-        for (std::uint64_t j = 0; j < count; j += 4)
+        for (; j + 8 <= count; j += 8)
         {
-            const double k = (double) j;
-            const __m256d t = _mm256_add_pd (offset, _mm256_mul_pd (_mm256_setr_pd (k, k + 1.0, k + 2.0, k + 3.0), step));
-            // As std::clamp, a NaN included: min and max give their second operand where the
-            // comparison fails.
-            const __m256d clamped = _mm256_min_pd (highest, _mm256_max_pd (lowest, t));
-            const Float4 base = (Float4) _mm256_cvtpd_ps (_mm256_add_pd (origin, _mm256_mul_pd (clamped, scale)));
-            multiplyFour (channels, numChannels, pos + j, start + span * power<law> (base, exponent), count - j);
+            const __m256 base = _mm256_set_m128 (basesOf (high, offset, step, highest, origin, scale), basesOf (low, offset, step, highest, origin, scale));
+            multiplyEight<knownChannels> (outs, numChannels, pos + j, gainsOf<law> (base, start, span));
+            low = _mm256_add_pd (low, eight);
+            high = _mm256_add_pd (high, eight);
+        }
+
+        if (j < count)
+        {
+            const __m256 base = _mm256_set_m128 (basesOf (high, offset, step, highest, origin, scale), basesOf (low, offset, step, highest, origin, scale));
+            multiplyTail (outs, knownChannels > 0 ? knownChannels : numChannels, pos + j, gainsOf<law> (base, start, span), count - j);
         }
     }
 #endif
@@ -367,24 +504,55 @@ private:
         }
     }
 
+    // The binomial series of renderSeries for a segment's exponent: its terms to x^4 and the
+    // radius within which the next one stays below 1e-8.
+    struct Series
+    {
+        static constexpr int run = 16;
+
+        explicit Series (const Segment& segment) noexcept
+        {
+            const double c = segment.exponent;
+            a1 = c;
+            a2 = a1 * (c - 1.0) / 2.0;
+            a3 = a2 * (c - 2.0) / 3.0;
+            a4 = a3 * (c - 3.0) / 4.0;
+            const double a5 = std::abs (a4 * (c - 4.0) / 5.0);
+            radius = std::min (1.0 / 16.0, a5 > 0.0 ? std::pow (1.0e-8 / a5, 0.2) : 1.0);
+            halfWidth = 0.5 * run * std::abs (segment.scale * segment.step);
+        }
+
+        // Whether the run around the base m keeps within the radius.
+        bool fits (double m) const noexcept { return m > 0.0 && halfWidth <= radius * m; }
+
+        double a1, a2, a3, a4, radius, halfWidth;
+    };
+
     // Any other exponent. Logarithms and exponentials for every sample would cost more than
     // the rest of the voice, so each run of 16 samples takes the power once, at its middle m,
     // and around it the binomial series (m + d) ^ c = m ^ c (1 + x) ^ c, x = d / m, to the x^4
-    // term. That is exact to about 1e-8 where |x| stays within the radius below; runs near a
-    // base of 0, where x grows, take the power for every sample.
+    // term. That is exact to about 1e-8 where |x| stays within the radius; runs near a base
+    // of 0, where x grows, take the power for every sample.
     static void renderSeries (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
-                              const Segment& segment) noexcept
+                              const Segment& segment, bool eightLanes) noexcept
     {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (eightLanes && VectorMath::runsEightLanes())
+        {
+            if (numChannels == 1)
+                renderSeriesWide<1> (channels, 1, pos, count, segment);
+            else if (numChannels == 2)
+                renderSeriesWide<2> (channels, 2, pos, count, segment);
+            else
+                renderSeriesWide<0> (channels, numChannels, pos, count, segment);
+            return;
+        }
+#endif
         using namespace VectorMath;
-        constexpr int run = 16;
+        constexpr int run = Series::run;
+        const Series series (segment);
 
-        const double c = segment.exponent;
-        const double a1 = c, a2 = a1 * (c - 1.0) / 2.0, a3 = a2 * (c - 2.0) / 3.0, a4 = a3 * (c - 3.0) / 4.0;
-        const double a5 = std::abs (a4 * (c - 4.0) / 5.0);
-        const double radius = std::min (1.0 / 16.0, a5 > 0.0 ? std::pow (1.0e-8 / a5, 0.2) : 1.0);
-        const double halfWidth = 0.5 * run * std::abs (segment.scale * segment.step);
-
-        const Float4 k1 = splat ((float) a1), k2 = splat ((float) a2), k3 = splat ((float) a3), k4 = splat ((float) a4);
+        const Float4 k1 = splat ((float) series.a1), k2 = splat ((float) series.a2), k3 = splat ((float) series.a3), k4 = splat ((float) series.a4);
         const Float4 one = splat (1.0f), start = splat (segment.start), ramp = { 0.0f, 1.0f, 2.0f, 3.0f };
 
         for (std::uint64_t j = 0; j < count; j += 4 * run)
@@ -404,7 +572,7 @@ private:
                 const std::uint64_t n = std::min<std::uint64_t> (run, count - first);
                 const double m = middles[r];
 
-                if (! (m > 0.0 && halfWidth <= radius * m))
+                if (! series.fits (m))
                 {
                     renderLaw<Law::general> (channels, numChannels, pos, first, n, segment);
                     continue;
@@ -421,12 +589,79 @@ private:
                 {
                     Float4 x = x0s + (splat ((float) k) + ramp) * dx;
                     x = min (highest, x);
-                    const Float4 series = one + x * (k1 + x * (k2 + x * (k3 + x * k4)));
-                    multiplyFour (channels, numChannels, pos + first + k, start + scaled * series, n - k);
+                    const Float4 terms = one + x * (k1 + x * (k2 + x * (k3 + x * k4)));
+                    multiplyFour (channels, numChannels, pos + first + k, start + scaled * terms, n - k);
                 }
             }
         }
     }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    // renderSeries with the runs' samples eight to a vector: 0 to 7 and 8 to 15 from each run's
+    // first, each lane as in the four-lane steps.
+    template <int knownChannels>
+    VANTOR_EIGHT_LANES static void renderSeriesWide (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
+                                                     const Segment& segment) noexcept
+    {
+        using namespace VectorMath;
+        constexpr int run = Series::run;
+        const Series series (segment);
+
+        const __m256 k1 = _mm256_set1_ps ((float) series.a1), k2 = _mm256_set1_ps ((float) series.a2);
+        const __m256 k3 = _mm256_set1_ps ((float) series.a3), k4 = _mm256_set1_ps ((float) series.a4);
+        const __m256 one = _mm256_set1_ps (1.0f), start = _mm256_set1_ps (segment.start);
+        const __m256 ramp = _mm256_setr_ps (0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+        const Outputs<knownChannels> outputs (channels);
+        float* const* outs = outputs.get();
+
+        for (std::uint64_t j = 0; j < count; j += 4 * run)
+        {
+            const double middle = (double) j + 0.5 * (run - 1);
+            const Float4 middles = { (float) segment.baseAt (middle), (float) segment.baseAt (middle + run),
+                                     (float) segment.baseAt (middle + 2 * run), (float) segment.baseAt (middle + 3 * run) };
+            const Float4 powers = power<Law::general> (middles, splat (segment.exponent));
+
+            for (int r = 0; r < 4; ++r)
+            {
+                const std::uint64_t first = j + (std::uint64_t) (r * run);
+
+                if (first >= count)
+                    return;
+
+                const std::uint64_t n = std::min<std::uint64_t> (run, count - first);
+                const double m = middles[r];
+
+                if (! series.fits (m))
+                {
+                    renderLaw<Law::general> (channels, numChannels, pos, first, n, segment);
+                    continue;
+                }
+
+                const double perBase = 1.0 / m;
+                const double x0 = (segment.origin + segment.scale * (segment.offset + (double) first * segment.step) - m) * perBase;
+                const __m256 x0s = _mm256_set1_ps ((float) x0), dx = _mm256_set1_ps ((float) (segment.scale * segment.step * perBase));
+                const __m256 highest = _mm256_set1_ps ((float) (perBase - 1.0));
+                const __m256 scaled = _mm256_set1_ps (powers[r] * segment.span);
+
+                for (std::uint64_t k = 0; k < n; k += 8)
+                {
+                    __m256 x = _mm256_add_ps (x0s, _mm256_mul_ps (_mm256_add_ps (_mm256_set1_ps ((float) k), ramp), dx));
+                    x = _mm256_min_ps (highest, x);
+                    __m256 terms = _mm256_add_ps (k3, _mm256_mul_ps (x, k4));
+                    terms = _mm256_add_ps (k2, _mm256_mul_ps (x, terms));
+                    terms = _mm256_add_ps (k1, _mm256_mul_ps (x, terms));
+                    terms = _mm256_add_ps (one, _mm256_mul_ps (x, terms));
+                    const __m256 gains = _mm256_add_ps (start, _mm256_mul_ps (scaled, terms));
+
+                    if (n - k >= 8)
+                        multiplyEight<knownChannels> (outs, numChannels, pos + first + k, gains);
+                    else
+                        multiplyTail (outs, knownChannels > 0 ? knownChannels : numChannels, pos + first + k, gains, n - k);
+                }
+            }
+        }
+    }
+#endif
 
     static double segmentValue (const Point& p, const Point& q, double h, double t) noexcept
     {

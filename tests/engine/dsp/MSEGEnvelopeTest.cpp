@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -156,5 +158,108 @@ TEST (MSEGEnvelope, RunsInWideVectorsGiveTheSameGains)
 
         for (std::size_t c = 0; c < (std::size_t) channels; ++c)
             ASSERT_TRUE (n == 0 || std::memcmp (wide[c].data(), narrow[c].data(), sizeof (float) * (std::size_t) n) == 0) << "run " << run << " channel " << c;
+    }
+}
+
+// Whole envelopes rendered block by block as a fade renders them, the fast forms against the
+// four-lane ones bit for bit: every law with its own arithmetic and the series, flat and
+// zero-length segments, blocks of random sizes (the wide steps' tails included) into one to
+// five channels that start at random offsets. The buffers are compared whole, so a block that
+// writes past its end, or a channel written for another, shows.
+TEST (MSEGEnvelope, WideBlocksMatchTheFourLanePathBitForBit)
+{
+    if (! VectorMath::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    juce::Random random (9017);
+    constexpr std::array<double, 8> curves { 1.0, 2.0, 3.0, 0.5, 2.5, 3.35, 0.8, 0.3 };
+    constexpr std::array<double, 3> rates { 44100.0, 48000.0, 96000.0 };
+    constexpr int margin = 16;
+
+    for (int run = 0; run < 600; ++run)
+    {
+        // Segments falling to 0 with their ends on sample times take bases within a rounding of
+        // 0, where a time off by its last bit changes the gain.
+        const double rate = rates[(std::size_t) random.nextInt ((int) rates.size())];
+        const bool onSamples = random.nextBool();
+        MSEGEnvelope<5> envelope;
+        double t = random.nextDouble() * 0.002;
+        for (auto& point : envelope.points)
+        {
+            const float value = random.nextInt (4) == 0 ? 0.7f : random.nextInt (3) == 0 ? 0.0f : random.nextFloat() * 2.0f;
+            point = { onSamples ? std::round (t * rate) / rate : t, value, curves[(std::size_t) random.nextInt ((int) curves.size())] };
+            t += random.nextInt (6) == 0 ? 0.0 : random.nextDouble() * 0.02;
+        }
+
+        const int channels = 1 + random.nextInt (5);
+        const int total = (int) ((t + 0.004) * rate);
+
+        std::vector<std::vector<float>> wide ((std::size_t) channels), narrow ((std::size_t) channels);
+        std::vector<float*> widePointers, narrowPointers;
+        for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+        {
+            for (int i = 0; i < total + 2 * margin; ++i)
+                wide[c].push_back (random.nextFloat() - 0.5f);
+            narrow[c] = wide[c];
+            const int offset = 1 + random.nextInt (margin - 1);
+            widePointers.push_back (wide[c].data() + offset);
+            narrowPointers.push_back (narrow[c].data() + offset);
+        }
+
+        for (int start = 0; start < total;)
+        {
+            const int n = std::min (total - start, random.nextInt (8) == 0 ? random.nextInt (2000) : random.nextInt (80));
+            std::vector<float*> wideAt, narrowAt;
+            for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+            {
+                wideAt.push_back (widePointers[c] + start);
+                narrowAt.push_back (narrowPointers[c] + start);
+            }
+
+            envelope.renderRange (wideAt.data(), channels, (std::uint64_t) n, start / rate, (start + n) / rate, true);
+            envelope.renderRange (narrowAt.data(), channels, (std::uint64_t) n, start / rate, (start + n) / rate, false);
+            start += n;
+        }
+
+        for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+            ASSERT_EQ (std::memcmp (wide[c].data(), narrow[c].data(), sizeof (float) * wide[c].size()), 0)
+                << "run " << run << ", " << channels << " channels, channel " << c;
+    }
+}
+
+// The flat stretches' eight-lane products against juce's, bit for bit, values of 1 (left alone),
+// zero, negative, subnormal and infinite included, at any offset and count.
+TEST (MSEGEnvelope, WideFlatProductsMatchJuce)
+{
+    if (! VectorMath::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    juce::Random random (311);
+    constexpr std::array<float, 7> values { 1.0f, 0.0f, -0.0f, 0.8f, -2.5f, 1.0e-39f, std::numeric_limits<float>::infinity() };
+
+    for (int run = 0; run < 2000; ++run)
+    {
+        const int channels = 1 + random.nextInt (3);
+        const auto count = (std::uint64_t) random.nextInt (100);
+        const auto from = (std::uint64_t) random.nextInt (9);
+        const float value = random.nextInt (3) == 0 ? random.nextFloat() * 4.0f - 2.0f : values[(std::size_t) random.nextInt ((int) values.size())];
+
+        std::vector<std::vector<float>> wide ((std::size_t) channels), plain ((std::size_t) channels);
+        std::vector<float*> widePointers, plainPointers;
+        for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+        {
+            for (std::uint64_t i = 0; i < from + count + 9; ++i)
+                wide[c].push_back (random.nextInt (10) == 0 ? 1.0e-40f : random.nextFloat() * 2.0f - 1.0f);
+            plain[c] = wide[c];
+            widePointers.push_back (wide[c].data());
+            plainPointers.push_back (plain[c].data());
+        }
+
+        MSEGEnvelope<2>::multiply (widePointers.data(), channels, from, count, value, true);
+        MSEGEnvelope<2>::multiply (plainPointers.data(), channels, from, count, value, false);
+
+        for (std::size_t c = 0; c < (std::size_t) channels; ++c)
+            ASSERT_EQ (std::memcmp (wide[c].data(), plain[c].data(), sizeof (float) * wide[c].size()), 0)
+                << "run " << run << ", value " << value << ", " << count << " from " << from << ", channel " << c;
     }
 }
