@@ -41,10 +41,8 @@ public:
         // Inside a flat stretch found before: the value that evaluating the envelope would give.
         if (float value; n > 0 && isFlatOver (n, value))
         {
-            if (value != 1.0f)
-                for (int c = 0; c < info.buffer->getNumChannels(); ++c)
-                    juce::FloatVectorOperations::multiply (info.buffer->getWritePointer (c, info.startSample), value, n);
-
+            MSEGEnvelope<N>::multiply (info.buffer->getArrayOfWritePointers(), info.buffer->getNumChannels(), (std::uint64_t) info.startSample,
+                                       (std::uint64_t) n, value);
             position += n;
             return;
         }
@@ -58,7 +56,7 @@ public:
 
         for (int first = 0; n > 0 && first < numChannels; first += group)
         {
-            float* channels[group] {};
+            float* channels[group];
             const int count = std::min (group, numChannels - first);
 
             for (int c = 0; c < count; ++c)

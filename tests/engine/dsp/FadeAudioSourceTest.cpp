@@ -1,8 +1,11 @@
 #include "engine/dsp/FadeAudioSource.h"
+#include "engine/dsp/ShapeEnvelope.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -117,4 +120,58 @@ TEST (FadeAudioSource, FlatStretchesGiveWhatTheEnvelopeGives)
                         ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << c.rate << " block " << blockSize << " at " << position + i;
             }
         }
+}
+
+// A voice's fades over a whole sound in blocks of random sizes and starts within the buffer, on
+// one to three channels: each block bit for bit what the plain four-lane render of the envelope
+// gives it, through flat stretches (their products taken eight at a time) and curves alike.
+TEST (FadeAudioSource, RandomBlocksGiveThePlainRenderBitForBit)
+{
+    juce::Random random (5150);
+
+    for (int run = 0; run < 60; ++run)
+    {
+        const float length = 0.01f + random.nextFloat() * 0.3f;
+        const float k = 0.3f + random.nextFloat() * 1.5f;
+        const double peak = random.nextDouble() * 0.2 * length;
+        const MSEGEnvelope<4> envelopes[] = {
+            makeShapeEnvelope (random.nextDouble(), length),
+            { { { { 0.0, k, 1.0 }, { peak, k, 3.0 }, { length, 1.0f, 1.0 }, { length, 1.0f, 1.0 } } } },
+            { { { { 0.0, 1.0f, 1.0 }, { length - std::min (length, 0.005f), 1.0f, 2.5 }, { length, 0.0f, 1.0 }, { length, 0.0f, 1.0 } } } },
+        };
+        const auto& envelope = envelopes[run % 3];
+        const double rate = random.nextBool() ? 44100.0 : 48000.0;
+        const int channels = 1 + random.nextInt (3);
+
+        FadeAudioSource<4> fade;
+        fade.envelope = envelope;
+        fade.sampleRate = rate;
+        fade.prepareFlatStretch();
+
+        juce::AudioBuffer<float> block (channels, 600);
+        std::vector<float> expected (600);
+
+        for (int position = 0; position < (int) ((length + 0.01) * rate);)
+        {
+            const int start = random.nextInt (40), n = 1 + random.nextInt (random.nextInt (6) == 0 ? 500 : 70);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    block.setSample (c, i, random.nextFloat() - 0.5f);
+            juce::AudioBuffer<float> before (block);
+
+            fade.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, start, n));
+
+            for (int c = 0; c < channels; ++c)
+            {
+                std::copy (before.getReadPointer (c), before.getReadPointer (c) + block.getNumSamples(), expected.begin());
+                float* at = expected.data() + start;
+                envelope.renderRange (&at, 1, (std::uint64_t) n, position / rate, (position + (double) n) / rate, false);
+                ASSERT_EQ (std::memcmp (block.getReadPointer (c), expected.data(), sizeof (float) * expected.size()), 0)
+                    << "run " << run << ", channel " << c << ", " << n << " samples at " << position;
+            }
+
+            position += n;
+            ASSERT_EQ (fade.position, position);
+        }
+    }
 }
