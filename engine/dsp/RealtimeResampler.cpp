@@ -155,98 +155,81 @@ void moveToFront (float* samples, int from, int end, int capacity) noexcept
 }
 
 #if defined(__x86_64__)
-// Eight samples per step in one register with fused multiply-adds, where the processor has them:
-// the recursion then waits two operations per eight samples. Runs whole steps of eight only
+// The 256-bit values pass only between functions that always inline into one built for AVX2.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+
+// A channel's state in the fused steps: x[-1], x[-2], y[-1], y[-2], each in every lane.
+struct FusedState
+{
+    __m256 x1, x2, y1, y2;
+};
+
+VANTOR_FUSED_LANES VANTOR_LANES_INLINE FusedState fusedStateOf (const float* state) noexcept
+{
+    return { _mm256_set1_ps (state[0]), _mm256_set1_ps (state[1]), _mm256_set1_ps (state[2]), _mm256_set1_ps (state[3]) };
+}
+
+VANTOR_FUSED_LANES VANTOR_LANES_INLINE void storeFusedState (const FusedState& s, float* state) noexcept
+{
+    state[0] = _mm256_cvtss_f32 (s.x1);
+    state[1] = _mm256_cvtss_f32 (s.x2);
+    state[2] = _mm256_cvtss_f32 (s.y1);
+    state[3] = _mm256_cvtss_f32 (s.y2);
+}
+
+// Eight samples in one register with fused multiply-adds: the recursion waits two operations.
+VANTOR_FUSED_LANES VANTOR_LANES_INLINE void fusedStep (const float (*w)[8], float* x, FusedState& s) noexcept
+{
+    __m256 even = _mm256_mul_ps (_mm256_loadu_ps (w[0]), _mm256_broadcast_ss (x));
+    __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (w[1]), _mm256_broadcast_ss (x + 1));
+    even = _mm256_fmadd_ps (_mm256_loadu_ps (w[2]), _mm256_broadcast_ss (x + 2), even);
+    odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[3]), _mm256_broadcast_ss (x + 3), odd);
+    even = _mm256_fmadd_ps (_mm256_loadu_ps (w[4]), _mm256_broadcast_ss (x + 4), even);
+    odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[5]), _mm256_broadcast_ss (x + 5), odd);
+    even = _mm256_fmadd_ps (_mm256_loadu_ps (w[6]), _mm256_broadcast_ss (x + 6), even);
+    odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[7]), _mm256_broadcast_ss (x + 7), odd);
+    even = _mm256_fmadd_ps (_mm256_loadu_ps (w[8]), s.x1, even);
+    odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[9]), s.x2, odd);
+    const __m256 input = _mm256_add_ps (even, odd);
+    // Only the outputs before wait on the step before.
+    const __m256 y = _mm256_fmadd_ps (_mm256_loadu_ps (w[10]), s.y1, _mm256_fmadd_ps (_mm256_loadu_ps (w[11]), s.y2, input));
+    s.x1 = _mm256_broadcast_ss (x + 7);
+    s.x2 = _mm256_broadcast_ss (x + 6);
+    _mm256_storeu_ps (x, y);
+    s.y1 = _mm256_permutevar8x32_ps (y, _mm256_set1_epi32 (7));
+    s.y2 = _mm256_permutevar8x32_ps (y, _mm256_set1_epi32 (6));
+}
+
+// Eight samples per step where the processor fuses multiply-adds. Runs whole steps of eight only
 // and leaves the state (x[-1], x[-2], y[-1], y[-2]) in state.
 VANTOR_FUSED_LANES void filterEightsFused (const float (*w)[8], float* samples, int count, float* state) noexcept
 {
-    __m256 x1 = _mm256_set1_ps (state[0]), x2 = _mm256_set1_ps (state[1]), y1 = _mm256_set1_ps (state[2]), y2 = _mm256_set1_ps (state[3]);
-    const __m256i last = _mm256_set1_epi32 (7), beforeLast = _mm256_set1_epi32 (6);
+    FusedState s = fusedStateOf (state);
 
     for (int i = 0; i + 8 <= count; i += 8)
-    {
-        const float* x = samples + i;
-        __m256 even = _mm256_mul_ps (_mm256_loadu_ps (w[0]), _mm256_broadcast_ss (x));
-        __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (w[1]), _mm256_broadcast_ss (x + 1));
-        even = _mm256_fmadd_ps (_mm256_loadu_ps (w[2]), _mm256_broadcast_ss (x + 2), even);
-        odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[3]), _mm256_broadcast_ss (x + 3), odd);
-        even = _mm256_fmadd_ps (_mm256_loadu_ps (w[4]), _mm256_broadcast_ss (x + 4), even);
-        odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[5]), _mm256_broadcast_ss (x + 5), odd);
-        even = _mm256_fmadd_ps (_mm256_loadu_ps (w[6]), _mm256_broadcast_ss (x + 6), even);
-        odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[7]), _mm256_broadcast_ss (x + 7), odd);
-        even = _mm256_fmadd_ps (_mm256_loadu_ps (w[8]), x1, even);
-        odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[9]), x2, odd);
-        const __m256 input = _mm256_add_ps (even, odd);
-        // Only the outputs before wait on the step before.
-        const __m256 y = _mm256_fmadd_ps (_mm256_loadu_ps (w[10]), y1, _mm256_fmadd_ps (_mm256_loadu_ps (w[11]), y2, input));
-        x1 = _mm256_broadcast_ss (x + 7);
-        x2 = _mm256_broadcast_ss (x + 6);
-        _mm256_storeu_ps (samples + i, y);
-        y1 = _mm256_permutevar8x32_ps (y, last);
-        y2 = _mm256_permutevar8x32_ps (y, beforeLast);
-    }
+        fusedStep (w, samples + i, s);
 
-    state[0] = _mm256_cvtss_f32 (x1);
-    state[1] = _mm256_cvtss_f32 (x2);
-    state[2] = _mm256_cvtss_f32 (y1);
-    state[3] = _mm256_cvtss_f32 (y2);
+    storeFusedState (s, state);
 }
 
 // filterEightsFused on two channels in one loop, each through the same operations as alone: two
 // recursions in flight.
 VANTOR_FUSED_LANES void filterEightsFusedPair (const float (*w)[8], float* a, float* b, int count, float* stateA, float* stateB) noexcept
 {
-    struct Channel
-    {
-        float* samples;
-        float* state;
-        __m256 x1, x2, y1, y2;
-    };
-    Channel c[2] = { { a, stateA, {}, {}, {}, {} }, { b, stateB, {}, {}, {}, {} } };
-    const __m256i last = _mm256_set1_epi32 (7), beforeLast = _mm256_set1_epi32 (6);
-
-    for (auto& ch : c)
-    {
-        ch.x1 = _mm256_set1_ps (ch.state[0]);
-        ch.x2 = _mm256_set1_ps (ch.state[1]);
-        ch.y1 = _mm256_set1_ps (ch.state[2]);
-        ch.y2 = _mm256_set1_ps (ch.state[3]);
-    }
+    FusedState sa = fusedStateOf (stateA), sb = fusedStateOf (stateB);
 
     for (int i = 0; i + 8 <= count; i += 8)
     {
-        for (auto& ch : c)
-        {
-            const float* x = ch.samples + i;
-            __m256 even = _mm256_mul_ps (_mm256_loadu_ps (w[0]), _mm256_broadcast_ss (x));
-            __m256 odd = _mm256_mul_ps (_mm256_loadu_ps (w[1]), _mm256_broadcast_ss (x + 1));
-            even = _mm256_fmadd_ps (_mm256_loadu_ps (w[2]), _mm256_broadcast_ss (x + 2), even);
-            odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[3]), _mm256_broadcast_ss (x + 3), odd);
-            even = _mm256_fmadd_ps (_mm256_loadu_ps (w[4]), _mm256_broadcast_ss (x + 4), even);
-            odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[5]), _mm256_broadcast_ss (x + 5), odd);
-            even = _mm256_fmadd_ps (_mm256_loadu_ps (w[6]), _mm256_broadcast_ss (x + 6), even);
-            odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[7]), _mm256_broadcast_ss (x + 7), odd);
-            even = _mm256_fmadd_ps (_mm256_loadu_ps (w[8]), ch.x1, even);
-            odd = _mm256_fmadd_ps (_mm256_loadu_ps (w[9]), ch.x2, odd);
-            const __m256 input = _mm256_add_ps (even, odd);
-            const __m256 y = _mm256_fmadd_ps (_mm256_loadu_ps (w[10]), ch.y1, _mm256_fmadd_ps (_mm256_loadu_ps (w[11]), ch.y2, input));
-            ch.x1 = _mm256_broadcast_ss (x + 7);
-            ch.x2 = _mm256_broadcast_ss (x + 6);
-            _mm256_storeu_ps (ch.samples + i, y);
-            ch.y1 = _mm256_permutevar8x32_ps (y, last);
-            ch.y2 = _mm256_permutevar8x32_ps (y, beforeLast);
-        }
+        fusedStep (w, a + i, sa);
+        fusedStep (w, b + i, sb);
     }
 
-    for (auto& ch : c)
-    {
-        ch.state[0] = _mm256_cvtss_f32 (ch.x1);
-        ch.state[1] = _mm256_cvtss_f32 (ch.x2);
-        ch.state[2] = _mm256_cvtss_f32 (ch.y1);
-        ch.state[3] = _mm256_cvtss_f32 (ch.y2);
-    }
+    storeFusedState (sa, stateA);
+    storeFusedState (sb, stateB);
 }
 
+ #pragma GCC diagnostic pop
 #endif
 
 std::atomic<bool> fusedMultiplyAddAllowed { true };
