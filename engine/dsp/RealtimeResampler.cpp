@@ -165,17 +165,20 @@ struct FusedState
     __m256 x1, x2, y1, y2;
 };
 
-VANTOR_FUSED_LANES VANTOR_LANES_INLINE FusedState fusedStateOf (const float* state) noexcept
+// From and to the resampler's filter state (its x1, x2, y1, y2).
+template <typename State>
+VANTOR_FUSED_LANES VANTOR_LANES_INLINE FusedState fusedStateOf (const State& state) noexcept
 {
-    return { _mm256_set1_ps (state[0]), _mm256_set1_ps (state[1]), _mm256_set1_ps (state[2]), _mm256_set1_ps (state[3]) };
+    return { _mm256_set1_ps (state.x1), _mm256_set1_ps (state.x2), _mm256_set1_ps (state.y1), _mm256_set1_ps (state.y2) };
 }
 
-VANTOR_FUSED_LANES VANTOR_LANES_INLINE void storeFusedState (const FusedState& s, float* state) noexcept
+template <typename State>
+VANTOR_FUSED_LANES VANTOR_LANES_INLINE void storeFusedState (const FusedState& s, State& state) noexcept
 {
-    state[0] = _mm256_cvtss_f32 (s.x1);
-    state[1] = _mm256_cvtss_f32 (s.x2);
-    state[2] = _mm256_cvtss_f32 (s.y1);
-    state[3] = _mm256_cvtss_f32 (s.y2);
+    state.x1 = _mm256_cvtss_f32 (s.x1);
+    state.x2 = _mm256_cvtss_f32 (s.x2);
+    state.y1 = _mm256_cvtss_f32 (s.y1);
+    state.y2 = _mm256_cvtss_f32 (s.y2);
 }
 
 // Eight samples in one register with fused multiply-adds: the recursion waits two operations.
@@ -203,7 +206,8 @@ VANTOR_FUSED_LANES VANTOR_LANES_INLINE void fusedStep (const float (*w)[8], floa
 
 // Eight samples per step where the processor fuses multiply-adds. Runs whole steps of eight only
 // and leaves the state (x[-1], x[-2], y[-1], y[-2]) in state.
-VANTOR_FUSED_LANES void filterEightsFused (const float (*w)[8], float* samples, int count, float* state) noexcept
+template <typename State>
+VANTOR_FUSED_LANES void filterEightsFused (const float (*w)[8], float* samples, int count, State& state) noexcept
 {
     FusedState s = fusedStateOf (state);
 
@@ -215,7 +219,8 @@ VANTOR_FUSED_LANES void filterEightsFused (const float (*w)[8], float* samples, 
 
 // filterEightsFused on two channels in one loop, each through the same operations as alone: two
 // recursions in flight.
-VANTOR_FUSED_LANES void filterEightsFusedPair (const float (*w)[8], float* a, float* b, int count, float* stateA, float* stateB) noexcept
+template <typename State>
+VANTOR_FUSED_LANES void filterEightsFusedPair (const float (*w)[8], float* a, float* b, int count, State& stateA, State& stateB) noexcept
 {
     FusedState sa = fusedStateOf (stateA), sb = fusedStateOf (stateB);
 
@@ -349,9 +354,7 @@ void RealtimeResampler::applyFilter (float* samples, int count, FilterState& s) 
 #if defined(__x86_64__)
     if (filtersFused (count))
     {
-        float state[4] = { s.x1, s.x2, s.y1, s.y2 };
-        filterEightsFused (filterBlock.eight, samples, count, state);
-        s = { state[0], state[1], state[2], state[3] };
+        filterEightsFused (filterBlock.eight, samples, count, s);
         i = count / 8 * 8;
     }
 #endif
@@ -409,15 +412,10 @@ void RealtimeResampler::applyFilter (float* const* channels, int count, int star
     {
         float* left = channels[0] + start;
         float* right = channels[1] + start;
-        auto& l = filterStates[0];
-        auto& r = filterStates[1];
-        float stateLeft[4] = { l.x1, l.x2, l.y1, l.y2 }, stateRight[4] = { r.x1, r.x2, r.y1, r.y2 };
-        filterEightsFusedPair (filterBlock.eight, left, right, numSamples, stateLeft, stateRight);
-        l = { stateLeft[0], stateLeft[1], stateLeft[2], stateLeft[3] };
-        r = { stateRight[0], stateRight[1], stateRight[2], stateRight[3] };
+        filterEightsFusedPair (filterBlock.eight, left, right, numSamples, filterStates[0], filterStates[1]);
         const int done = numSamples / 8 * 8;
-        finishFilter (left, done, numSamples, l);
-        finishFilter (right, done, numSamples, r);
+        finishFilter (left, done, numSamples, filterStates[0]);
+        finishFilter (right, done, numSamples, filterStates[1]);
         first = 2;
     }
 #endif
