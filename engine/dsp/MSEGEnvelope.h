@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 // A breakpoint curve of N points joined by linear or power-law segments. Used as a gain
@@ -51,6 +52,17 @@ struct MSEGEnvelope
 
     // What renderRange gives for one sample at x, without its walk over the segments: settings
     // are looked up every block.
+    // approximatelyEqual (c, target), which holds only within a few units in the last place of
+    // the target: a value outside 1e-6 of it (the other settings' 2.5 and 3.35) skips the test,
+    // and the exact constant needs none. Asked at every block and every settings lookup.
+    static bool isNear (double c, double target) noexcept
+    {
+        return c == target || (std::abs (c - target) < 1.0e-6 && approximatelyEqual (c, target));
+    }
+
+    // approximatelyEqual (h, 0.0): only zero and the subnormals are within two epsilons of 0.
+    static bool isZeroLength (double h) noexcept { return std::abs (h) < std::numeric_limits<double>::min(); }
+
     // True when segment s (as findSegment numbers them) holds one value throughout: before the
     // first point, after the last, or between two equal values some time apart.
     bool isFlat (int s, float& value) const noexcept
@@ -64,7 +76,7 @@ struct MSEGEnvelope
         const Point& p = points[(std::size_t) s];
         const Point& q = points[(std::size_t) s + 1];
         value = p.value;
-        return p.value == q.value && ! approximatelyEqual (q.time - p.time, 0.0);
+        return p.value == q.value && ! isZeroLength (q.time - p.time);
     }
 
     float valueAt (double x) const noexcept
@@ -81,7 +93,7 @@ struct MSEGEnvelope
         const Point& q = points[(std::size_t) s + 1];
         const double h = q.time - p.time;
 
-        if (approximatelyEqual (h, 0.0))
+        if (isZeroLength (h))
             return 1.0f;
 
         if (p.value == q.value)
@@ -144,7 +156,7 @@ struct MSEGEnvelope
             const Point& q = points[(std::size_t) s + 1];
             const double h = q.time - p.time;
 
-            if (approximatelyEqual (h, 0.0))
+            if (isZeroLength (h))
                 continue;
 
             const double u = std::max (startTime, p.time);
@@ -303,20 +315,16 @@ private:
         }
     }
 
-    // The law of an exponent, as approximatelyEqual to 1, 2, 3 or 0.5 picks it. That holds only
-    // within a few units in the last place of its target, so an exponent outside 1e-6 of one
-    // (the other settings' 2.5 and 3.35) skips the test, and the exact constants need none.
+    // The law of an exponent, as approximatelyEqual to 1, 2, 3 or 0.5 picks it.
     static Law lawOf (double c) noexcept
     {
-        const auto near = [c] (double target) { return c == target || (std::abs (c - target) < 1.0e-6 && approximatelyEqual (c, target)); };
-
-        if (near (1.0))
+        if (isNear (c, 1.0))
             return Law::linear;
-        if (near (2.0))
+        if (isNear (c, 2.0))
             return Law::square;
-        if (near (3.0))
+        if (isNear (c, 3.0))
             return Law::cube;
-        if (near (0.5))
+        if (isNear (c, 0.5))
             return Law::root;
         return Law::general;
     }
@@ -671,7 +679,7 @@ private:
         const double from = p.value;
         const double to = q.value;
 
-        if (approximatelyEqual (p.curve, 1.0))
+        if (isNear (p.curve, 1.0))
             return from + t * (to - from) / h;
 
         const double c = std::max (p.curve, 1e-6);

@@ -1,13 +1,5 @@
 #include "engine/dsp/ToneMapping.h"
 
-ToneMapping::ToneMapping() noexcept
-    : highPassLookup (lookupOf (highPassCurve)),
-      notchFrequencyLookup (lookupOf (notchFrequencyCurve)),
-      notchGainLookup (lookupOf (notchGainCurve)),
-      notchQLookup (lookupOf (notchQCurve))
-{
-}
-
 void ToneMapping::setFrequencies (double newLowPassMinHz, double notchLowHz, double notchHighHz, double newHighPassMaxHz) noexcept
 {
     lowPassMinHz = (float) newLowPassMinHz;
@@ -16,18 +8,16 @@ void ToneMapping::setFrequencies (double newLowPassMinHz, double notchLowHz, dou
     highPassOctaves = (float) std::log2 (newHighPassMaxHz / 100.0);
     notchFrequencyCurve.points[0].value = (float) notchLowHz;
     notchFrequencyCurve.points[1].value = (float) notchHighHz;
-    notchFrequencyLookup = lookupOf (notchFrequencyCurve);
 }
 
 void ToneMapping::setTone (float x) noexcept
 {
     const double amount = x;
 
-    // The lookups first: the exponentials' calls then come last, with little to keep across them.
-    notchHz = valueOf (notchFrequencyLookup, amount);
-    notchGainDb = valueOf (notchGainLookup, amount);
-    notchQ = valueOf (notchQLookup, amount);
-    tone = x;
+    if (amount < 0.315)
+        lowPassHz = (float) std::exp2 (amount / 0.315 * lowPassOctaves) * lowPassMinHz;
+    else
+        lowPassHz = 22000.0f;
 
     if (amount > 0.8)
     {
@@ -36,11 +26,11 @@ void ToneMapping::setTone (float x) noexcept
     }
     else
     {
-        highPassHz = valueOf (highPassLookup, amount);
+        highPassHz = highPassCurve.valueAt (amount);
     }
 
-    if (amount < 0.315)
-        lowPassHz = (float) std::exp2 (amount / 0.315 * lowPassOctaves) * lowPassMinHz;
-    else
-        lowPassHz = 22000.0f;
+    notchHz = notchFrequencyCurve.valueAt (amount);
+    notchGainDb = notchGainCurve.valueAt (amount);
+    notchQ = notchQCurve.valueAt (amount);
+    tone = x;
 }

@@ -1,5 +1,7 @@
 #include "engine/dsp/MSEGEnvelope.h"
 
+#include "engine/core/ApproximatelyEqual.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +55,60 @@ TEST (MSEGEnvelope, ValueAtFollowsSegmentsAndHoldsOutsideThem)
 
     const MSEGEnvelope<2> rise { { { { 0.0, 0.0f, 3.0 }, { 1.0, 1.0f, 1.0 } } } };
     EXPECT_NEAR (rise.valueAt (0.5), 0.125, 1e-6); // a rise with curve 3 starts slowly
+}
+
+// valueAt tells a linear segment and a segment of no length by the engine's approximate
+// equality, by shorter tests of its own: exponents and lengths at the edges of each, against
+// the rule written out with approximatelyEqual, bit for bit.
+TEST (MSEGEnvelope, ValueAtDecidesAsApproximateEqualityDoes)
+{
+    const auto reference = [] (const MSEGEnvelope<3>& e, double x) {
+        const int s = e.findSegment (x);
+        if (s == -1)
+            return e.points[0].value;
+        if (s == 2)
+            return e.points[2].value;
+        const auto& p = e.points[(std::size_t) s];
+        const auto& q = e.points[(std::size_t) s + 1];
+        const double h = q.time - p.time;
+        if (approximatelyEqual (h, 0.0))
+            return 1.0f;
+        if (p.value == q.value)
+            return p.value;
+        const double t = std::clamp (std::max (x, p.time) - p.time, 0.0, h), from = p.value, to = q.value;
+        if (approximatelyEqual (p.curve, 1.0))
+            return (float) (from + t * (to - from) / h);
+        const double c = std::max (p.curve, 1e-6);
+        const auto power = [c] (double b) { return c == 2.0 ? b * b : c == 3.0 ? b * b * b : c == 0.5 ? std::sqrt (b) : std::exp (c * std::log (b)); };
+        return (float) (to > from ? from + (to - from) * power (t / h) : to + (from - to) * power (1.0 - t / h));
+    };
+
+    const double one = 1.0, denormal = std::numeric_limits<double>::denorm_min(), smallest = std::numeric_limits<double>::min();
+    const double exponents[] = { 1.0, std::nextafter (one, 2.0), std::nextafter (one, 0.0), 1.0 + 4.0e-16, 1.0 - 4.0e-16, 1.0 + 1.0e-9,
+                                 1.0 + 2.0e-6, 0.999999, 2.0, 2.0 + 4.0e-16, 3.0 - 8.0e-16, 3.0 + 1.0e-7, 0.5, 0.5 + 1.0e-16, 2.8, 0.0 };
+    const double lengths[] = { 0.0, denormal, 1.0e-310, smallest, std::nextafter (smallest, 1.0), 1.0e-300, 1.0e-9, 0.25 };
+
+    // The shorter tests themselves, where a float result would hide a last bit of difference.
+    for (const double c : exponents)
+        for (const double target : { 1.0, 2.0, 3.0, 0.5 })
+            ASSERT_EQ (MSEGEnvelope<3>::isNear (c, target), approximatelyEqual (c, target)) << c << " near " << target;
+    for (const double h : { lengths[0], lengths[1], lengths[2], lengths[3], lengths[4], lengths[5], lengths[6], lengths[7],
+                            std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
+        for (const double signedLength : { h, -h })
+            ASSERT_EQ (MSEGEnvelope<3>::isZeroLength (signedLength), approximatelyEqual (signedLength, 0.0)) << signedLength;
+
+    for (const double c : exponents)
+        for (const double h : lengths)
+            for (const bool rising : { true, false })
+            {
+                const MSEGEnvelope<3> e { { { { 0.0, rising ? 0.1f : 0.9f, c }, { h, rising ? 0.9f : 0.1f, 1.0 }, { 0.9, 0.5f, 1.0 } } } };
+
+                for (const double x : { -0.1, 0.0, 0.5 * h, h, std::nextafter (h, 1.0), 0.45, 0.9, 1.0 })
+                {
+                    const float got = e.valueAt (x), expected = reference (e, x);
+                    ASSERT_EQ (std::memcmp (&got, &expected, sizeof got), 0) << "curve " << c << ", length " << h << " at " << x;
+                }
+            }
 }
 
 TEST (MSEGEnvelope, RenderRangeMultipliesAlongTheRange)
