@@ -14,7 +14,6 @@ ToneProcessor::ToneProcessor()
 void ToneProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
-    frequencyLimit = (float) (0.49 * sampleRate);
     scratch.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize);
 
     mapping.setTone (tone);
@@ -57,7 +56,7 @@ void ToneProcessor::applySettings() noexcept
 {
     // The mapping pins the low-pass at 22000 Hz and lets the high-pass reach its maximum;
     // at or above half the sample rate both would be unstable.
-    const auto limit = [this] (float frequency) { return std::min (frequency, frequencyLimit); };
+    const auto limit = [this] (float frequency) { return std::min (frequency, (float) (0.49 * sampleRate)); };
 
     lowPass.setCutOffFrequency (sampleRate, limit (mapping.lowPassHz));
     highPass.setCutOffFrequency (sampleRate, limit (mapping.highPassHz));

@@ -55,7 +55,6 @@ private:
 
     juce::ReferenceCountedObjectPtr<State> state;
     double sampleRate = 0.0;
-    float frequencyLimit = 0.0f; // 0.49 sampleRate, the filters' highest cutoff
     float tone = 0.5f;
     int updateInterval = 0;
     bool previousBlockBypassed = false;
