@@ -370,6 +370,9 @@ VANTOR_LANES_INLINE void runMonoWide (const Kernel& k, float* samples, int count
     const Double4 h1 = none + k.h1, h2 = none + k.h2, h3 = none + k.h3;
     const Double4 fromW1 = { k.h1, k.h2, k.h3, k.h4 }, fromW2 = { k.q0, k.q1, k.q2, k.q3 };
     const Double4 c0 = none + k.c0, c1 = none + k.c1, c2 = none + k.c2;
+    // The state stays in the lanes of the last step (w2, w1 in the top two): through the
+    // references, or a scalar taken out and spread again, each step would wait the longer.
+    Double4 last { 0.0, 0.0, w2, w1 };
     int i = 0;
 
     for (; i + 4 <= count; i += 4)
@@ -383,10 +386,9 @@ VANTOR_LANES_INLINE void runMonoWide (const Kernel& k, float* samples, int count
         u = __builtin_shufflevector (u, u + h2 * __builtin_shufflevector (none, x, 0, 0, 4, 5), 0, 1, 6, 7);
         u = __builtin_shufflevector (u, u + h3 * __builtin_shufflevector (none, x, 0, 0, 0, 4), 0, 1, 2, 7);
 
-        const Double4 v = u + (fromW1 * (none + w1) + fromW2 * (none + w2));
-        const Double4 before { w2, w1, 0.0, 0.0 };
-        const Double4 twoBack = __builtin_shufflevector (before, v, 0, 1, 4, 5);   // w2 w1 v0 v1
-        const Double4 oneBack = __builtin_shufflevector (before, v, 1, 4, 5, 6);   // w1 v0 v1 v2
+        const Double4 v = u + (fromW1 * __builtin_shufflevector (last, last, 3, 3, 3, 3) + fromW2 * __builtin_shufflevector (last, last, 2, 2, 2, 2));
+        const Double4 twoBack = __builtin_shufflevector (last, v, 2, 3, 4, 5); // w2 w1 v0 v1
+        const Double4 oneBack = __builtin_shufflevector (last, v, 3, 4, 5, 6); // w1 v0 v1 v2
 
         Double4 y;
         if constexpr (withC1)
@@ -396,12 +398,16 @@ VANTOR_LANES_INLINE void runMonoWide (const Kernel& k, float* samples, int count
 
         const VectorMath::Float4 out = __builtin_convertvector (y, VectorMath::Float4);
         std::memcpy (samples + i, &out, sizeof out);
-        w2 = v[2];
-        w1 = v[3];
+        last = v;
     }
 
+    double one = last[3], two = last[2];
+
     for (; i < count; ++i)
-        samples[i] = (float) tick<withC1> (k, (double) samples[i], w1, w2);
+        samples[i] = (float) tick<withC1> (k, (double) samples[i], one, two);
+
+    w1 = one;
+    w2 = two;
 }
 
 VANTOR_EIGHT_LANES void runMonoEight (const Kernel& k, bool withC1, float* samples, int count, double& w1, double& w2) noexcept
