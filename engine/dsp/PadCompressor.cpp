@@ -222,58 +222,97 @@ struct FusedFollower
 
 #endif
 
+// process() takes its region in chunks of this many samples: the gains of one chunk at a time.
+constexpr int chunkSamples = 64;
+
 // What process() carries through its chunks: the level, and the gains' extremes lane by lane.
 template <typename F, typename Follow = Follower>
 struct Compression
 {
     VANTOR_LANES_INLINE Compression (const PadCompressor& c, Follow f, float startLevel) noexcept
-        : follow (f), level (startLevel), curve (c), makeup (F {} + c.getSettings().makeup)
+        : follow (f), level (startLevel), curve (c), pairCurve (c), makeup (F {} + c.getSettings().makeup)
     {
     }
 
     Follow follow;
     float level;
     const GainCurve<F> curve;
+    const GainCurve<VectorMath::Paired<VectorMath::Paired<F>>> pairCurve;
     const F makeup;
     F highest = F {} + 0.0f, lowest = F {} + 1.0f;
 
+    // The levels of one group, followed on from the level.
+    VANTOR_LANES_INLINE F followGroup (const float* in, float inputGain) noexcept
+    {
+        constexpr int width = (int) (sizeof (F) / sizeof (float));
+        F levels;
+
+        // The fused follower's input terms for the whole group first, in the lanes: the
+        // serial steps then take only the two multiply-adds and the choice.
+        if constexpr (requires (const Follow f) { f.next (0.0f, 0.0f, 0.0f); })
+        {
+            F x;
+            std::memcpy (&x, in, sizeof x);
+            // The absolute value as std::abs takes it: the sign bit cleared.
+            x = VectorMath::floatOf (VectorMath::bitsOf (F (x * inputGain)) & (VectorMath::IntOf<F> {} + 0x7fffffff));
+            const F attackTerms = x * follow.attackInput, releaseTerms = x * follow.releaseInput;
+
+            for (int i = 0; i < width; ++i)
+                levels[i] = level = follow.next (level, attackTerms[i], releaseTerms[i]);
+        }
+        else
+        {
+            for (int i = 0; i < width; ++i)
+                levels[i] = level = follow (level, in[i] * inputGain);
+        }
+
+        return levels;
+    }
+
+    // A group's gains into the extremes; out gets them times the make-up.
+    VANTOR_LANES_INLINE void takeGains (F g, float* out) noexcept
+    {
+        highest = VectorMath::maxOf (g, highest);
+        lowest = VectorMath::minOf (g, lowest);
+        const F applied = g * makeup;
+        std::memcpy (out, &applied, sizeof applied);
+    }
+
     // The levels and gains (times the make-up) of the first whole groups of a chunk, as many as
-    // fit; returns how many samples they took. Each group's gains are taken as soon as its
-    // levels are known: that work does not wait on the level's serial chain, so the processor
-    // runs it while the next levels are followed.
+    // fit; returns how many samples they took. The levels of the whole chunk first, then the
+    // gains four groups at a time: each group's curve is a long chain of dependent steps, and
+    // taken one group after another the processor's queue fills with steps that wait; four
+    // chains side by side keep it busy.
     VANTOR_LANES_INLINE int groups (const float* in, float inputGain, float* gains, int m) noexcept
     {
         constexpr int width = (int) (sizeof (F) / sizeof (float));
+        alignas (32) float followed[chunkSamples];
         int k = 0;
 
-        for (; k + width <= m; k += width)
+        for (; k + width <= std::min (m, chunkSamples); k += width)
+        {
+            const F levels = followGroup (in + k, inputGain);
+            std::memcpy (followed + k, &levels, sizeof levels);
+        }
+
+        int j = 0;
+
+        for (; j + 4 * width <= k; j += 4 * width)
+        {
+            VectorMath::Paired<VectorMath::Paired<F>> levels;
+            std::memcpy (&levels, followed + j, sizeof levels);
+            const auto g = pairCurve (levels);
+            takeGains (g.a.a, gains + j);
+            takeGains (g.a.b, gains + j + width);
+            takeGains (g.b.a, gains + j + 2 * width);
+            takeGains (g.b.b, gains + j + 3 * width);
+        }
+
+        for (; j < k; j += width)
         {
             F levels;
-
-            // The fused follower's input terms for the whole group first, in the lanes: the
-            // serial steps then take only the two multiply-adds and the choice.
-            if constexpr (requires (const Follow f) { f.next (0.0f, 0.0f, 0.0f); })
-            {
-                F x;
-                std::memcpy (&x, in + k, sizeof x);
-                // The absolute value as std::abs takes it: the sign bit cleared.
-                x = VectorMath::floatOf (VectorMath::bitsOf (F (x * inputGain)) & (VectorMath::IntOf<F> {} + 0x7fffffff));
-                const F attackTerms = x * follow.attackInput, releaseTerms = x * follow.releaseInput;
-
-                for (int i = 0; i < width; ++i)
-                    levels[i] = level = follow.next (level, attackTerms[i], releaseTerms[i]);
-            }
-            else
-            {
-                for (int i = 0; i < width; ++i)
-                    levels[i] = level = follow (level, in[k + i] * inputGain);
-            }
-
-            const F g = curve (levels);
-            highest = VectorMath::maxOf (g, highest);
-            lowest = VectorMath::minOf (g, lowest);
-            const F applied = g * makeup;
-            std::memcpy (gains + k, &applied, sizeof applied);
+            std::memcpy (&levels, followed + j, sizeof levels);
+            takeGains (curve (levels), gains + j);
         }
 
         return k;
@@ -301,7 +340,7 @@ template <typename F, typename Follow = Follower>
 VANTOR_LANES_INLINE void compressChunks (const PadCompressor& compressor, Follow follow, float* const* channels, int numChannels, int start,
                                          int numSamples, float inputGain, float& envelope, float& maxGain, float& minGain) noexcept
 {
-    constexpr int chunk = 64;
+    constexpr int chunk = chunkSamples;
     alignas (32) float gains[chunk];
     const float* detector = channels[0] + start;
     Compression<F, Follow> wide (compressor, follow, envelope);

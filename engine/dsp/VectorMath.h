@@ -73,6 +73,56 @@ VANTOR_LANES_INLINE auto floatOf (I i) noexcept
 template <typename F>
 VANTOR_LANES_INLINE F select (IntOf<F> mask, F a, F b) noexcept { return mask != 0 ? a : b; }
 
+// Lanes converted as the processor converts them: integers to floats, floats to integers
+// truncated towards zero.
+template <typename F, typename I>
+VANTOR_LANES_INLINE F toFloats (I i) noexcept { return __builtin_convertvector (i, F); }
+template <typename F>
+VANTOR_LANES_INLINE IntOf<F> toIntegers (F x) noexcept { return __builtin_convertvector (x, IntOf<F>); }
+
+// Two vectors taken as one: every operation on both halves, one after the other. A long chain
+// of dependent steps (the logarithm, the exponential) run for two groups at once this way keeps
+// the processor busy with one while the other waits, where the two chains run one after the
+// other would fill its queue with steps waiting on each other. The same results lane by lane.
+template <typename V>
+struct Paired
+{
+    V a, b;
+
+    friend constexpr Paired operator+ (Paired x, Paired y) noexcept { return { x.a + y.a, x.b + y.b }; }
+    friend constexpr Paired operator- (Paired x, Paired y) noexcept { return { x.a - y.a, x.b - y.b }; }
+    friend constexpr Paired operator* (Paired x, Paired y) noexcept { return { x.a * y.a, x.b * y.b }; }
+    friend constexpr Paired operator& (Paired x, Paired y) noexcept { return { x.a & y.a, x.b & y.b }; }
+    friend constexpr Paired operator| (Paired x, Paired y) noexcept { return { x.a | y.a, x.b | y.b }; }
+    friend constexpr Paired operator~ (Paired x) noexcept { return { ~x.a, ~x.b }; }
+    friend constexpr Paired operator>> (Paired x, int n) noexcept { return { x.a >> n, x.b >> n }; }
+    friend constexpr Paired operator<< (Paired x, int n) noexcept { return { x.a << n, x.b << n }; }
+    template <typename S>
+    friend constexpr Paired operator+ (Paired x, S v) noexcept { return { x.a + v, x.b + v }; }
+    template <typename S>
+    friend constexpr Paired operator* (Paired x, S v) noexcept { return { x.a * v, x.b * v }; }
+
+    friend constexpr auto operator< (Paired x, Paired y) noexcept { return Paired<decltype (x.a < y.a)> { x.a < y.a, x.b < y.b }; }
+    friend constexpr auto operator<= (Paired x, Paired y) noexcept { return Paired<decltype (x.a <= y.a)> { x.a <= y.a, x.b <= y.b }; }
+    friend constexpr auto operator> (Paired x, Paired y) noexcept { return Paired<decltype (x.a > y.a)> { x.a > y.a, x.b > y.b }; }
+};
+
+template <typename F> struct IntegerLanes<Paired<F>> { using Type = Paired<IntOf<F>>; };
+
+template <typename F>
+VANTOR_LANES_INLINE Paired<IntOf<F>> bitsOf (Paired<F> x) noexcept { return { bitsOf (x.a), bitsOf (x.b) }; }
+template <typename I>
+VANTOR_LANES_INLINE auto floatOf (Paired<I> i) noexcept { return Paired<decltype (floatOf (i.a))> { floatOf (i.a), floatOf (i.b) }; }
+template <typename F>
+VANTOR_LANES_INLINE Paired<F> select (Paired<IntOf<F>> mask, Paired<F> x, Paired<F> y) noexcept
+{
+    return { select (mask.a, x.a, y.a), select (mask.b, x.b, y.b) };
+}
+template <typename F, typename I>
+VANTOR_LANES_INLINE F toFloats (Paired<I> i) noexcept { return { toFloats<decltype (F {}.a)> (i.a), toFloats<decltype (F {}.b)> (i.b) }; }
+template <typename F>
+VANTOR_LANES_INLINE Paired<IntOf<F>> toIntegers (Paired<F> x) noexcept { return { toIntegers (x.a), toIntegers (x.b) }; }
+
 namespace detail
 {
 template <typename F>
@@ -135,7 +185,7 @@ VANTOR_LANES_INLINE F log (F x) noexcept
     e = e + low; // the mask is -1 where set
     m = m + floatOf (bitsOf (m) & low) - k.one;
 
-    const F fe = __builtin_convertvector (e, F);
+    const F fe = toFloats<F> (e);
     const F z = m * m;
     // The polynomial in Estrin's form: shorter dependency chains than Horner's.
     const F* c = k.logPoly;
@@ -163,9 +213,9 @@ VANTOR_LANES_INLINE F exp (F x) noexcept
 
     // n = round (x / ln 2), then x - n ln 2 in two parts.
     const F scaled = x * k.log2e + k.half;
-    I n = __builtin_convertvector (scaled, I);
-    n = n + (__builtin_convertvector (n, F) > scaled); // truncation towards zero, made floor
-    const F fn = __builtin_convertvector (n, F);
+    I n = toIntegers (scaled);
+    n = n + (toFloats<F> (n) > scaled); // truncation towards zero, made floor
+    const F fn = toFloats<F> (n);
     F r = x - fn * k.ln2High;
     r = r - fn * k.ln2Low;
 
@@ -238,6 +288,12 @@ inline bool allTrue (Int4 mask) noexcept
 VANTOR_LANES_INLINE bool allTrue (Int8 mask) noexcept
 {
     return allTrue (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) & __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
+}
+
+template <typename I>
+VANTOR_LANES_INLINE bool allTrue (Paired<I> mask) noexcept
+{
+    return allTrue (mask.a & mask.b);
 }
 
 // max and min as above for any width: where the comparison fails the result is b.

@@ -413,6 +413,49 @@ TEST (RenderPathEquivalence, VectorMathTracksTheLibrary)
     EXPECT_EQ (VectorMath::log (VectorMath::splat (0.0f))[0], -100.0f);
 }
 
+// Two and four vectors taken as one give each vector's own logarithm and exponential, bit for
+// bit: over random lanes and the edges (zero, the tiny limit, subnormals, the exponential's
+// clamps, infinity), each lane in every position of the pairs.
+TEST (RenderPathEquivalence, PairedVectorMathMatchesEachVectorAlone)
+{
+    using VectorMath::Float4;
+    using VectorMath::Paired;
+    const float edges[] = { 0.0f, -0.0f, 1.0e-30f, 1.1e-30f, 1.0e-40f, 1.0f, 0.5f, 0.70710677f, 88.0f, 88.5f, -87.0f, -87.5f,
+                            -100.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() };
+    juce::Random random (17);
+    const auto lane = [&] (int i) {
+        if (random.nextInt (4) == 0)
+            return edges[(size_t) random.nextInt ((int) std::size (edges))] * (random.nextBool() ? 1.0f : -1.0f);
+        return (float) (i % 2 == 0 ? std::exp (-60.0 * random.nextDouble()) : -90.0 + 180.0 * random.nextDouble());
+    };
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        Paired<Paired<Float4>> x;
+        Float4 alone[4];
+        for (int v = 0; v < 4; ++v)
+            for (int i = 0; i < 4; ++i)
+                alone[v][i] = lane (round + v);
+        x = { { alone[0], alone[1] }, { alone[2], alone[3] } };
+
+        const auto logs = VectorMath::log (x), exps = VectorMath::exp (x);
+        const auto pairLogs = VectorMath::log (x.a), pairExps = VectorMath::exp (x.b);
+        const Float4 fourLogs[] = { logs.a.a, logs.a.b, logs.b.a, logs.b.b }, fourExps[] = { exps.a.a, exps.a.b, exps.b.a, exps.b.b };
+
+        for (int v = 0; v < 4; ++v)
+        {
+            const Float4 log = VectorMath::log (alone[v]), exp = VectorMath::exp (alone[v]);
+            ASSERT_EQ (std::memcmp (&fourLogs[v], &log, sizeof log), 0) << "round " << round << ", vector " << v;
+            ASSERT_EQ (std::memcmp (&fourExps[v], &exp, sizeof exp), 0) << "round " << round << ", vector " << v;
+        }
+
+        // A lone pair too.
+        const Float4 firstLog = VectorMath::log (alone[0]), thirdExp = VectorMath::exp (alone[2]);
+        ASSERT_EQ (std::memcmp (&pairLogs.a, &firstLog, sizeof firstLog), 0);
+        ASSERT_EQ (std::memcmp (&pairExps.a, &thirdExp, sizeof thirdExp), 0);
+    }
+}
+
 namespace
 {
 // The plain follower and static gain curve over one chunk of expected, applied in place; the
