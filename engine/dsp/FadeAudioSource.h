@@ -38,11 +38,26 @@ public:
 
         const int n = info.numSamples;
 
-        // Inside a flat stretch found before: the value that evaluating the envelope would give.
-        if (float value; n > 0 && isFlatOver (n, value))
+        if (n <= 0)
         {
-            MSEGEnvelope<N>::multiply (info.buffer->getArrayOfWritePointers(), info.buffer->getNumChannels(), (std::uint64_t) info.startSample,
-                                       (std::uint64_t) n, value);
+            position += n;
+            return;
+        }
+
+        // Inside a stretch found before: the flat one's value, or the curve with its constants kept.
+        if (isInStretch (n))
+        {
+            if (stretch.curved)
+            {
+                const double t0 = position / sampleRate, t1 = (position + (double) n) / sampleRate;
+                forEachGroup (info, [&] (float* const* channels, int count) {
+                    MSEGEnvelope<N>::renderInside (channels, count, (std::uint64_t) n, t0, t1, stretch.curve);
+                });
+            }
+            else
+                MSEGEnvelope<N>::multiply (info.buffer->getArrayOfWritePointers(), info.buffer->getNumChannels(), (std::uint64_t) info.startSample,
+                                           (std::uint64_t) n, stretch.value);
+
             position += n;
             return;
         }
@@ -50,20 +65,7 @@ public:
         const double t0 = position / sampleRate;
         const double t1 = (position + (double) n) / sampleRate;
 
-        // The envelope is evaluated once per sample for all channels, a few channels at a time.
-        constexpr int group = 8;
-        const int numChannels = info.buffer->getNumChannels();
-
-        for (int first = 0; n > 0 && first < numChannels; first += group)
-        {
-            float* channels[group];
-            const int count = std::min (group, numChannels - first);
-
-            for (int c = 0; c < count; ++c)
-                channels[c] = info.buffer->getWritePointer (first + c, info.startSample);
-
-            envelope.renderRange (channels, count, (std::uint64_t) n, t0, t1);
-        }
+        forEachGroup (info, [&] (float* const* channels, int count) { envelope.renderRange (channels, count, (std::uint64_t) n, t0, t1); });
 
         position += n;
         findFlatStretch();
@@ -93,11 +95,11 @@ public:
     {
         value = 1.0f;
 
-        if (position < flat.from || position >= flat.to || ! flat.matches (*this))
+        if (stretch.curved || position < stretch.from || position >= stretch.to || ! stretch.matches (*this))
             return 0;
 
-        value = flat.value;
-        return flat.to - position;
+        value = stretch.value;
+        return stretch.to - position;
     }
 
     // Looks for the flat stretch around the current position now, for an owner that set the
@@ -114,17 +116,27 @@ public:
         if (count <= 0)
             return;
 
-        if (float value; isFlatOver (count, value))
+        const bool inside = isInStretch (count);
+
+        if (inside && ! stretch.curved)
         {
-            std::fill (into, into + count, value);
+            std::fill (into, into + count, stretch.value);
             position += count;
             return;
         }
 
         std::fill (into, into + count, 1.0f);
-        envelope.renderRange (into, (std::uint64_t) count, position / sampleRate, (position + (double) count) / sampleRate);
+        const double t0 = position / sampleRate, t1 = (position + (double) count) / sampleRate;
+
+        if (inside)
+            MSEGEnvelope<N>::renderInside (&into, 1, (std::uint64_t) count, t0, t1, stretch.curve);
+        else
+            envelope.renderRange (into, (std::uint64_t) count, t0, t1);
+
         position += count;
-        findFlatStretch();
+
+        if (! inside)
+            findFlatStretch();
     }
 
     juce::AudioSource* input = nullptr;
@@ -133,13 +145,16 @@ public:
     MSEGEnvelope<N> envelope;
 
 private:
-    // Positions [from, to] whose times all fall in one flat segment of the envelope (or before
-    // its first point or after its last), for the envelope and rate it was found with. A block
-    // inside it would get the segment's value for every sample, so that value is applied at once.
-    struct FlatStretch
+    // Positions [from, to] whose times all fall in one segment of the envelope (or before its
+    // first point or after its last), for the envelope and rate it was found with. A block inside
+    // a flat one gets the segment's value for every sample, so that value is applied at once; a
+    // block inside a curved one needs no search for its segment, nor the segment's constants.
+    struct Stretch
     {
         std::int64_t from = 0, to = -1;
+        bool curved = false;
         float value = 1.0f;
+        typename MSEGEnvelope<N>::Curve curve {};
         double rate = 0.0;
         std::array<typename MSEGEnvelope<N>::Point, N> points {};
 
@@ -160,11 +175,39 @@ private:
         }
     };
 
-    // The stretch around the current position, when it is flat. Times must not decrease, so
-    // that the segment of a time only grows with it.
+    // Whether the count samples from the current position lie in the stretch found last, its
+    // last position left out: the end time of the block must lie inside the segment too.
+    bool isInStretch (int count) const noexcept
+    {
+        return position >= stretch.from && position < stretch.to && stretch.to - position >= count && stretch.matches (*this);
+    }
+
+    // The block's channels, a few at a time: the envelope is evaluated once per sample for all
+    // the channels of a group.
+    template <typename Render>
+    static void forEachGroup (const juce::AudioSourceChannelInfo& info, Render&& render)
+    {
+        constexpr int group = 8;
+        const int numChannels = info.buffer->getNumChannels();
+
+        for (int first = 0; first < numChannels; first += group)
+        {
+            float* channels[group];
+            const int count = std::min (group, numChannels - first);
+
+            for (int c = 0; c < count; ++c)
+                channels[c] = info.buffer->getWritePointer (first + c, info.startSample);
+
+            render (channels, count);
+        }
+    }
+
+    // The stretch around the current position. Times must not decrease, so that the segment of a
+    // time only grows with it.
     void findFlatStretch() noexcept
     {
-        flat.to = -1;
+        stretch.from = 0;
+        stretch.to = -1;
         const auto& points = envelope.points;
 
         if (! (sampleRate > 0.0))
@@ -177,9 +220,10 @@ private:
         const int s = envelope.findSegment (position / sampleRate);
         const auto timeOf = [this] (std::int64_t p) { return (double) p / sampleRate; };
         constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max() / 2;
-        float value;
+        float value = 1.0f;
+        const bool curved = ! envelope.isFlat (s, value);
 
-        if (! envelope.isFlat (s, value))
+        if (curved && ! envelope.findCurve (s, stretch.curve))
             return;
 
         // The first position at or after the segment's start time, and the last before its end.
@@ -188,6 +232,8 @@ private:
         if (s >= 0)
         {
             const double start = points[(std::size_t) s].time;
+            if (! (std::abs (start * sampleRate) < (double) unbounded))
+                return;
             from = (std::int64_t) std::ceil (start * sampleRate);
             while (timeOf (from - 1) >= start) --from;
             while (timeOf (from) < start) ++from;
@@ -203,12 +249,13 @@ private:
             while (timeOf (to) >= end) --to;
         }
 
-        flat.from = from;
-        flat.to = to;
-        flat.value = value;
-        flat.rate = sampleRate;
-        flat.points = points;
+        stretch.from = from;
+        stretch.to = to;
+        stretch.curved = curved;
+        stretch.value = value;
+        stretch.rate = sampleRate;
+        stretch.points = points;
     }
 
-    FlatStretch flat;
+    Stretch stretch;
 };

@@ -184,22 +184,48 @@ struct MSEGEnvelope
 
             // Single values (the lookups of settings) keep the double-precision power law.
             if (count < 4)
-            {
-                for (std::uint64_t j = 0; j < count; ++j)
-                {
-                    const float v = (float) segmentValue (p, q, h, offset + (double) j * step);
-
-                    for (int c = 0; c < numChannels; ++c)
-                        channels[c][pos + j] *= v;
-                }
-            }
+                renderSingles (channels, numChannels, pos, count, p, q, h, offset, step);
             else
-            {
-                renderCurve (channels, numChannels, pos, count, p, q, h, offset, step, eightLanes);
-            }
+                renderCurve (channels, numChannels, pos, count, Curve (p, q, h), offset, step, eightLanes);
 
             pos += count;
         }
+    }
+
+    struct Curve;
+
+    // Segment s's constants for renderInside, when it is curved: two values some time apart.
+    bool findCurve (int s, Curve& curve) const noexcept
+    {
+        if (s < 0 || s >= numPoints - 1)
+            return false;
+
+        const Point& p = points[(std::size_t) s];
+        const Point& q = points[(std::size_t) s + 1];
+        const double h = q.time - p.time;
+
+        if (p.value == q.value || isZeroLength (h))
+            return false;
+
+        curve = Curve (p, q, h);
+        return true;
+    }
+
+    // What renderRange does over a range whose start and end both lie inside the curve's segment,
+    // with the segment's constants worked out already.
+    static void renderInside (float* const* channels, int numChannels, std::uint64_t numSamples, double startTime, double endTime,
+                              const Curve& curve, bool eightLanes = true) noexcept
+    {
+        if (numSamples == 0 || numChannels <= 0)
+            return;
+
+        const double step = (endTime - startTime) / (double) numSamples;
+        const double offset = std::max (startTime, curve.p.time) - curve.p.time;
+
+        if (numSamples < 4)
+            renderSingles (channels, numChannels, 0, numSamples, curve.p, curve.q, curve.segment.h, offset, step);
+        else
+            renderCurve (channels, numChannels, 0, numSamples, curve, offset, step, eightLanes);
     }
 
     // Multiplies count samples from `from` in every channel by value, as juce's multiply does;
@@ -260,6 +286,8 @@ private:
     // at t = offset + k * step, stepped in double precision as in segmentValue.
     struct Segment
     {
+        Segment() = default;
+
         Segment (const Point& p, const Point& q, double length, double offsetIn, double stepIn) noexcept
             : h (length), offset (offsetIn), step (stepIn),
               exponent ((float) std::max (p.curve, 1e-6)),
@@ -288,9 +316,9 @@ private:
             return VectorMath::Float4 { b0[0], b0[1], b1[0], b1[1] };
         }
 
-        double h, offset, step;
-        float exponent, start, span;
-        double origin, scale;
+        double h = 0.0, offset = 0.0, step = 0.0;
+        float exponent = 1.0f, start = 0.0f, span = 0.0f;
+        double origin = 0.0, scale = 0.0;
     };
 
     // Multiplies n (at most 4) samples from `at` in every channel by v.
@@ -329,20 +357,35 @@ private:
         return Law::general;
     }
 
+    // count (fewer than four) samples from pos by the double-precision power law.
+    static void renderSingles (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count, const Point& p,
+                               const Point& q, double h, double offset, double step) noexcept
+    {
+        for (std::uint64_t j = 0; j < count; ++j)
+        {
+            const float v = (float) segmentValue (p, q, h, offset + (double) j * step);
+
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][pos + j] *= v;
+        }
+    }
+
     // A linear or power-law segment, four samples at a time: the laws in single precision, the
     // common exponents (the shape's square root, the make-up's cube) as plain arithmetic.
-    static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
-                             const Point& p, const Point& q, double h, double offset, double step, bool eightLanes) noexcept
+    static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count, const Curve& curve,
+                             double offset, double step, bool eightLanes) noexcept
     {
-        const Segment segment (p, q, h, offset, step);
+        Segment segment = curve.segment;
+        segment.offset = offset;
+        segment.step = step;
 
-        switch (lawOf (p.curve))
+        switch (curve.law)
         {
             case Law::linear: renderWhole<Law::linear> (channels, numChannels, pos, count, segment, eightLanes); return;
             case Law::square: renderWhole<Law::square> (channels, numChannels, pos, count, segment, eightLanes); return;
             case Law::cube: renderWhole<Law::cube> (channels, numChannels, pos, count, segment, eightLanes); return;
             case Law::root: renderWhole<Law::root> (channels, numChannels, pos, count, segment, eightLanes); return;
-            case Law::general: renderSeries (channels, numChannels, pos, count, segment, eightLanes); return;
+            case Law::general: renderSeries (channels, numChannels, pos, count, segment, curve.series.along (segment), eightLanes); return;
         }
     }
 
@@ -518,22 +561,32 @@ private:
     {
         static constexpr int run = 16;
 
-        explicit Series (const Segment& segment) noexcept
+        Series() = default;
+
+        // The terms, which depend on the exponent alone; the half width is the run's.
+        explicit Series (float exponent) noexcept
         {
-            const double c = segment.exponent;
+            const double c = exponent;
             a1 = c;
             a2 = a1 * (c - 1.0) / 2.0;
             a3 = a2 * (c - 2.0) / 3.0;
             a4 = a3 * (c - 3.0) / 4.0;
             const double a5 = std::abs (a4 * (c - 4.0) / 5.0);
             radius = std::min (1.0 / 16.0, a5 > 0.0 ? std::pow (1.0e-8 / a5, 0.2) : 1.0);
-            halfWidth = 0.5 * run * std::abs (segment.scale * segment.step);
+        }
+
+        // These terms for the samples of a segment as stepped.
+        Series along (const Segment& segment) const noexcept
+        {
+            Series series = *this;
+            series.halfWidth = 0.5 * run * std::abs (segment.scale * segment.step);
+            return series;
         }
 
         // Whether the run around the base m keeps within the radius.
         bool fits (double m) const noexcept { return m > 0.0 && halfWidth <= radius * m; }
 
-        double a1, a2, a3, a4, radius, halfWidth;
+        double a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, radius = 0.0, halfWidth = 0.0;
     };
 
     // Any other exponent. Logarithms and exponentials for every sample would cost more than
@@ -542,23 +595,22 @@ private:
     // term. That is exact to about 1e-8 where |x| stays within the radius; runs near a base
     // of 0, where x grows, take the power for every sample.
     static void renderSeries (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
-                              const Segment& segment, bool eightLanes) noexcept
+                              const Segment& segment, const Series& series, bool eightLanes) noexcept
     {
 #if defined(__x86_64__) && defined(__GNUC__)
         if (eightLanes && VectorMath::runsEightLanes())
         {
             if (numChannels == 1)
-                renderSeriesWide<1> (channels, 1, pos, count, segment);
+                renderSeriesWide<1> (channels, 1, pos, count, segment, series);
             else if (numChannels == 2)
-                renderSeriesWide<2> (channels, 2, pos, count, segment);
+                renderSeriesWide<2> (channels, 2, pos, count, segment, series);
             else
-                renderSeriesWide<0> (channels, numChannels, pos, count, segment);
+                renderSeriesWide<0> (channels, numChannels, pos, count, segment, series);
             return;
         }
 #endif
         using namespace VectorMath;
         constexpr int run = Series::run;
-        const Series series (segment);
 
         const Float4 k1 = splat ((float) series.a1), k2 = splat ((float) series.a2), k3 = splat ((float) series.a3), k4 = splat ((float) series.a4);
         const Float4 one = splat (1.0f), start = splat (segment.start), ramp = { 0.0f, 1.0f, 2.0f, 3.0f };
@@ -609,11 +661,10 @@ private:
     // first, each lane as in the four-lane steps.
     template <int knownChannels>
     VANTOR_EIGHT_LANES static void renderSeriesWide (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count,
-                                                     const Segment& segment) noexcept
+                                                     const Segment& segment, const Series& series) noexcept
     {
         using namespace VectorMath;
         constexpr int run = Series::run;
-        const Series series (segment);
 
         const __m256 k1 = _mm256_set1_ps ((float) series.a1), k2 = _mm256_set1_ps ((float) series.a2);
         const __m256 k3 = _mm256_set1_ps ((float) series.a3), k4 = _mm256_set1_ps ((float) series.a4);
@@ -702,6 +753,26 @@ private:
             return std::sqrt (base);
         return std::exp (c * std::log (base));
     }
+
+public:
+    // A curved segment's constants: its law, its rendering's constants but for the run's
+    // position and step, and for a general exponent the series' terms.
+    struct Curve
+    {
+        Curve() = default;
+
+        Curve (const Point& from, const Point& to, double h) noexcept
+            : p (from), q (to), segment (from, to, h, 0.0, 0.0), law (lawOf (from.curve))
+        {
+            if (law == Law::general)
+                series = Series (segment.exponent);
+        }
+
+        Point p, q;
+        Segment segment;
+        Law law = Law::linear;
+        Series series;
+    };
 };
 
 // One allocation holding the reference counts and the points.

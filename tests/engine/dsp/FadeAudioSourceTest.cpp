@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -168,6 +170,103 @@ TEST (FadeAudioSource, RandomBlocksGiveThePlainRenderBitForBit)
                 envelope.renderRange (&at, 1, (std::uint64_t) n, position / rate, (position + (double) n) / rate, false);
                 ASSERT_EQ (std::memcmp (block.getReadPointer (c), expected.data(), sizeof (float) * expected.size()), 0)
                     << "run " << run << ", channel " << c << ", " << n << " samples at " << position;
+            }
+
+            position += n;
+            ASSERT_EQ (fade.position, position);
+        }
+    }
+}
+
+// Blocks inside a curved segment keep its constants from block to block. Random envelopes (every
+// law with its own arithmetic and the series, flat and zero-length segments, times out of order
+// now and then), rates, block sizes, starts in the buffer and channel counts past one group of
+// eight; the points or the rate change under the fade at random blocks. Every block, and every
+// run of gains taken, bit for bit what the envelope's own render gives it from scratch.
+TEST (FadeAudioSource, KeptSegmentsGiveTheEnvelopesRenderBitForBit)
+{
+    using Envelope = MSEGEnvelope<5>;
+    juce::Random random (2718);
+    constexpr std::array<double, 8> curves { 1.0, 2.0, 3.0, 0.5, 2.5, 3.35, 0.8, 0.3 };
+    constexpr std::array<double, 3> rates { 44100.0, 48000.0, 96000.0 };
+    constexpr int size = 700;
+
+    const auto randomPoint = [&] (double time) {
+        const float value = random.nextInt (4) == 0 ? 0.7f : random.nextInt (3) == 0 ? 0.0f : random.nextFloat() * 2.0f;
+        return Envelope::Point { time, value, curves[(std::size_t) random.nextInt ((int) curves.size())] };
+    };
+
+    for (int run = 0; run < 300; ++run)
+    {
+        double rate = rates[(std::size_t) random.nextInt ((int) rates.size())];
+        const bool onSamples = random.nextBool();
+        Envelope envelope;
+        double t = random.nextDouble() * 0.002;
+        for (auto& point : envelope.points)
+        {
+            point = randomPoint (onSamples ? std::round (t * rate) / rate : t);
+            t += random.nextInt (6) == 0 ? 0.0 : random.nextDouble() * 0.02;
+        }
+        if (random.nextInt (10) == 0)
+            std::swap (envelope.points[1].time, envelope.points[3].time);
+
+        const int channels = 1 + (random.nextInt (4) == 0 ? random.nextInt (11) : random.nextInt (2));
+        FadeAudioSource<5> fade;
+        fade.envelope = envelope;
+        fade.sampleRate = rate;
+        if (random.nextBool())
+            fade.prepareFlatStretch();
+
+        juce::AudioBuffer<float> block (channels, size), expected (channels, size);
+        std::vector<float> gains (size), expectedGains (size);
+        const int total = (int) ((t + 0.004) * rate);
+
+        for (int position = 0; position < total;)
+        {
+            const int start = random.nextInt (40), n = 1 + random.nextInt (random.nextInt (6) == 0 ? size - 41 : 70);
+
+            // One field of one point at a time: a change to any of them must show.
+            if (random.nextInt (40) == 0)
+            {
+                auto& point = fade.envelope.points[(std::size_t) random.nextInt (5)];
+                const auto other = randomPoint (point.time + (random.nextDouble() - 0.5) * 0.002);
+                switch (random.nextInt (3))
+                {
+                    case 0: point.time = other.time; break;
+                    case 1: point.value = other.value; break;
+                    default: point.curve = other.curve; break;
+                }
+            }
+            if (random.nextInt (80) == 0)
+                fade.sampleRate = rate = rates[(std::size_t) random.nextInt ((int) rates.size())];
+
+            const double t0 = position / rate, t1 = (position + (double) n) / rate;
+
+            if (random.nextInt (4) == 0)
+            {
+                std::fill (expectedGains.begin(), expectedGains.end(), 1.0f);
+                fade.envelope.renderRange (expectedGains.data(), (std::uint64_t) n, t0, t1);
+                fade.takeGains (gains.data(), n);
+                ASSERT_EQ (std::memcmp (gains.data(), expectedGains.data(), sizeof (float) * (std::size_t) n), 0)
+                    << "run " << run << ", gains of " << n << " at " << position;
+            }
+            else
+            {
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < size; ++i)
+                        block.setSample (c, i, random.nextFloat() - 0.5f);
+                expected.makeCopyOf (block);
+
+                fade.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, start, n));
+
+                std::vector<float*> at;
+                for (int c = 0; c < channels; ++c)
+                    at.push_back (expected.getWritePointer (c, start));
+                fade.envelope.renderRange (at.data(), channels, (std::uint64_t) n, t0, t1);
+
+                for (int c = 0; c < channels; ++c)
+                    ASSERT_EQ (std::memcmp (block.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * size), 0)
+                        << "run " << run << ", channel " << c << " of " << channels << ", " << n << " samples at " << position;
             }
 
             position += n;
