@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // Passes its input through, multiplied by a breakpoint envelope whose time counts in seconds
@@ -157,29 +158,47 @@ private:
         typename MSEGEnvelope<N>::Curve curve {};
         double rate = 0.0;
         std::array<typename MSEGEnvelope<N>::Point, N> points {};
+        // The points that bound the segment, and the count of times that find it.
+        std::size_t first = 0, second = 0, reach = N;
 
+        // Whether the fields a render inside the stretch reads are as they were, bit for bit (the
+        // render is a function of the bits, and a value of -0 is not one of 0 to the sign of a
+        // product): the times up to the segment's end, which find the segment, and the segment's
+        // values and exponent. The points after it play no part.
         bool matches (const FadeAudioSource& f) const noexcept
         {
-            if (rate != f.sampleRate)
-                return false;
+            const auto& now = f.envelope.points;
+            std::uint64_t differ = bitsOf (rate) ^ bitsOf (f.sampleRate);
 
-            for (std::size_t i = 0; i < N; ++i)
-            {
-                const auto& a = points[i];
-                const auto& b = f.envelope.points[i];
-                if (a.time != b.time || a.value != b.value || a.curve != b.curve)
-                    return false;
-            }
+            for (std::size_t i = 0; i < reach; ++i)
+                differ |= bitsOf (points[i].time) ^ bitsOf (now[i].time);
 
-            return true;
+            differ |= bitsOf (points[first].value) ^ bitsOf (now[first].value);
+            differ |= bitsOf (points[first].curve) ^ bitsOf (now[first].curve);
+            differ |= bitsOf (points[second].value) ^ bitsOf (now[second].value);
+            return differ == 0;
+        }
+
+        static std::uint64_t bitsOf (double x) noexcept
+        {
+            std::uint64_t bits;
+            std::memcpy (&bits, &x, sizeof bits);
+            return bits;
+        }
+
+        static std::uint64_t bitsOf (float x) noexcept
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &x, sizeof bits);
+            return bits;
         }
     };
 
-    // Whether the count samples from the current position lie in the stretch found last, its
-    // last position left out: the end time of the block must lie inside the segment too.
+    // Whether the count (at least 1) samples from the current position lie in the stretch found
+    // last, its last position left out: the end time of the block must lie inside the segment too.
     bool isInStretch (int count) const noexcept
     {
-        return position >= stretch.from && position < stretch.to && stretch.to - position >= count && stretch.matches (*this);
+        return position >= stretch.from && stretch.to - position >= count && stretch.matches (*this);
     }
 
     // The block's channels, a few at a time: the envelope is evaluated once per sample for all
@@ -255,6 +274,9 @@ private:
         stretch.value = value;
         stretch.rate = sampleRate;
         stretch.points = points;
+        stretch.first = (std::size_t) std::max (s, 0);
+        stretch.second = (std::size_t) std::min (s + 1, (int) N - 1);
+        stretch.reach = (std::size_t) std::min (s + 2, (int) N);
     }
 
     Stretch stretch;

@@ -213,8 +213,8 @@ struct MSEGEnvelope
 
     // What renderRange does over a range whose start and end both lie inside the curve's segment,
     // with the segment's constants worked out already.
-    static void renderInside (float* const* channels, int numChannels, std::uint64_t numSamples, double startTime, double endTime,
-                              const Curve& curve, bool eightLanes = true) noexcept
+    VANTOR_LANES_INLINE static void renderInside (float* const* channels, int numChannels, std::uint64_t numSamples, double startTime,
+                                                  double endTime, const Curve& curve, bool eightLanes = true) noexcept
     {
         if (numSamples == 0 || numChannels <= 0)
             return;
@@ -231,8 +231,8 @@ struct MSEGEnvelope
     // Multiplies count samples from `from` in every channel by value, as juce's multiply does;
     // eight at a time where the processor runs AVX2 and eightLanes is set. A value of 1 leaves
     // them alone.
-    static void multiply (float* const* channels, int numChannels, std::uint64_t from, std::uint64_t count, float value,
-                          bool eightLanes = true) noexcept
+    VANTOR_LANES_INLINE static void multiply (float* const* channels, int numChannels, std::uint64_t from, std::uint64_t count, float value,
+                                              bool eightLanes = true) noexcept
     {
         if (value == 1.0f || count == 0)
             return;

@@ -225,7 +225,8 @@ TEST (FadeAudioSource, KeptSegmentsGiveTheEnvelopesRenderBitForBit)
         {
             const int start = random.nextInt (40), n = 1 + random.nextInt (random.nextInt (6) == 0 ? size - 41 : 70);
 
-            // One field of one point at a time: a change to any of them must show.
+            // One field of one point at a time: a change to any of them must show, a zero's sign
+            // (the sign of the products) included.
             if (random.nextInt (40) == 0)
             {
                 auto& point = fade.envelope.points[(std::size_t) random.nextInt (5)];
@@ -233,7 +234,7 @@ TEST (FadeAudioSource, KeptSegmentsGiveTheEnvelopesRenderBitForBit)
                 switch (random.nextInt (3))
                 {
                     case 0: point.time = other.time; break;
-                    case 1: point.value = other.value; break;
+                    case 1: point.value = point.value == 0.0f && random.nextBool() ? -point.value : other.value; break;
                     default: point.curve = other.curve; break;
                 }
             }
