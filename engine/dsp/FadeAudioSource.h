@@ -158,19 +158,19 @@ private:
         typename MSEGEnvelope<N>::Curve curve {};
         double rate = 0.0;
         std::array<typename MSEGEnvelope<N>::Point, N> points {};
-        // The points that bound the segment, and the count of times that find it.
-        std::size_t first = 0, second = 0, reach = N;
+        // The points that bound the segment.
+        std::size_t first = 0, second = 0;
 
         // Whether the fields a render inside the stretch reads are as they were, bit for bit (the
         // render is a function of the bits, and a value of -0 is not one of 0 to the sign of a
-        // product): the times up to the segment's end, which find the segment, and the segment's
-        // values and exponent. The points after it play no part.
+        // product): the times, which find the segment, and the segment's values and exponent.
+        // The other points' values and exponents play no part.
         bool matches (const FadeAudioSource& f) const noexcept
         {
             const auto& now = f.envelope.points;
             std::uint64_t differ = bitsOf (rate) ^ bitsOf (f.sampleRate);
 
-            for (std::size_t i = 0; i < reach; ++i)
+            for (std::size_t i = 0; i < N; ++i)
                 differ |= bitsOf (points[i].time) ^ bitsOf (now[i].time);
 
             differ |= bitsOf (points[first].value) ^ bitsOf (now[first].value);
@@ -276,7 +276,6 @@ private:
         stretch.points = points;
         stretch.first = (std::size_t) std::max (s, 0);
         stretch.second = (std::size_t) std::min (s + 1, (int) N - 1);
-        stretch.reach = (std::size_t) std::min (s + 2, (int) N);
     }
 
     Stretch stretch;

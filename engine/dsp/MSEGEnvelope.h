@@ -186,7 +186,10 @@ struct MSEGEnvelope
             if (count < 4)
                 renderSingles (channels, numChannels, pos, count, p, q, h, offset, step);
             else
-                renderCurve (channels, numChannels, pos, count, Curve (p, q, h), offset, step, eightLanes);
+            {
+                Curve curve (p, q, h);
+                renderCurve (channels, numChannels, pos, count, curve, offset, step, eightLanes);
+            }
 
             pos += count;
         }
@@ -212,9 +215,9 @@ struct MSEGEnvelope
     }
 
     // What renderRange does over a range whose start and end both lie inside the curve's segment,
-    // with the segment's constants worked out already.
+    // with the segment's constants worked out already (the run's position is left in the curve).
     VANTOR_LANES_INLINE static void renderInside (float* const* channels, int numChannels, std::uint64_t numSamples, double startTime,
-                                                  double endTime, const Curve& curve, bool eightLanes = true) noexcept
+                                                  double endTime, Curve& curve, bool eightLanes = true) noexcept
     {
         if (numSamples == 0 || numChannels <= 0)
             return;
@@ -372,12 +375,13 @@ private:
 
     // A linear or power-law segment, four samples at a time: the laws in single precision, the
     // common exponents (the shape's square root, the make-up's cube) as plain arithmetic.
-    static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count, const Curve& curve,
+    // The run's position and step go into the curve, where the laws read them.
+    static void renderCurve (float* const* channels, int numChannels, std::uint64_t pos, std::uint64_t count, Curve& curve,
                              double offset, double step, bool eightLanes) noexcept
     {
-        Segment segment = curve.segment;
-        segment.offset = offset;
-        segment.step = step;
+        const Segment& segment = curve.segment;
+        curve.segment.offset = offset;
+        curve.segment.step = step;
 
         switch (curve.law)
         {
@@ -385,7 +389,10 @@ private:
             case Law::square: renderWhole<Law::square> (channels, numChannels, pos, count, segment, eightLanes); return;
             case Law::cube: renderWhole<Law::cube> (channels, numChannels, pos, count, segment, eightLanes); return;
             case Law::root: renderWhole<Law::root> (channels, numChannels, pos, count, segment, eightLanes); return;
-            case Law::general: renderSeries (channels, numChannels, pos, count, segment, curve.series.along (segment), eightLanes); return;
+            case Law::general:
+                curve.series.halfWidth = Series::halfWidthOf (segment);
+                renderSeries (channels, numChannels, pos, count, segment, curve.series, eightLanes);
+                return;
         }
     }
 
@@ -575,13 +582,8 @@ private:
             radius = std::min (1.0 / 16.0, a5 > 0.0 ? std::pow (1.0e-8 / a5, 0.2) : 1.0);
         }
 
-        // These terms for the samples of a segment as stepped.
-        Series along (const Segment& segment) const noexcept
-        {
-            Series series = *this;
-            series.halfWidth = 0.5 * run * std::abs (segment.scale * segment.step);
-            return series;
-        }
+        // Half the width of a run in bases, for the samples of a segment as stepped.
+        static double halfWidthOf (const Segment& segment) noexcept { return 0.5 * run * std::abs (segment.scale * segment.step); }
 
         // Whether the run around the base m keeps within the radius.
         bool fits (double m) const noexcept { return m > 0.0 && halfWidth <= radius * m; }
