@@ -222,6 +222,10 @@ struct FusedFollower
 
 #endif
 
+// Four groups' lanes side by side, for the gain curve's long chains: see Compression::groups.
+template <typename F>
+using FourGroups = VectorMath::Paired<VectorMath::Paired<F>>;
+
 // process() takes its region in chunks of this many samples: the gains of one chunk at a time.
 constexpr int chunkSamples = 64;
 
@@ -230,14 +234,14 @@ template <typename F, typename Follow = Follower>
 struct Compression
 {
     VANTOR_LANES_INLINE Compression (const PadCompressor& c, Follow f, float startLevel) noexcept
-        : follow (f), level (startLevel), curve (c), pairCurve (c), makeup (F {} + c.getSettings().makeup)
+        : follow (f), level (startLevel), curve (c), fourCurve (c), makeup (F {} + c.getSettings().makeup)
     {
     }
 
     Follow follow;
     float level;
     const GainCurve<F> curve;
-    const GainCurve<VectorMath::Paired<VectorMath::Paired<F>>> pairCurve;
+    const GainCurve<FourGroups<F>> fourCurve;
     const F makeup;
     F highest = F {} + 0.0f, lowest = F {} + 1.0f;
 
@@ -299,9 +303,9 @@ struct Compression
 
         for (; j + 4 * width <= k; j += 4 * width)
         {
-            VectorMath::Paired<VectorMath::Paired<F>> levels;
+            FourGroups<F> levels;
             std::memcpy (&levels, followed + j, sizeof levels);
-            const auto g = pairCurve (levels);
+            const auto g = fourCurve (levels);
             takeGains (g.a.a, gains + j);
             takeGains (g.a.b, gains + j + width);
             takeGains (g.b.a, gains + j + 2 * width);
