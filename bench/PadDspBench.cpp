@@ -9,6 +9,7 @@
 #include "engine/dsp/ToneProcessor.h"
 #include "engine/dsp/VoiceMix.h"
 #include "engine/voices/SampledAudioSource.h"
+#include "platform/dspfilters/BandShelfFilter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,3 +243,49 @@ static void ResamplerVoiceChain (benchmark::State& state)
     perSample (state, block);
 }
 BENCHMARK (ResamplerVoiceChain)->ArgsProduct ({ { 44100, 96000 }, { 1, 2 }, { 32, 512 } })->ArgNames ({ "rate", "channels", "block" });
+
+// The tone's notch on a voice's 64-sample block at 48 kHz, as the tone chain drives it: two
+// calls (48 and 16 samples, the 1 ms updates), each designed ahead. Fixed: the same settings
+// every call. Gliding: new settings every call, frequency, gain and width all moving, so the
+// 150 ms glide restarts at each and the coefficients are designed every 32 samples. Gliding
+// on two channels that differ.
+static void NotchBlock (benchmark::State& state)
+{
+    const bool gliding = state.range (0) != 0;
+    const int channels = (int) state.range (1);
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    BandShelfFilter notch;
+    notch.prepare (channels, (int) (0.15 * rate));
+    notch.setParameters ({ rate, 400.0, 0.0, 3.5 });
+
+    juce::AudioBuffer<float> source (channels, block), buffer (channels, block);
+    fillNoise (source);
+    int update = 0;
+
+    const auto call = [&] (int start, int n) {
+        if (gliding)
+        {
+            const double u = (double) (update++ % 4000) / 4000.0;
+            notch.setParameters ({ rate, 400.0 + 3600.0 * u, -17.0 + 27.0 * u, 3.5 - 2.0 * u });
+        }
+
+        float* pointers[2] { buffer.getWritePointer (0, start), buffer.getWritePointer (channels - 1, start) };
+        notch.designAhead (n);
+        notch.process (n, pointers, channels);
+    };
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        call (0, 48);
+        call (48, 16);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetLabel (std::string (gliding ? "gliding" : "fixed") + (channels == 2 ? ", stereo" : ", mono"));
+    state.counters["ns/block"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                     benchmark::Counter::kIs1000);
+    perSample (state, block);
+}
+BENCHMARK (NotchBlock)->Args ({ 0, 1 })->Args ({ 1, 1 })->Args ({ 1, 2 })->ArgNames ({ "gliding", "channels" });
