@@ -1,6 +1,7 @@
 #include "platform/dspfilters/BandShelfFilter.h"
 
 #include "engine/dsp/VectorMath.h"
+#include "platform/dspfilters/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,17 +9,83 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 #include <numbers>
+#include <type_traits>
 
 namespace
 {
-double hyperbolicSine (double x) noexcept
+using LaneMath::Double2;
+
+// The design's steps, written once for a double and for the lanes of several chunks' designs:
+// the same operations in the same order, so the same bits in each.
+// A and 1 / A.
+template <typename V>
+VANTOR_LANES_INLINE void gainFactors (V gainDb, V& A, V& inverseA) noexcept
+{
+    LaneMath::expBoth (gainDb * (std::numbers::ln10 / 40.0), A, inverseA);
+}
+
+template <typename V>
+VANTOR_LANES_INLINE V angleOf (V frequency, V sampleRate) noexcept
+{
+    return 2.0 * std::numbers::pi * frequency / sampleRate;
+}
+
+template <typename V>
+VANTOR_LANES_INLINE V hyperbolicSine (V x) noexcept
 {
     // Near 0 the difference of exponentials would cancel; there the series is exact enough.
-    if (std::abs (x) < 1e-4)
-        return x * (1.0 + x * x * (1.0 / 6.0));
+    const V series = x * (1.0 + x * x * (1.0 / 6.0));
 
-    const double e = std::exp (x);
-    return 0.5 * (e - 1.0 / e);
+    if constexpr (std::is_same_v<V, double>)
+        if (std::abs (x) < 1e-4)
+            return series;
+
+    V e, inverse;
+    LaneMath::expBoth (x, e, inverse);
+    return LaneMath::pick (LaneMath::absolute (x) < 1e-4, series, 0.5 * (e - inverse));
+}
+
+template <typename V>
+VANTOR_LANES_INLINE V alphaOf (V bandwidth, V w0, V sinW0) noexcept
+{
+    return sinW0 * hyperbolicSine (std::numbers::ln2 / 2.0 * bandwidth * w0 / sinW0);
+}
+
+// b0, b1 (= a1), b2 and a2, normalised by a0.
+template <typename V>
+VANTOR_LANES_INLINE void normalised (V A, V inverseA, V alpha, V cosW0, V& b0, V& b1, V& b2, V& a2) noexcept
+{
+    const V a0 = 1.0 + alpha * inverseA;
+    const V scale = 1.0 / a0;
+    b0 = (1.0 + alpha * A) * scale;
+    b1 = -2.0 * cosW0 * scale;
+    b2 = (1.0 - alpha * A) * scale;
+    a2 = (1.0 - alpha * inverseA) * scale;
+}
+
+bool designable (const BandShelfFilter::Parameters& p) noexcept
+{
+    return p.sampleRate > 2.0 && std::isfinite (p.frequency) && std::isfinite (p.gainDb) && std::isfinite (p.bandwidth);
+}
+
+// Two designs side by side, each lane the scalar design's steps: their divisions, exponentials,
+// sines and cosines overlap instead of waiting one on another. Both must be designable.
+void designPair (const BandShelfFilter::Parameters& p, const BandShelfFilter::Parameters& q, BandShelfFilter::Coefficients& forP,
+                 BandShelfFilter::Coefficients& forQ) noexcept
+{
+    const Double2 rate { p.sampleRate, q.sampleRate };
+    const Double2 frequency { BandShelfFilter::clampFrequency (p.frequency, p.sampleRate), BandShelfFilter::clampFrequency (q.frequency, q.sampleRate) };
+    Double2 A, inverseA;
+    gainFactors (Double2 { p.gainDb, q.gainDb }, A, inverseA);
+    const Double2 w0 = angleOf (frequency, rate);
+    Double2 sinW0, cosW0;
+    LaneMath::sinCos (w0, sinW0, cosW0);
+    const Double2 alpha = alphaOf (Double2 { p.bandwidth, q.bandwidth }, w0, sinW0);
+
+    Double2 b0, b1, b2, a2;
+    normalised (A, inverseA, alpha, cosW0, b0, b1, b2, a2);
+    forP = { b0[0], b1[0], b2[0], b1[0], a2[0] };
+    forQ = { b0[1], b1[1], b2[1], b1[1], a2[1] };
 }
 } // namespace
 
@@ -36,46 +103,39 @@ BandShelfFilter::Coefficients BandShelfFilter::design (const Parameters& p) noex
 
 BandShelfFilter::Coefficients BandShelfFilter::design (const Parameters& p, DesignSteps& steps) noexcept
 {
-    if (! (p.sampleRate > 2.0) || ! std::isfinite (p.frequency) || ! std::isfinite (p.gainDb) || ! std::isfinite (p.bandwidth))
+    if (! designable (p))
         return {};
 
     const double frequency = clampFrequency (p.frequency, p.sampleRate);
 
-    // Designed at every smoothing chunk while gliding: exp in place of pow and sinh, and
-    // reciprocals off the chain of dependent steps, give the same coefficients to a few units
-    // in the last place.
+    // Designed at every smoothing chunk while gliding: exp in place of pow and sinh, its own
+    // exponentials, sine and cosine (inlined, and in lanes for designs made together), and
+    // reciprocals off the chain of dependent steps give the same coefficients to a few units in
+    // the last place.
     if (! (p.gainDb == steps.gainDb))
     {
         steps.gainDb = p.gainDb;
-        steps.A = std::exp (p.gainDb * (std::numbers::ln10 / 40.0));
-        steps.inverseA = 1.0 / steps.A;
+        gainFactors (p.gainDb, steps.A, steps.inverseA);
     }
 
     if (! (frequency == steps.frequency && p.sampleRate == steps.sampleRate))
     {
         steps.frequency = frequency;
         steps.sampleRate = p.sampleRate;
-        steps.w0 = 2.0 * std::numbers::pi * frequency / p.sampleRate;
-        steps.sinW0 = std::sin (steps.w0);
-        steps.cosW0 = std::cos (steps.w0);
+        steps.w0 = angleOf (frequency, p.sampleRate);
+        LaneMath::sinCos (steps.w0, steps.sinW0, steps.cosW0);
         steps.bandwidth = DesignSteps::none; // the width's step takes w0
     }
 
     if (! (p.bandwidth == steps.bandwidth))
     {
         steps.bandwidth = p.bandwidth;
-        steps.alpha = steps.sinW0 * hyperbolicSine (std::numbers::ln2 / 2.0 * p.bandwidth * steps.w0 / steps.sinW0);
+        steps.alpha = alphaOf (p.bandwidth, steps.w0, steps.sinW0);
     }
 
-    const double A = steps.A, inverseA = steps.inverseA, alpha = steps.alpha;
-    const double a0 = 1.0 + alpha * inverseA;
-    const double scale = 1.0 / a0;
     Coefficients c;
-    c.b0 = (1.0 + alpha * A) * scale;
-    c.b1 = -2.0 * steps.cosW0 * scale;
-    c.b2 = (1.0 - alpha * A) * scale;
+    normalised (steps.A, steps.inverseA, steps.alpha, steps.cosW0, c.b0, c.b1, c.b2, c.a2);
     c.a1 = c.b1;
-    c.a2 = (1.0 - alpha * inverseA) * scale;
     return c;
 }
 
@@ -92,7 +152,7 @@ void BandShelfFilter::prepare (int channels, int smoothing) noexcept
     numChannels = std::clamp (channels, 1, maxChannels);
     smoothingSamples = std::max (0, smoothing);
     current = target = {};
-    coefficients = {};
+    use ({}, makeKernel ({}));
     reset();
 }
 
@@ -105,7 +165,8 @@ void BandShelfFilter::setParameters (const Parameters& parameters) noexcept
         remaining = 0;
         chunkLeft = 0;
         ahead.numSamples = -1;
-        coefficients = design (current, steps);
+        const Coefficients designed = design (current, steps);
+        use (designed, makeKernel (designed));
         return;
     }
 
@@ -160,6 +221,7 @@ void BandShelfFilter::designAhead (int numSamples) noexcept
     ahead.chunks = 0;
     ahead.current = current;
     ahead.remaining = remaining;
+    std::array<Parameters, Ahead::maxChunks> ends;
 
     for (int done = std::min (chunkLeft, numSamples); ahead.remaining > 0 && done < numSamples;)
     {
@@ -169,12 +231,42 @@ void BandShelfFilter::designAhead (int numSamples) noexcept
 
         const int chunk = glideChunk (ahead.current, target, ahead.remaining);
         ahead.lengths[(std::size_t) ahead.chunks] = chunk;
-        ahead.coefficients[(std::size_t) ahead.chunks] = design (ahead.current, steps);
+        ends[(std::size_t) ahead.chunks] = ahead.current;
         ++ahead.chunks;
         done += chunk;
     }
 
+    int i = 0;
+
+    for (; i + 2 <= ahead.chunks; i += 2)
+    {
+        const auto& p = ends[(std::size_t) i];
+        const auto& q = ends[(std::size_t) i + 1];
+
+        if (designable (p) && designable (q))
+        {
+            designPair (p, q, ahead.coefficients[(std::size_t) i], ahead.coefficients[(std::size_t) i + 1]);
+        }
+        else
+        {
+            ahead.coefficients[(std::size_t) i] = design (p, steps);
+            ahead.coefficients[(std::size_t) i + 1] = design (q, steps);
+        }
+    }
+
+    if (i < ahead.chunks)
+        ahead.coefficients[(std::size_t) i] = design (ends[(std::size_t) i], steps);
+
+    for (i = 0; i < ahead.chunks; ++i)
+        ahead.kernels[(std::size_t) i] = makeKernel (ahead.coefficients[(std::size_t) i]);
+
     ahead.numSamples = numSamples;
+}
+
+void BandShelfFilter::use (const Coefficients& designed, const Kernel& made) noexcept
+{
+    coefficients = designed;
+    kernel = made;
 }
 
 void BandShelfFilter::process (int numSamples, float* const* channels, int channelCount) noexcept
@@ -206,7 +298,7 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
     {
         for (int i = 0; i < ahead.chunks; ++i)
         {
-            coefficients = ahead.coefficients[(std::size_t) i];
+            use (ahead.coefficients[(std::size_t) i], ahead.kernels[(std::size_t) i]);
             runChunk (ahead.lengths[(std::size_t) i]);
         }
 
@@ -219,7 +311,8 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
     while (remaining > 0 && done < numSamples)
     {
         const int chunk = glideChunk (current, target, remaining);
-        coefficients = design (current, steps);
+        const Coefficients designed = design (current, steps);
+        use (designed, makeKernel (designed));
         runChunk (chunk);
     }
 
@@ -229,34 +322,7 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
 
 namespace
 {
-// The direct form II recursion w[n] = x[n] - a1 w[n-1] - a2 w[n-2] taken four samples at a
-// time: each w[n..n+3] is a sum of independent products of the two previous w and the inputs,
-// so that only the last two wait on the block before. The output comes from the identity
-// y = x + (b0 - 1) w + (b1 - a1) w[n-1] + (b2 - a2) w[n-2], which the design's b1 = a1 shortens.
-struct Kernel
-{
-    double h1, h2, h3, h4; // impulse response of 1 / (1 + a1 z^-1 + a2 z^-2) after h0 = 1
-    double q0, q1, q2, q3; // -a2 h[k], the weight of w[n-2] in w[n+k]
-    double c0, c1, c2;
-};
-
-Kernel makeKernel (const BandShelfFilter::Coefficients& c) noexcept
-{
-    Kernel k;
-    k.h1 = -c.a1;
-    k.h2 = -c.a1 * k.h1 - c.a2;
-    k.h3 = -c.a1 * k.h2 - c.a2 * k.h1;
-    k.h4 = -c.a1 * k.h3 - c.a2 * k.h2;
-    k.q0 = -c.a2;
-    k.q1 = -c.a2 * k.h1;
-    k.q2 = -c.a2 * k.h2;
-    k.q3 = -c.a2 * k.h3;
-    k.c0 = c.b0 - 1.0;
-    k.c1 = c.b1 - c.a1;
-    k.c2 = c.b2 - c.a2;
-    return k;
-}
-
+using Kernel = BandShelfFilter::Kernel;
 // V is a double (one channel) or a pair of them (two channels, one per lane): every lane goes
 // through the same operations, so a channel's result does not depend on the other.
 template <bool withC1, typename V>
@@ -471,6 +537,27 @@ void flush (double& v) noexcept
 }
 } // namespace
 
+// The direct form II recursion w[n] = x[n] - a1 w[n-1] - a2 w[n-2] taken four samples at a
+// time: each w[n..n+3] is a sum of independent products of the two previous w and the inputs,
+// so that only the last two wait on the block before. The output comes from the identity
+// y = x + (b0 - 1) w + (b1 - a1) w[n-1] + (b2 - a2) w[n-2], which the design's b1 = a1 shortens.
+BandShelfFilter::Kernel BandShelfFilter::makeKernel (const Coefficients& c) noexcept
+{
+    Kernel k;
+    k.h1 = -c.a1;
+    k.h2 = -c.a1 * k.h1 - c.a2;
+    k.h3 = -c.a1 * k.h2 - c.a2 * k.h1;
+    k.h4 = -c.a1 * k.h3 - c.a2 * k.h2;
+    k.q0 = -c.a2;
+    k.q1 = -c.a2 * k.h1;
+    k.q2 = -c.a2 * k.h2;
+    k.q3 = -c.a2 * k.h3;
+    k.c0 = c.b0 - 1.0;
+    k.c1 = c.b1 - c.a1;
+    k.c2 = c.b2 - c.a2;
+    return k;
+}
+
 void BandShelfFilter::run (int start, int count, float* const* channels, int channelCount) noexcept
 {
     count = std::max (0, count);
@@ -485,7 +572,7 @@ void BandShelfFilter::run (int start, int count, float* const* channels, int cha
         return;
     }
 
-    const Kernel k = makeKernel (coefficients);
+    const Kernel& k = kernel;
     const bool withC1 = k.c1 != 0.0;
 
     if (channelCount == 2)

@@ -83,12 +83,23 @@ public:
     const Parameters& getCurrentParameters() const noexcept { return current; }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
+    // The constants of the recursion taken four samples at a time (see makeKernel), made with
+    // each design rather than at every run. The filter's own.
+    struct Kernel
+    {
+        double h1, h2, h3, h4; // impulse response of 1 / (1 + a1 z^-1 + a2 z^-2) after h0 = 1
+        double q0, q1, q2, q3; // -a2 h[k], the weight of w[n-2] in w[n+k]
+        double c0, c1, c2;
+    };
+
 private:
     struct State
     {
         double w1 = 0.0, w2 = 0.0;
     };
 
+    static Kernel makeKernel (const Coefficients& coefficients) noexcept;
+    void use (const Coefficients& designed, const Kernel& made) noexcept;
     void run (int start, int count, float* const* channels, int channelCount) noexcept;
 
     // The glide's chunks that start in one process, designed ahead.
@@ -99,6 +110,7 @@ private:
         int chunks = 0;
         std::array<int, maxChunks> lengths {};
         std::array<Coefficients, maxChunks> coefficients {};
+        std::array<Kernel, maxChunks> kernels {};
         Parameters current;
         int remaining = 0;
     };
@@ -113,6 +125,7 @@ private:
     Parameters current;
     Parameters target;
     Coefficients coefficients;
+    Kernel kernel = makeKernel ({});
     Ahead ahead;
     DesignSteps steps;
     std::array<State, maxChannels> states {};
