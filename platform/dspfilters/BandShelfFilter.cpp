@@ -68,10 +68,25 @@ bool designable (const BandShelfFilter::Parameters& p) noexcept
     return p.sampleRate > 2.0 && std::isfinite (p.frequency) && std::isfinite (p.gainDb) && std::isfinite (p.bandwidth);
 }
 
+// makeKernel's steps for the lanes of two designs.
+VANTOR_LANES_INLINE void makeKernels (Double2 b0, Double2 a1, Double2 b2, Double2 a2, BandShelfFilter::Kernel& first,
+                                      BandShelfFilter::Kernel& second) noexcept
+{
+    const Double2 h1 = -a1;
+    const Double2 h2 = -a1 * h1 - a2;
+    const Double2 h3 = -a1 * h2 - a2 * h1;
+    const Double2 h4 = -a1 * h3 - a2 * h2;
+    const Double2 q0 = -a2, q1 = -a2 * h1, q2 = -a2 * h2, q3 = -a2 * h3;
+    const Double2 c0 = b0 - 1.0, c1 = a1 - a1, c2 = b2 - a2;
+
+    for (int lane = 0; lane < 2; ++lane)
+        (lane == 0 ? first : second) = { h1[lane], h2[lane], h3[lane], h4[lane], q0[lane], q1[lane], q2[lane], q3[lane], c0[lane], c1[lane], c2[lane] };
+}
+
 // Two designs side by side, each lane the scalar design's steps: their divisions, exponentials,
 // sines and cosines overlap instead of waiting one on another. Both must be designable.
 void designPair (const BandShelfFilter::Parameters& p, const BandShelfFilter::Parameters& q, BandShelfFilter::Coefficients& forP,
-                 BandShelfFilter::Coefficients& forQ) noexcept
+                 BandShelfFilter::Coefficients& forQ, BandShelfFilter::Kernel& kernelP, BandShelfFilter::Kernel& kernelQ) noexcept
 {
     const Double2 rate { p.sampleRate, q.sampleRate };
     const Double2 frequency { BandShelfFilter::clampFrequency (p.frequency, p.sampleRate), BandShelfFilter::clampFrequency (q.frequency, q.sampleRate) };
@@ -86,6 +101,7 @@ void designPair (const BandShelfFilter::Parameters& p, const BandShelfFilter::Pa
     normalised (A, inverseA, alpha, cosW0, b0, b1, b2, a2);
     forP = { b0[0], b1[0], b2[0], b1[0], a2[0] };
     forQ = { b0[1], b1[1], b2[1], b1[1], a2[1] };
+    makeKernels (b0, b1, b2, a2, kernelP, kernelQ);
 }
 } // namespace
 
@@ -195,7 +211,9 @@ int glideChunk (BandShelfFilter::Parameters& current, const BandShelfFilter::Par
 {
     const int chunk = std::min (BandShelfFilter::smoothingChunk, remaining);
     const double fraction = (double) chunk / (double) remaining;
-    const auto glide = [fraction] (double from, double to) { return from + (to - from) * fraction; };
+    // A setting that does not move (the rate, often the frequency or width) is taken as it is,
+    // not through the division: the designs that take it need not wait for that.
+    const auto glide = [fraction] (double from, double to) { return from == to ? from : from + (to - from) * fraction; };
 
     remaining -= chunk;
 
@@ -219,22 +237,27 @@ void BandShelfFilter::designAhead (int numSamples) noexcept
 {
     ahead.numSamples = -1;
     ahead.chunks = 0;
-    ahead.current = current;
-    ahead.remaining = remaining;
+    // The glide moves on in locals: copied from the fields just written, the settings would wait
+    // for the stores.
+    Parameters at = current;
+    int left = remaining;
     std::array<Parameters, Ahead::maxChunks> ends;
 
-    for (int done = std::min (chunkLeft, numSamples); ahead.remaining > 0 && done < numSamples;)
+    for (int done = std::min (chunkLeft, numSamples); left > 0 && done < numSamples;)
     {
         // A glide longer than the chunks kept here designs the rest as it goes.
         if (ahead.chunks == Ahead::maxChunks)
             return;
 
-        const int chunk = glideChunk (ahead.current, target, ahead.remaining);
+        const int chunk = glideChunk (at, target, left);
         ahead.lengths[(std::size_t) ahead.chunks] = chunk;
-        ends[(std::size_t) ahead.chunks] = ahead.current;
+        ends[(std::size_t) ahead.chunks] = at;
         ++ahead.chunks;
         done += chunk;
     }
+
+    ahead.current = at;
+    ahead.remaining = left;
 
     int i = 0;
 
@@ -245,20 +268,23 @@ void BandShelfFilter::designAhead (int numSamples) noexcept
 
         if (designable (p) && designable (q))
         {
-            designPair (p, q, ahead.coefficients[(std::size_t) i], ahead.coefficients[(std::size_t) i + 1]);
+            designPair (p, q, ahead.coefficients[(std::size_t) i], ahead.coefficients[(std::size_t) i + 1], ahead.kernels[(std::size_t) i],
+                        ahead.kernels[(std::size_t) i + 1]);
+            continue;
         }
-        else
+
+        for (int j = i; j < i + 2; ++j)
         {
-            ahead.coefficients[(std::size_t) i] = design (p, steps);
-            ahead.coefficients[(std::size_t) i + 1] = design (q, steps);
+            ahead.coefficients[(std::size_t) j] = design (ends[(std::size_t) j], steps);
+            ahead.kernels[(std::size_t) j] = makeKernel (ahead.coefficients[(std::size_t) j]);
         }
     }
 
     if (i < ahead.chunks)
+    {
         ahead.coefficients[(std::size_t) i] = design (ends[(std::size_t) i], steps);
-
-    for (i = 0; i < ahead.chunks; ++i)
         ahead.kernels[(std::size_t) i] = makeKernel (ahead.coefficients[(std::size_t) i]);
+    }
 
     ahead.numSamples = numSamples;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Double-precision exponential, sine and cosine for the filter designs, written once for a
 // double and for vectors of them: every lane runs the operations the scalar runs, in its order,
@@ -106,20 +107,29 @@ VANTOR_LANES_INLINE V exp (V x) noexcept
     return e;
 }
 
-// sin w and cos w, for |w| up to a few pi (the designs take (0, 0.98 pi]).
+// An all-ones lane (or -1) where the condition holds, else 0.
+template <typename C>
+VANTOR_LANES_INLINE auto maskOf (C condition) noexcept
+{
+    if constexpr (std::is_same_v<C, bool>)
+        return -(std::int64_t) condition;
+    else
+        return condition;
+}
+
+// sin w and cos w for w in [0, pi] (the designs take (0, 0.98 pi]).
 template <typename V>
 VANTOR_LANES_INLINE void sinCos (V w, V& sine, V& cosine) noexcept
 {
-    using Int = typename detail::IntegerOf<V>::Type;
-    // pi / 2 in two parts, the first short enough that k times it is exact; w - k pi/2 is then
-    // exact too (the two are within a factor of two), and r is good to about 1e-26.
-    constexpr double halfPiHigh = 0x1.921fb54400000p+0, halfPiLow = 0x1.0b4611a626331p-34;
-    constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
-
-    const V shifted = w * twoOverPi + detail::roundingShift;
-    const V k = shifted - detail::roundingShift;
-    const Int quadrant = (detail::bitsOf (shifted) - detail::bitsOf (splat<V> (detail::roundingShift))) & 3;
-    const V r = (w - k * halfPiHigh) - k * halfPiLow; // |r| <= pi / 4, nearly
+    // pi / 2 in three parts, the first two short enough that one or two times them are exact.
+    // w less one or two times the first is exact (the two are within a factor of two), and
+    // less the second too where the difference is small: r is good to 2^-53 of itself even next
+    // to pi / 2 and pi. The quadrant comes from comparisons, beside the subtractions.
+    constexpr double part1 = 0x1.921fb54400000p+0, part2 = 0x1.0b4611a600000p-34, part3 = 0x1.3198a2e037073p-69;
+    const auto second = w > 0x1.921fb54442d18p-1, third = w > 0x1.2d97c7f3321d2p+1; // pi/4, 3pi/4
+    const V r1 = ((w - part1) - part2) - part3;
+    const V r2 = ((w - 2.0 * part1) - 2.0 * part2) - 2.0 * part3;
+    const V r = pick (third, r2, pick (second, r1, w));
 
     // The series to r^17 / 17! and r^16 / 16!, whose next terms are below 2^-60 here.
     const V z = r * r, z2 = z * z, z4 = z2 * z2;
@@ -140,10 +150,12 @@ VANTOR_LANES_INLINE void sinCos (V w, V& sine, V& cosine) noexcept
     const V head = 1.0 - half;
     const V cosR = head + (((1.0 - head) - half) + z2 * c);
 
-    // Quadrants 1 and 3 swap the two; 2 and 3 negate sine, 1 and 2 cosine (a flip of the sign bit).
-    const auto swapped = (quadrant & 1) != 0;
-    const V s0 = pick (swapped, cosR, sinR), c0 = pick (swapped, sinR, cosR);
-    sine = detail::valueOf<V> (detail::bitsOf (s0) ^ ((quadrant & 2) << 62));
-    cosine = detail::valueOf<V> (detail::bitsOf (c0) ^ (((quadrant + 1) & 2) << 62));
+    // The second quadrant swaps the two and negates cosine; the third negates both (a flip of
+    // the sign bit).
+    const auto signBit = (std::int64_t) 1 << 63;
+    const auto swapped = maskOf (second) & ~maskOf (third);
+    const V s0 = pick (swapped != 0, cosR, sinR), c0 = pick (swapped != 0, sinR, cosR);
+    sine = detail::valueOf<V> (detail::bitsOf (s0) ^ (maskOf (third) & signBit));
+    cosine = detail::valueOf<V> (detail::bitsOf (c0) ^ (maskOf (second) & signBit));
 }
 } // namespace LaneMath

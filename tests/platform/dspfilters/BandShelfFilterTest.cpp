@@ -229,6 +229,49 @@ TEST (BandShelfFilter, DesignMatchesTheLibraryFunctions)
     }
 }
 
+// The design's own exponentials, sine and cosine, and e^-x in place of the reciprocals 1 / e^x, give
+// the coefficients of the same design made with the library's exp, sin and cos and with the
+// divisions, to within a few units in the last place: over the tone's settings and past them,
+// every rate, the frequency limit and the smallest widths where the series takes over.
+TEST (BandShelfFilter, DesignMatchesTheSameDesignByTheLibrary)
+{
+    const auto byLibrary = [] (const BandShelfFilter::Parameters& p) {
+        const double frequency = BandShelfFilter::clampFrequency (p.frequency, p.sampleRate);
+        const double A = std::exp (p.gainDb * (std::numbers::ln10 / 40.0));
+        const double w0 = 2.0 * std::numbers::pi * frequency / p.sampleRate;
+        const double x = std::numbers::ln2 / 2.0 * p.bandwidth * w0 / std::sin (w0);
+        const double e = std::exp (x);
+        const double alpha = std::sin (w0) * (std::abs (x) < 1e-4 ? x * (1.0 + x * x * (1.0 / 6.0)) : 0.5 * (e - 1.0 / e));
+        const double scale = 1.0 / (1.0 + alpha / A);
+        const double b1 = -2.0 * std::cos (w0) * scale;
+        return BandShelfFilter::Coefficients { (1.0 + alpha * A) * scale, b1, (1.0 - alpha * A) * scale, b1, (1.0 - alpha / A) * scale };
+    };
+
+    std::mt19937 random (43);
+    const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
+    double worst = 0.0;
+
+    for (int trial = 0; trial < 50000; ++trial)
+    {
+        const double rate = std::array { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 }[(std::size_t) trial % 5];
+        const double width = std::array { uniform (0.0, 6.0), uniform (0.0, 1e-3), 0.0, 1.5, 3.5 }[(std::size_t) (trial / 5) % 5];
+        const double frequency = trial % 97 == 0 ? 0.49 * rate : std::exp (uniform (0.0, std::log (0.5 * rate)));
+        const BandShelfFilter::Parameters p { rate, frequency, uniform (-60.0, 60.0), width };
+        const auto expected = byLibrary (p);
+        const auto actual = BandShelfFilter::design (p);
+
+        for (auto [a, b] : { std::pair { actual.b0, expected.b0 }, { actual.b1, expected.b1 }, { actual.b2, expected.b2 }, { actual.a1, expected.a1 },
+                             { actual.a2, expected.a2 } })
+        {
+            const double error = std::abs (a - b) / std::max (1.0, std::abs (b));
+            worst = std::max (worst, error);
+            ASSERT_LE (error, 1e-14) << p.frequency << " Hz at " << rate << ", " << p.gainDb << " dB, " << p.bandwidth << " octaves: " << a << " against " << b;
+        }
+    }
+
+    EXPECT_GT (worst, 0.0) << "the library's functions are not the design's";
+}
+
 // Where the processor runs AVX2 a lone channel's steps, and two channels' steps two at a time,
 // take the lanes of one vector: the same samples as the scalar steps, bit for bit, while the
 // filter glides between random settings (with and without the design's b1 = a1), over call
