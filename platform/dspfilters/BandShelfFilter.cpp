@@ -305,45 +305,60 @@ void BandShelfFilter::process (int numSamples, float* const* channels, int chann
         return;
     }
 
-    // The chunk in progress goes on with the coefficients it has.
+    // The chunk in progress goes on with the kernel it has, and the chunks designed ahead (with
+    // the rest of the call where the glide ends in it) follow in one run: their state stays in
+    // registers from one to the next.
+    std::array<Segment, Ahead::maxChunks + 2> segments;
+    int numSegments = 0;
     int done = std::min (chunkLeft, numSamples);
     chunkLeft -= done;
 
     if (done > 0)
-        run (0, done, channels, channelCount);
+        segments[(std::size_t) numSegments++] = { done, &kernel };
 
-    // A chunk that passes the end of this call goes on in the next.
-    const auto runChunk = [&] (int length) {
-        const int count = std::min (length, numSamples - done);
-        run (done, count, channels, channelCount);
-        chunkLeft = length - count;
-        done += count;
-    };
+    const bool designedAhead = ahead.numSamples == numSamples;
+    ahead.numSamples = -1;
 
-    if (ahead.numSamples == numSamples)
+    if (designedAhead)
     {
         for (int i = 0; i < ahead.chunks; ++i)
         {
-            use (ahead.coefficients[(std::size_t) i], ahead.kernels[(std::size_t) i]);
-            runChunk (ahead.lengths[(std::size_t) i]);
+            // A chunk that passes the end of this call goes on in the next.
+            const int length = ahead.lengths[(std::size_t) i];
+            const int count = std::min (length, numSamples - done);
+            segments[(std::size_t) numSegments++] = { count, &ahead.kernels[(std::size_t) i] };
+            chunkLeft = length - count;
+            done += count;
         }
 
         current = ahead.current;
         remaining = ahead.remaining;
+
+        if (remaining == 0 && done < numSamples)
+        {
+            segments[(std::size_t) numSegments++] = { numSamples - done, ahead.chunks > 0 ? &ahead.kernels[(std::size_t) ahead.chunks - 1] : &kernel };
+            done = numSamples;
+        }
     }
 
-    ahead.numSamples = -1;
+    runSegments (segments.data(), numSegments, channels, channelCount);
+
+    if (designedAhead && ahead.chunks > 0)
+        use (ahead.coefficients[(std::size_t) ahead.chunks - 1], ahead.kernels[(std::size_t) ahead.chunks - 1]);
 
     while (remaining > 0 && done < numSamples)
     {
         const int chunk = glideChunk (current, target, remaining);
         const Coefficients designed = design (current, steps);
         use (designed, makeKernel (designed));
-        runChunk (chunk);
+        const int count = std::min (chunk, numSamples - done);
+        run (done, count, channels, channelCount, kernel);
+        chunkLeft = chunk - count;
+        done += count;
     }
 
     if (done < numSamples)
-        run (done, numSamples - done, channels, channelCount);
+        run (done, numSamples - done, channels, channelCount, kernel);
 }
 
 namespace
@@ -561,7 +576,46 @@ void flush (double& v) noexcept
     if (std::abs (v) < 1e-15)
         v = 0.0;
 }
+
+// runMonoEight over a call's segments, each with its kernel, flushed after each as run does.
+VANTOR_EIGHT_LANES void runMonoEightSegments (const BandShelfFilter::Segment* segments, int numSegments, float* samples, double& w1, double& w2) noexcept
+{
+    double one = w1, two = w2;
+
+    for (int i = 0; i < numSegments; ++i)
+    {
+        const Kernel& k = *segments[i].kernel;
+        const int count = std::max (0, segments[i].count);
+
+        if (k.c1 != 0.0)
+            runMonoWide<true> (k, samples, count, one, two);
+        else
+            runMonoWide<false> (k, samples, count, one, two);
+
+        flush (one);
+        flush (two);
+        samples += count;
+    }
+
+    w1 = one;
+    w2 = two;
+}
 } // namespace
+
+void BandShelfFilter::runSegments (const Segment* segments, int numSegments, float* const* channels, int channelCount) noexcept
+{
+    if (numSegments == 0)
+        return;
+
+    if (channelCount == 1 && eightLanes && VectorMath::runsEightLanes())
+    {
+        runMonoEightSegments (segments, numSegments, channels[0], states[0].w1, states[0].w2);
+        return;
+    }
+
+    for (int i = 0, start = 0; i < numSegments; start += segments[i].count, ++i)
+        run (start, segments[i].count, channels, channelCount, *segments[i].kernel);
+}
 
 // The direct form II recursion w[n] = x[n] - a1 w[n-1] - a2 w[n-2] taken four samples at a
 // time: each w[n..n+3] is a sum of independent products of the two previous w and the inputs,
@@ -584,7 +638,7 @@ BandShelfFilter::Kernel BandShelfFilter::makeKernel (const Coefficients& c) noex
     return k;
 }
 
-void BandShelfFilter::run (int start, int count, float* const* channels, int channelCount) noexcept
+void BandShelfFilter::run (int start, int count, float* const* channels, int channelCount, const Kernel& k) noexcept
 {
     count = std::max (0, count);
 
@@ -592,13 +646,12 @@ void BandShelfFilter::run (int start, int count, float* const* channels, int cha
     if (channelCount == 2 && std::memcmp (&states[0], &states[1], sizeof (State)) == 0
         && std::memcmp (channels[0] + start, channels[1] + start, sizeof (float) * (size_t) count) == 0)
     {
-        run (start, count, channels, 1);
+        run (start, count, channels, 1, k);
         std::copy_n (channels[0] + start, count, channels[1] + start);
         states[1] = states[0];
         return;
     }
 
-    const Kernel& k = kernel;
     const bool withC1 = k.c1 != 0.0;
 
     if (channelCount == 2)

@@ -92,6 +92,13 @@ public:
         double c0, c1, c2;
     };
 
+    // Samples of one call that take one kernel, run one after another.
+    struct Segment
+    {
+        int count;
+        const Kernel* kernel;
+    };
+
 private:
     struct State
     {
@@ -100,7 +107,8 @@ private:
 
     static Kernel makeKernel (const Coefficients& coefficients) noexcept;
     void use (const Coefficients& designed, const Kernel& made) noexcept;
-    void run (int start, int count, float* const* channels, int channelCount) noexcept;
+    void run (int start, int count, float* const* channels, int channelCount, const Kernel& k) noexcept;
+    void runSegments (const Segment* segments, int numSegments, float* const* channels, int channelCount) noexcept;
 
     // The glide's chunks that start in one process, designed ahead.
     struct Ahead

@@ -329,6 +329,53 @@ TEST (BandShelfFilter, ChannelsInEightLanesMatchTheScalarSteps)
     }
 }
 
+// A call's chunks designed ahead run one after another in the eight lanes, their state kept
+// between them: the samples of the scalar steps run chunk by chunk, bit for bit, with new
+// settings at most calls (as the tone's 1 ms updates give), call lengths that end inside
+// chunks and past the glide's end, and silence.
+TEST (BandShelfFilter, ChunksRunTogetherMatchTheScalarStepsChunkByChunk)
+{
+    if (! VectorMath::runsEightLanes())
+        GTEST_SKIP() << "this processor has no AVX2";
+
+    for (const int channels : { 1, 2 })
+    {
+        std::mt19937 random (channels == 1 ? 59u : 61u);
+        const auto uniform = [&random] (double low, double high) { return std::uniform_real_distribution<double> (low, high) (random); };
+        const int total = 20000;
+        std::vector<float> together ((std::size_t) (2 * total));
+        for (std::size_t i = 0; i < together.size(); ++i)
+            together[i] = i % 7000 > 6000 ? 0.0f : (float) uniform (-0.5, 0.5);
+
+        auto apart = together;
+        BandShelfFilter wide, narrow;
+        narrow.setEightLanes (false);
+        for (auto* f : { &wide, &narrow })
+            f->prepare (channels, 600);
+
+        for (int start = 0; start < total;)
+        {
+            if (random() % 5 != 0)
+            {
+                const BandShelfFilter::Parameters p { 48000.0, std::exp (uniform (0.0, std::log (24000.0))), uniform (-24.0, 24.0), uniform (0.0, 4.0) };
+                wide.setParameters (p);
+                narrow.setParameters (p);
+            }
+
+            const int n = std::min ((int) (random() % 131), total - start);
+            float* w[] = { together.data() + start, together.data() + total + start };
+            float* s[] = { apart.data() + start, apart.data() + total + start };
+            wide.designAhead (n);
+            wide.process (n, w, channels);
+            narrow.process (n, s, channels);
+            start += n;
+        }
+
+        for (std::size_t i = 0; i < together.size(); ++i)
+            ASSERT_EQ (std::memcmp (&together[i], &apart[i], sizeof (float)), 0) << channels << " channels, at " << i;
+    }
+}
+
 // Designs made ahead of a process give the samples, coefficients and glide the process would
 // design itself, bit for bit: over random settings and call lengths (glides of more chunks
 // than are kept ahead among them, empty calls, a reset), with parameters changed between the
