@@ -85,8 +85,8 @@ VANTOR_LANES_INLINE void makeKernels (Double2 b0, Double2 a1, Double2 b2, Double
 
 // Two designs side by side, each lane the scalar design's steps: their divisions, exponentials,
 // sines and cosines overlap instead of waiting one on another. Both must be designable.
-void designPair (const BandShelfFilter::Parameters& p, const BandShelfFilter::Parameters& q, BandShelfFilter::Coefficients& forP,
-                 BandShelfFilter::Coefficients& forQ, BandShelfFilter::Kernel& kernelP, BandShelfFilter::Kernel& kernelQ) noexcept
+VANTOR_LANES_INLINE void designPairInLanes (const BandShelfFilter::Parameters& p, const BandShelfFilter::Parameters& q, BandShelfFilter::Coefficients& forP,
+                                            BandShelfFilter::Coefficients& forQ, BandShelfFilter::Kernel& kernelP, BandShelfFilter::Kernel& kernelQ) noexcept
 {
     const Double2 rate { p.sampleRate, q.sampleRate };
     const Double2 frequency { BandShelfFilter::clampFrequency (p.frequency, p.sampleRate), BandShelfFilter::clampFrequency (q.frequency, q.sampleRate) };
@@ -102,6 +102,23 @@ void designPair (const BandShelfFilter::Parameters& p, const BandShelfFilter::Pa
     forP = { b0[0], b1[0], b2[0], b1[0], a2[0] };
     forQ = { b0[1], b1[1], b2[1], b1[1], a2[1] };
     makeKernels (b0, b1, b2, a2, kernelP, kernelQ);
+}
+
+// The same steps in the three-operand instructions where the processor has them (no fused
+// multiply-add: the bits stay those of the scalar design), which take fewer copies.
+VANTOR_EIGHT_LANES void designPairEight (const BandShelfFilter::Parameters& p, const BandShelfFilter::Parameters& q, BandShelfFilter::Coefficients& forP,
+                                         BandShelfFilter::Coefficients& forQ, BandShelfFilter::Kernel& kernelP, BandShelfFilter::Kernel& kernelQ) noexcept
+{
+    designPairInLanes (p, q, forP, forQ, kernelP, kernelQ);
+}
+
+void designPair (const BandShelfFilter::Parameters& p, const BandShelfFilter::Parameters& q, BandShelfFilter::Coefficients& forP,
+                 BandShelfFilter::Coefficients& forQ, BandShelfFilter::Kernel& kernelP, BandShelfFilter::Kernel& kernelQ) noexcept
+{
+    if (VectorMath::runsEightLanes())
+        designPairEight (p, q, forP, forQ, kernelP, kernelQ);
+    else
+        designPairInLanes (p, q, forP, forQ, kernelP, kernelQ);
 }
 } // namespace
 
@@ -241,7 +258,7 @@ void BandShelfFilter::designAhead (int numSamples) noexcept
     // for the stores.
     Parameters at = current;
     int left = remaining;
-    std::array<Parameters, Ahead::maxChunks> ends;
+    auto& ends = ahead.ends;
 
     for (int done = std::min (chunkLeft, numSamples); left > 0 && done < numSamples;)
     {

@@ -119,6 +119,7 @@ private:
         std::array<int, maxChunks> lengths {};
         std::array<Coefficients, maxChunks> coefficients {};
         std::array<Kernel, maxChunks> kernels {};
+        std::array<Parameters, maxChunks> ends {}; // each chunk's settings, designed for
         Parameters current;
         int remaining = 0;
     };
