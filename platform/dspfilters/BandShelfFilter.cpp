@@ -90,12 +90,20 @@ VANTOR_LANES_INLINE void designPairInLanes (const BandShelfFilter::Parameters& p
 {
     const Double2 rate { p.sampleRate, q.sampleRate };
     const Double2 frequency { BandShelfFilter::clampFrequency (p.frequency, p.sampleRate), BandShelfFilter::clampFrequency (q.frequency, q.sampleRate) };
-    Double2 A, inverseA;
-    gainFactors (Double2 { p.gainDb, q.gainDb }, A, inverseA);
     const Double2 w0 = angleOf (frequency, rate);
     Double2 sinW0, cosW0;
     LaneMath::sinCos (w0, sinW0, cosW0);
-    const Double2 alpha = alphaOf (Double2 { p.bandwidth, q.bandwidth }, w0, sinW0);
+
+    // gainFactors' and hyperbolicSine's exponentials in the lanes of one: A is not wanted
+    // before alpha.
+    const Double2 gainExponent = Double2 { p.gainDb, q.gainDb } * (std::numbers::ln10 / 40.0);
+    const Double2 x = std::numbers::ln2 / 2.0 * Double2 { p.bandwidth, q.bandwidth } * w0 / sinW0;
+    LaneMath::Double4 e, inverse;
+    LaneMath::expBoth (__builtin_shufflevector (gainExponent, x, 0, 1, 2, 3), e, inverse);
+    const Double2 A = __builtin_shufflevector (e, e, 0, 1), inverseA = __builtin_shufflevector (inverse, inverse, 0, 1);
+    const Double2 series = x * (1.0 + x * x * (1.0 / 6.0));
+    const Double2 sinh = LaneMath::pick (LaneMath::absolute (x) < 1e-4, series, 0.5 * (__builtin_shufflevector (e, e, 2, 3) - __builtin_shufflevector (inverse, inverse, 2, 3)));
+    const Double2 alpha = sinW0 * sinh;
 
     Double2 b0, b1, b2, a2;
     normalised (A, inverseA, alpha, cosW0, b0, b1, b2, a2);

@@ -11,16 +11,27 @@
 // so a design made in lanes gives the scalar design's bits. Inlined, they let the designs of
 // several chunks run side by side. Within about one unit in the last place of the library's
 // functions on the ranges they are meant for (see each).
+// The functions that take four lanes always inline: the calling convention GCC warns of for
+// them is never used.
+#if defined(__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace LaneMath
 {
 typedef double Double2 __attribute__ ((vector_size (16)));
 typedef std::int64_t Int64x2 __attribute__ ((vector_size (16)));
+// Four lanes: for code built for AVX2 (outside it they travel through memory, as VectorMath's).
+typedef double Double4 __attribute__ ((vector_size (32)));
+typedef std::int64_t Int64x4 __attribute__ ((vector_size (32)));
 
 namespace detail
 {
 template <typename V> struct IntegerOf;
 template <> struct IntegerOf<double> { using Type = std::int64_t; };
 template <> struct IntegerOf<Double2> { using Type = Int64x2; };
+template <> struct IntegerOf<Double4> { using Type = Int64x4; };
 
 template <typename V>
 VANTOR_LANES_INLINE typename IntegerOf<V>::Type bitsOf (V x) noexcept
@@ -159,3 +170,7 @@ VANTOR_LANES_INLINE void sinCos (V w, V& sine, V& cosine) noexcept
     cosine = detail::valueOf<V> (detail::bitsOf (c0) ^ (maskOf (second) & signBit));
 }
 } // namespace LaneMath
+
+#if defined(__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
