@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -341,8 +342,17 @@ template <typename Engine>
 struct Pass
 {
     Pass (Engine& e, const std::vector<juce::MidiBuffer>& b, double r, int size, int outputChannels)
-        : engine (e), blocks (b), rate (r), blockSize (size), out (outputChannels, size)
+        : engine (e), blocks (b), rate (r), blockSize (size)
     {
+        // The output where the heap put it straddled a 4 KiB boundary in some processes and not
+        // in others, and the limit's vector adds ran a third slower in those that split there: it
+        // starts a page of its own, each channel on a cache line.
+        const size_t stride = ((size_t) size * sizeof (float) + 63) / 64 * 64;
+        storage.reset (static_cast<char*> (std::aligned_alloc (4096, (stride * (size_t) outputChannels + 4095) / 4096 * 4096)));
+        std::vector<float*> channels;
+        for (int c = 0; c < outputChannels; ++c)
+            channels.push_back (reinterpret_cast<float*> (storage.get() + (size_t) c * stride));
+        out.setDataToReferTo (channels.data(), outputChannels, size);
         midi.ensureSize (8192);
     }
 
@@ -366,6 +376,7 @@ struct Pass
     const std::vector<juce::MidiBuffer>& blocks;
     double rate;
     int blockSize;
+    std::unique_ptr<char, decltype (&std::free)> storage { nullptr, &std::free };
     juce::AudioBuffer<float> out;
     juce::MidiBuffer midi;
 };
