@@ -7,11 +7,11 @@ void VoiceScratchBuffer::resize (int numSamples, int numChannels)
     numChannels = juce::jmax (1, numChannels);
 
     if (numSamples > voice.getNumSamples() || numChannels > voice.getNumChannels())
-        voice.setSize (juce::jmax (numChannels, voice.getNumChannels()), juce::jmax (numSamples, voice.getNumSamples()), false, true, true);
+        voiceStorage.refer (voice, juce::jmax (numChannels, voice.getNumChannels()), juce::jmax (numSamples, voice.getNumSamples()));
 
     if (numSamples > ramp.getNumSamples())
-        ramp.setSize (1, numSamples, false, true, true);
+        rampStorage.refer (ramp, 1, numSamples);
 
     if (numSamples + 2 > fades.getNumSamples())
-        fades.setSize (numFadeRows, numSamples + 2, false, true, true);
+        fadesStorage.refer (fades, numFadeRows, numSamples + 2);
 }

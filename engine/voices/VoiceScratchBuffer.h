@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/dsp/AlignedChannels.h"
+
 // Render scratch shared by the voices of one dispatcher, for blocks of up to the prepared length:
 // the voice's samples, one channel of per-sample gains (a pan ramp, a volume glide) and the fades'
 // gains of a block mixed in step (a row per fade and one for their product, two samples past the
@@ -24,5 +26,7 @@ public:
 private:
     void resize (int numSamples, int numChannels);
 
+    // Each channel on a cache line, for the render loops' vector loads and stores.
+    AlignedChannels voiceStorage, rampStorage, fadesStorage;
     int preparedSamples = -1, preparedChannels = -1;
 };
